@@ -1,0 +1,28 @@
+# Third-party code compiled into the programs: SQLite (amalgamation) and minizip, both
+# prepared from Debian's sources by scripts/setup; zlib from libz-mingw-w64-dev.
+# A toolchain that already provides them (vcpkg, MSYS2) is used instead when found.
+find_package(SQLite3 QUIET)
+if(SQLite3_FOUND)
+  add_library(vtl_sqlite INTERFACE)
+  target_link_libraries(vtl_sqlite INTERFACE SQLite::SQLite3)
+else()
+  if(NOT EXISTS ${VTL_DEPS_DIR}/sqlite/sqlite3.c)
+    message(FATAL_ERROR "SQLite sources missing: run scripts/setup")
+  endif()
+  add_library(vtl_sqlite STATIC ${VTL_DEPS_DIR}/sqlite/sqlite3.c)
+  target_include_directories(vtl_sqlite SYSTEM PUBLIC ${VTL_DEPS_DIR}/sqlite)
+  target_compile_definitions(vtl_sqlite PRIVATE SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION
+    SQLITE_DEFAULT_FOREIGN_KEYS=1 SQLITE_WIN32_MALLOC)
+  target_compile_options(vtl_sqlite PRIVATE -w)
+endif()
+
+find_package(ZLIB REQUIRED)
+if(NOT EXISTS ${VTL_DEPS_DIR}/minizip/zip.c)
+  message(FATAL_ERROR "minizip sources missing: run scripts/setup")
+endif()
+add_library(vtl_minizip STATIC
+  ${VTL_DEPS_DIR}/minizip/zip.c ${VTL_DEPS_DIR}/minizip/unzip.c
+  ${VTL_DEPS_DIR}/minizip/ioapi.c ${VTL_DEPS_DIR}/minizip/iowin32.c)
+target_include_directories(vtl_minizip SYSTEM PUBLIC ${VTL_DEPS_DIR}/minizip)
+target_compile_options(vtl_minizip PRIVATE -w)
+target_link_libraries(vtl_minizip PUBLIC ZLIB::ZLIB)

@@ -1,0 +1,65 @@
+# Shared by the scripts: paths, the build, the project-local Wine prefix and the displays.
+# Sourced, not run.
+VTL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+VTL_BUILD=${VTL_BUILD:-$VTL_ROOT/build}
+export WINEPREFIX=${WINEPREFIX:-$VTL_BUILD/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko installer prompts while the prefix is made.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEARCH=win64
+
+vtl_build() {
+  if [ "${VTL_SKIP_SETUP:-0}" != 1 ]; then "$VTL_ROOT/scripts/setup"; fi
+  if [ ! -f "$VTL_BUILD/CMakeCache.txt" ]; then
+    cmake -S "$VTL_ROOT" -B "$VTL_BUILD" -G "Unix Makefiles" \
+      -DCMAKE_TOOLCHAIN_FILE="$VTL_ROOT/cmake/mingw-w64.cmake" >/dev/null
+  fi
+  cmake --build "$VTL_BUILD" -j"$(nproc)" -- --no-print-directory -s
+}
+
+# The test prefix: C: is the prefix's own drive; D: a second fixed disk, E: a CD-ROM,
+# F: a removable drive and G: a network drive, each backed by a folder of the build tree,
+# so drive-type rules are exercised against real drives.
+vtl_prefix() {
+  local stamp="$WINEPREFIX/.vtl-drives"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+  if [ ! -f "$stamp" ]; then
+    local l t
+    for l in d:hd e:cdrom f:floppy g:network; do
+      t=${l#*:}; l=${l%%:*}
+      mkdir -p "$VTL_BUILD/drives/$l"
+      ln -sfn "$VTL_BUILD/drives/$l" "$WINEPREFIX/dosdevices/$l:"
+      wine reg add 'HKLM\Software\Wine\Drives' /v "$l:" /d "$t" /f >/dev/null 2>&1
+    done
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    touch "$stamp"
+  fi
+}
+
+# One persistent wineserver for a whole run: every Wine process start is then quick.
+# Wine's own services start with the first program of a prefix and inherit its output;
+# starting them here, with output sent to /dev/null, keeps ctest from waiting on them.
+vtl_wineserver_start() {
+  wineserver -p >/dev/null 2>&1 </dev/null
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
+vtl_wineserver_stop() { wineserver -k >/dev/null 2>&1 || true; }
+
+# Starts Xvfb on the first free display and exports DISPLAY; VTL_XVFB_PID names it.
+vtl_xvfb_start() {
+  local n=${1:-90}
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  VTL_XVFB_PID=$!
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done
+  echo "Xvfb did not start on :$n" >&2
+  return 1
+}
+vtl_xvfb_stop() { [ -n "${VTL_XVFB_PID:-}" ] && kill "$VTL_XVFB_PID" 2>/dev/null; wait "$VTL_XVFB_PID" 2>/dev/null || true; }
