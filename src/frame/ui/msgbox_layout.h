@@ -1,0 +1,32 @@
+#pragma once
+// Size and button placement of the flat message box, computed from the measured text.
+#include <vector>
+
+namespace vtl::ui {
+
+enum MsgButton { mbOk = 1, mbCancel = 2, mbYes = 6, mbNo = 7, mbNoToAll = 9, mbYesToAll = 10 };
+enum MsgIcon { iconNone = 0, iconQuestion = 1, iconInformation = 2, iconExclamation = 3, iconStop = 4 };
+
+struct PlacedButton {
+  MsgButton button;
+  int left;
+};
+
+struct MsgBoxLayout {
+  int width = 0, height = 0;
+  std::vector<PlacedButton> buttons;  // left to right
+  int buttonTop = 0;
+  int iconLeft = 16, iconTop = 0;
+};
+
+inline constexpr int kMsgButtonWidth = 78;
+
+// Buttons of a set, left to right (set 0: OK; 2: Yes, Yes to all, No, No to all, Cancel;
+// 3: Yes, No, Cancel; 4 and 5: Yes, No).
+std::vector<MsgButton> ButtonsOfSet(int set);
+int ButtonRowWidth(int set);
+
+MsgBoxLayout LayoutMessageBox(int labelLeft, int labelTop, int labelWidth, int labelHeight,
+                              int buttonSet, int buttonHeight, int iconSize = 32);
+
+}  // namespace vtl::ui

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "frame/ui/mask.h"
+#include "frame/ui/msgbox_layout.h"
+
+using namespace vtl::ui;
+
+TEST(Mask, PixelClasses) {
+  struct Case { uint8_t r, g, b; MaskClass c; };
+  const Case cases[] = {
+      {255, 255, 255, MaskClass::White}, {148, 148, 148, MaskClass::White},
+      {255, 0, 0, MaskClass::Red},       {148, 100, 200, MaskClass::Red},
+      {147, 147, 147, MaskClass::Black}, {0, 0, 0, MaskClass::Black},
+      {0, 0, 255, MaskClass::Blue},      {108, 108, 148, MaskClass::Blue},
+      {0, 255, 0, MaskClass::Green},     {109, 255, 0, MaskClass::Black},
+      {255, 201, 0, MaskClass::Black},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ClassifyMaskPixel(c.r, c.g, c.b), c.c) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+}
+
+TEST(Mask, RunsKeepWhiteAndRedAndStopAtTheWindowWidth) {
+  const uint32_t W = 0xFFFFFF, R = 0xFF0000, K = 0x000000, B = 0x0000FF;
+  const std::vector<uint32_t> px = {
+      K, W, W, R, B, W,  // row 0: [1,4) and [5,6)
+      W, W, W, W, W, W,  // row 1: cut at the window width 4
+  };
+  auto runs = KeptRuns(px, 6, 2, 4);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].y, 0); EXPECT_EQ(runs[0].x0, 1); EXPECT_EQ(runs[0].x1, 4);
+  EXPECT_EQ(runs[1].y, 1); EXPECT_EQ(runs[1].x0, 0); EXPECT_EQ(runs[1].x1, 4);
+
+  auto wide = KeptRuns(px, 6, 2, 10);  // beyond the mask everything is cut
+  ASSERT_EQ(wide.size(), 3u);
+  EXPECT_EQ(wide[1].x0, 5); EXPECT_EQ(wide[1].x1, 6);
+  EXPECT_EQ(wide[2].x1, 6);
+}
+
+TEST(MessageBoxLayout, OneLineYesNoIsAtLeast292WideAndCentred) {
+  MsgBoxLayout l = LayoutMessageBox(64, 20, 100, 13, 4, 25);
+  EXPECT_EQ(l.width, 292);
+  ASSERT_EQ(l.buttons.size(), 2u);
+  EXPECT_EQ(l.buttons[0].button, mbYes);
+  EXPECT_EQ(l.buttons[0].left, (292 - 140) / 2);
+  EXPECT_EQ(l.buttons[1].button, mbNo);
+  EXPECT_EQ(l.buttons[1].left, (292 - 140) / 2 + 94);
+  EXPECT_EQ(l.height, 20 + 13 + 60);
+  EXPECT_EQ(l.buttonTop, l.height - 25 - 12);
+  EXPECT_EQ(l.iconLeft, 16);
+  EXPECT_EQ(l.iconTop, (l.height - 32) / 2);
+}
+
+TEST(MessageBoxLayout, SetsPlaceTheirButtons) {
+  struct Case { int set; int labelWidth; int width; std::vector<int> lefts; };
+  const Case cases[] = {
+      {0, 10, 198, {60}},
+      {0, 400, 494, {208}},
+      {3, 10, 386, {92, 186, 280}},
+      {2, 10, 574, {62, 156, 250, 344, 438}},
+      {5, 10, 198, {29, 123}},
+  };
+  for (const auto& c : cases) {
+    MsgBoxLayout l = LayoutMessageBox(64, 20, c.labelWidth, 13, c.set, 25);
+    EXPECT_EQ(l.width, c.width) << "set " << c.set;
+    std::vector<int> lefts;
+    for (auto& b : l.buttons) lefts.push_back(b.left);
+    EXPECT_EQ(lefts, c.lefts) << "set " << c.set;
+  }
+  EXPECT_EQ(ButtonsOfSet(2).back(), mbCancel);
+  EXPECT_TRUE(ButtonsOfSet(1).empty());
+}
