@@ -1,0 +1,159 @@
+#include "frame/ui/controls.h"
+
+#include <commctrl.h>
+
+#include "frame/strings.h"
+
+namespace vtl::ui {
+
+namespace {
+
+constexpr wchar_t kControlProp[] = L"Vantrel.Control";
+
+void Attach(HWND wnd, Control* c) { ::SetPropW(wnd, kControlProp, c); }
+
+struct NativeClass {
+  const wchar_t* cls;
+  DWORD style;
+};
+
+NativeClass NativeFor(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX};
+    case ControlKind::CheckBox: return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP | BS_MULTILINE};
+    case ControlKind::RadioButton: return {L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP};
+    case ControlKind::Button: return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP};
+    case ControlKind::Edit: return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER};
+    case ControlKind::ComboBox: return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP};
+    case ControlKind::ListView:
+      return {WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_BORDER};
+    case ControlKind::ProgressBar: return {PROGRESS_CLASSW, 0};
+    case ControlKind::Animation: return {ANIMATE_CLASSW, ACS_TRANSPARENT | ACS_CENTER};
+    case ControlKind::Image: return {L"STATIC", SS_BITMAP};
+    case ControlKind::Bevel: return {L"STATIC", SS_ETCHEDFRAME};
+    default: return {L"STATIC", 0};
+  }
+}
+
+Control* Search(HWND root, std::wstring_view name) {
+  for (HWND child = ::GetWindow(root, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (Control* c = ControlOf(child); c && EqualsNoCase(c->name, name)) return c;
+    if (Control* c = Search(child, name)) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Control* ControlOf(HWND wnd) {
+  return wnd ? static_cast<Control*>(::GetPropW(wnd, kControlProp)) : nullptr;
+}
+
+HWND FindControl(HWND root, std::wstring_view name) {
+  Control* c = Search(root, name);
+  return c ? c->hwnd : nullptr;
+}
+
+Control* FindControlObject(HWND root, std::wstring_view name) { return Search(root, name); }
+
+bool RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_COMMAND && lp != 0) {
+    Control* c = ControlOf(reinterpret_cast<HWND>(lp));
+    if (!c) return false;
+    const UINT code = HIWORD(wp);
+    if (code == BN_CLICKED && c->onClick) {
+      c->onClick();
+      result = 0;
+      return true;
+    }
+    if ((code == EN_CHANGE || code == CBN_SELCHANGE) && c->onChange) {
+      c->onChange();
+      result = 0;
+      return true;
+    }
+    return false;
+  }
+  if (msg == WM_NOTIFY) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lp);
+    Control* c = ControlOf(hdr->hwndFrom);
+    if (c && c->onNotify) {
+      result = c->onNotify(hdr);
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+Control& ControlSet::Add(ControlKind kind, std::wstring name, HWND parent, int x, int y, int w,
+                         int h, const std::wstring& text, DWORD extraStyle, DWORD exStyle) {
+  auto c = std::make_unique<Control>();
+  c->name = std::move(name);
+  c->kind = kind;
+  const NativeClass nc = NativeFor(kind);
+  c->hwnd = ::CreateWindowExW(exStyle, nc.cls, text.c_str(),
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | nc.style | extraStyle, x, y,
+                              w, h, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  if (c->hwnd) Attach(c->hwnd, c.get());
+  controls_.push_back(std::move(c));
+  return *controls_.back();
+}
+
+Control& ControlSet::Adopt(ControlKind kind, std::wstring name, std::unique_ptr<Window> object) {
+  auto c = std::make_unique<Control>();
+  c->name = std::move(name);
+  c->kind = kind;
+  c->hwnd = object ? object->hwnd() : nullptr;
+  c->object = std::move(object);
+  if (c->hwnd) Attach(c->hwnd, c.get());
+  controls_.push_back(std::move(c));
+  return *controls_.back();
+}
+
+Control& ControlSet::Register(ControlKind kind, std::wstring name, HWND wnd) {
+  auto c = std::make_unique<Control>();
+  c->name = std::move(name);
+  c->kind = kind;
+  c->hwnd = wnd;
+  if (wnd) Attach(wnd, c.get());
+  controls_.push_back(std::move(c));
+  return *controls_.back();
+}
+
+Control* ControlSet::Find(std::wstring_view name) const {
+  for (const auto& c : controls_)
+    if (EqualsNoCase(c->name, name)) return c.get();
+  return nullptr;
+}
+
+HWND ControlSet::operator[](std::wstring_view name) const {
+  Control* c = Find(name);
+  return c ? c->hwnd : nullptr;
+}
+
+void ControlSet::SetFont(HFONT font) const {
+  for (const auto& c : controls_)
+    if (c->hwnd) ::SendMessageW(c->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+std::wstring GetText(HWND wnd) {
+  if (!wnd) return {};
+  const int n = ::GetWindowTextLengthW(wnd);
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  s.resize(static_cast<size_t>(::GetWindowTextW(wnd, s.data(), n + 1)));
+  return s;
+}
+
+void SetText(HWND wnd, const std::wstring& text) {
+  if (wnd) ::SetWindowTextW(wnd, text.c_str());
+}
+
+bool IsChecked(HWND wnd) { return wnd && ::SendMessageW(wnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+void SetChecked(HWND wnd, bool on) {
+  if (wnd) ::SendMessageW(wnd, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+void Show(HWND wnd, bool visible) {
+  if (wnd) ::ShowWindow(wnd, visible ? SW_SHOW : SW_HIDE);
+}
+
+}  // namespace vtl::ui

@@ -1,0 +1,88 @@
+#pragma once
+// Named child controls. Every control carries its component name (btnNext, lvScanResults)
+// so the caption loader finds its language section and tests find the control. Container
+// windows of ours route WM_COMMAND and WM_NOTIFY straight to the control's handlers.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/ui/window.h"
+
+namespace vtl::ui {
+
+enum class ControlKind {
+  Label,        // caption from the language file when its section exists
+  HyperLabel,   // a label that looks and acts like a link
+  CheckBox,     // caption like a label
+  RadioButton,  // caption set by the window's own code
+  Button,
+  ImageButton,  // picture button with caption and hint from the language file
+  SpeedButton,  // small rounded picture button
+  Edit,
+  ComboBox,
+  ListView,
+  GroupBox,     // container with a frame and a caption
+  Panel,        // plain container (pages, notebooks, panels)
+  Image,
+  Bevel,
+  ProgressBar,
+  Animation,
+  Other,
+};
+
+struct Control {
+  std::wstring name;
+  ControlKind kind = ControlKind::Other;
+  HWND hwnd = nullptr;
+  int tag = 0;
+  std::wstring hint;
+  std::function<void()> onClick;
+  std::function<void()> onChange;                // edits and combo boxes
+  std::function<LRESULT(NMHDR*)> onNotify;       // list views and other notifying controls
+  std::unique_ptr<Window> object;                // our own window classes
+
+  bool IsContainer() const {
+    return kind == ControlKind::Panel || kind == ControlKind::GroupBox;
+  }
+};
+
+Control* ControlOf(HWND wnd);
+// Depth-first search below root (root itself excluded) by component name, ignoring case.
+HWND FindControl(HWND root, std::wstring_view name);
+Control* FindControlObject(HWND root, std::wstring_view name);
+
+// Routes a child's WM_COMMAND / WM_NOTIFY / WM_DRAWITEM to its Control. Containers call it
+// first; true means handled and `result` holds the answer.
+bool RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+
+// Owns the controls of one window (top-level or container) and creates them.
+class ControlSet {
+public:
+  Control& Add(ControlKind kind, std::wstring name, HWND parent, int x, int y, int w, int h,
+               const std::wstring& text = {}, DWORD extraStyle = 0, DWORD exStyle = 0);
+  // Adopts a window of ours (panel, image button…) created by the caller.
+  Control& Adopt(ControlKind kind, std::wstring name, std::unique_ptr<Window> object);
+  // Names a window that someone else owns (a member of a form, for example).
+  Control& Register(ControlKind kind, std::wstring name, HWND wnd);
+  Control* Find(std::wstring_view name) const;
+  HWND operator[](std::wstring_view name) const;
+  const std::vector<std::unique_ptr<Control>>& all() const { return controls_; }
+  void SetFont(HFONT font) const;
+
+private:
+  std::vector<std::unique_ptr<Control>> controls_;
+};
+
+// Common text helpers for any control.
+std::wstring GetText(HWND wnd);
+void SetText(HWND wnd, const std::wstring& text);
+bool IsChecked(HWND wnd);
+void SetChecked(HWND wnd, bool on);
+void Show(HWND wnd, bool visible);
+inline bool IsShown(HWND wnd) { return wnd && ::IsWindowVisible(wnd); }
+
+}  // namespace vtl::ui

@@ -1,0 +1,226 @@
+#include "frame/ui/dialogs.h"
+
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include "frame/language.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/win/handles.h"
+
+namespace vtl::ui {
+
+namespace {
+
+constexpr int kButtonHeight = 25;
+constexpr int kLabelLeft = 64;
+
+const wchar_t* ButtonName(MsgButton b) {
+  switch (b) {
+    case mbOk: return L"btnOk";
+    case mbCancel: return L"btnCancel";
+    case mbYes: return L"btnYes";
+    case mbNo: return L"btnNo";
+    case mbNoToAll: return L"btnNoToAll";
+    case mbYesToAll: return L"btnYesToAll";
+  }
+  return L"btn";
+}
+
+const wchar_t* DefaultCaption(MsgButton b) {
+  switch (b) {
+    case mbOk: return L"OK";
+    case mbCancel: return L"Cancel";
+    case mbYes: return L"&Yes";
+    case mbNo: return L"&No";
+    case mbNoToAll: return L"No to All";
+    case mbYesToAll: return L"Yes to All";
+  }
+  return L"";
+}
+
+SIZE MeasureText(const std::wstring& text, HFONT font) {
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  RECT rc{0, 0, 0, 0};
+  ::DrawTextW(dc, text.c_str(), -1, &rc, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  return {rc.right, rc.bottom};
+}
+
+LPCWSTR SystemIcon(int icon) {
+  switch (icon) {
+    case iconQuestion: return IDI_QUESTION;
+    case iconInformation: return IDI_INFORMATION;
+    case iconExclamation: return IDI_WARNING;
+    case iconStop: return IDI_ERROR;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const std::wstring& text,
+                               int buttonSet, int icon) {
+  icon_ = SystemIcon(icon) ? icon : 0;
+  const SIZE textSize = MeasureText(text, UiFont());
+  // The title bar height is known only once the skin is assigned; the label sits below it.
+  const int titleBar = SkinSystem() && SkinSystem()->pieceSize(SkinPiece::Top).cy > 0
+                           ? SkinSystem()->pieceSize(SkinPiece::Top).cy
+                           : 25;
+  const int labelTop = titleBar + 18;
+  const MsgBoxLayout l =
+      LayoutMessageBox(kLabelLeft, labelTop, textSize.cx, textSize.cy, buttonSet, kButtonHeight);
+  if (!CreateForm(owner, L"frmFlatMessageBox", l.width, l.height)) return false;
+  SetFormCaption(caption);
+  Show(CloseButton(), false);
+  Show(HelpButton(), false);
+  iconTop_ = l.iconTop;
+
+  auto& label = controls().Add(ControlKind::Label, L"Label1", hwnd(), kLabelLeft, labelTop,
+                               textSize.cx + 2, textSize.cy, text, SS_NOPREFIX);
+  ::SendMessageW(label.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+
+  bool first = true;
+  for (const PlacedButton& pb : l.buttons) {
+    auto& b = controls().Add(ControlKind::Button, ButtonName(pb.button), hwnd(), pb.left,
+                             l.buttonTop, kMsgButtonWidth, kButtonHeight,
+                             Language().IsLoaded() && Language().HasSection(ButtonName(pb.button))
+                                 ? Language().GetText(ButtonName(pb.button), L"Caption")
+                                 : DefaultCaption(pb.button),
+                             first ? BS_DEFPUSHBUTTON : 0);
+    ::SendMessageW(b.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+    const int result = pb.button;
+    b.onClick = [this, result] { SetModalResult(result); };
+    if (pb.button == mbCancel || (pb.button == mbOk && buttonSet == 0)) escapeResult_ = result;
+    first = false;
+  }
+  if (!l.buttons.empty()) ::SetFocus(controls()[ButtonName(l.buttons.front().button)]);
+  CentreOnScreen();
+  return true;
+}
+
+bool TfrmFlatMessageBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  switch (msg) {
+    case WM_PAINT: {
+      // The frame first, then the icon over it.
+      result = TFlatForm::WndProc(msg, wp, lp);
+      if (icon_) {
+        HDC dc = ::GetDC(hwnd());
+        ::DrawIconEx(dc, 16, iconTop_, ::LoadIconW(nullptr, SystemIcon(icon_)), 32, 32, 0, nullptr,
+                     DI_NORMAL);
+        ::ReleaseDC(hwnd(), dc);
+      }
+      return true;
+    }
+    case WM_CLOSE:  // only the buttons end a message box
+      result = 0;
+      return true;
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDCANCEL && lp == 0) {
+        if (escapeResult_) SetModalResult(escapeResult_);
+        result = 0;
+        return true;
+      }
+      return false;
+  }
+  return false;
+}
+
+bool TfrmInputQuery::Build(HWND owner, const InputQueryArgs& args) {
+  const int w = 360, h = 150;
+  if (!CreateForm(owner, L"frmInputQuery", w, h)) return false;
+  SetFormCaption(args.caption);
+  Show(HelpButton(), false);
+  auto& prompt = controls().Add(ControlKind::Label, L"labPrompt", hwnd(), 20, 44, w - 40, 16,
+                                args.prompt);
+  auto& edit = controls().Add(ControlKind::Edit, L"edSession", hwnd(), 20, 64, w - 40, 22,
+                              args.value, args.passwordChar ? ES_PASSWORD : 0, WS_EX_CLIENTEDGE);
+  ::SetWindowLongW(edit.hwnd, GWL_STYLE, ::GetWindowLongW(edit.hwnd, GWL_STYLE) & ~WS_BORDER);
+  if (args.passwordChar) ::SendMessageW(edit.hwnd, EM_SETPASSWORDCHAR, args.passwordChar, 0);
+  if (args.maxLength > 0) ::SendMessageW(edit.hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(args.maxLength), 0);
+  auto text = [](const wchar_t* section, const wchar_t* fallback) {
+    return Language().IsLoaded() && Language().HasSection(section)
+               ? Language().GetText(section, L"Caption")
+               : std::wstring(fallback);
+  };
+  auto& ok = controls().Add(ControlKind::Button, L"btnOK", hwnd(), w - 20 - 2 * 78 - 10, h - 40, 78,
+                            25, text(L"btnOK", L"OK"), BS_DEFPUSHBUTTON);
+  auto& cancel = controls().Add(ControlKind::Button, L"btnCancel", hwnd(), w - 20 - 78, h - 40, 78,
+                                25, text(L"btnCancel", L"Cancel"));
+  for (HWND c : {prompt.hwnd, edit.hwnd, ok.hwnd, cancel.hwnd})
+    ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+  ok.onClick = [this] { SetModalResult(mrOk); };
+  cancel.onClick = [this] { SetModalResult(mrCancel); };
+  CentreOnScreen();
+  ::SetFocus(edit.hwnd);
+  ::SendMessageW(edit.hwnd, EM_SETSEL, 0, -1);
+  return true;
+}
+
+std::wstring TfrmInputQuery::Value() const { return GetText((*this)[L"edSession"]); }
+
+int FlatDialogPrompts::MessageBox(HWND owner, const std::wstring& caption,
+                                  const std::wstring& text, int buttonSet, int icon) {
+  TfrmFlatMessageBox box;
+  if (!box.Build(owner, caption, text, buttonSet, icon)) return mrCancel;
+  return box.FlatShowModal();
+}
+
+bool FlatDialogPrompts::InputQuery(HWND owner, InputQueryArgs& args) {
+  TfrmInputQuery dlg;
+  if (!dlg.Build(owner, args)) return false;
+  // Enter in the edit is OK and Esc is Cancel through the dialog keys.
+  if (dlg.FlatShowModal() != mrOk) return false;
+  args.value = dlg.Value();
+  return true;
+}
+
+std::optional<std::wstring> FlatDialogPrompts::PickFolder(HWND owner, const std::wstring& title,
+                                                          const std::wstring& initial) {
+  BROWSEINFOW bi{};
+  bi.hwndOwner = owner;
+  bi.lpszTitle = title.c_str();
+  bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  bi.lParam = reinterpret_cast<LPARAM>(initial.c_str());
+  bi.lpfn = [](HWND wnd, UINT msg, LPARAM, LPARAM data) -> int {
+    if (msg == BFFM_INITIALIZED && data && *reinterpret_cast<const wchar_t*>(data))
+      ::SendMessageW(wnd, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+  };
+  win::CoTaskMem<ITEMIDLIST> pidl(::SHBrowseForFolderW(&bi));
+  if (!pidl.get()) return std::nullopt;
+  wchar_t path[MAX_PATH];
+  if (!::SHGetPathFromIDListW(pidl.get(), path)) return std::nullopt;
+  return std::wstring(path);
+}
+
+std::vector<std::wstring> FlatDialogPrompts::PickFiles(HWND owner, const FileDialogArgs& args) {
+  std::wstring filter = args.filter;
+  for (auto& c : filter)
+    if (c == L'|') c = L'\0';
+  filter.push_back(L'\0');
+  std::vector<wchar_t> buf(32768, L'\0');
+  if (!args.initialPath.empty() && args.initialPath.size() < buf.size())
+    std::copy(args.initialPath.begin(), args.initialPath.end(), buf.begin());
+  OPENFILENAMEW ofn{sizeof ofn};
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = buf.data();
+  ofn.nMaxFile = static_cast<DWORD>(buf.size());
+  ofn.lpstrTitle = args.title.empty() ? nullptr : args.title.c_str();
+  ofn.lpstrDefExt = args.defaultExt.empty() ? nullptr : args.defaultExt.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
+              (args.save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST) |
+              (args.multiSelect ? OFN_ALLOWMULTISELECT : 0);
+  const BOOL ok = args.save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn);
+  if (!ok) return {};
+  std::vector<std::wstring> out;
+  std::wstring first(buf.data());
+  const wchar_t* p = buf.data() + first.size() + 1;
+  if (!args.multiSelect || *p == L'\0') return {first};
+  for (; *p; p += wcslen(p) + 1) out.push_back(first + L"\\" + p);
+  return out;
+}
+
+}  // namespace vtl::ui

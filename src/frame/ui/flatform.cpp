@@ -1,0 +1,374 @@
+#include "frame/ui/flatform.h"
+
+#include <windowsx.h>
+
+#include <vector>
+
+#include "frame/appfolder.h"
+#include "frame/language.h"
+#include "frame/ui/apply_language.h"
+#include "frame/ui/mask.h"
+
+namespace vtl::ui {
+
+namespace {
+
+constexpr const wchar_t* kPieceNames[kSkinPieceCount] = {
+    L"TopLeft", L"Top", L"TopRight", L"Left", L"Right", L"BottomLeft", L"Bottom", L"BottomRight",
+    L"TopLeftMask", L"TopRightMask"};
+
+TFlatFormSystem* g_skin = nullptr;
+
+// Reads a bitmap's pixels as 0x00RRGGBB, top row first.
+std::vector<uint32_t> PixelsOf(HBITMAP bmp, int w, int h) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  HDC screen = ::GetDC(nullptr);
+  ::GetDIBits(screen, bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, screen);
+  for (auto& p : px) p &= 0x00FFFFFF;
+  return px;
+}
+
+HRGN RegionFromRuns(const std::vector<MaskRun>& runs) {
+  std::vector<char> buf(sizeof(RGNDATAHEADER) + runs.size() * sizeof(RECT));
+  auto* data = reinterpret_cast<RGNDATA*>(buf.data());
+  data->rdh.dwSize = sizeof(RGNDATAHEADER);
+  data->rdh.iType = RDH_RECTANGLES;
+  data->rdh.nCount = static_cast<DWORD>(runs.size());
+  data->rdh.nRgnSize = static_cast<DWORD>(runs.size() * sizeof(RECT));
+  RECT bounds{0, 0, 0, 0};
+  auto* rects = reinterpret_cast<RECT*>(data->Buffer);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    rects[i] = {runs[i].x0, runs[i].y, runs[i].x1, runs[i].y + 1};
+    ::UnionRect(&bounds, &bounds, &rects[i]);
+  }
+  data->rdh.rcBound = bounds;
+  return ::ExtCreateRegion(nullptr, static_cast<DWORD>(buf.size()), data);
+}
+
+}  // namespace
+
+const wchar_t* SkinPieceName(SkinPiece p) { return kPieceNames[static_cast<int>(p)]; }
+
+TFlatFormSystem::TFlatFormSystem(std::wstring skinFolder, HMODULE module)
+    : folder_(std::move(skinFolder)) {
+  if (!module) module = ::GetModuleHandleW(nullptr);
+  for (int i = 0; i < kSkinPieceCount; ++i)
+    pieces_[static_cast<size_t>(i)].reset(static_cast<HBITMAP>(
+        ::LoadImageW(module, kPieceNames[i], IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+}
+
+TFlatFormSystem* SkinSystem() { return g_skin; }
+void SetSkinSystem(TFlatFormSystem* skin) { g_skin = skin; }
+
+bool TFlatForm::CreateForm(HWND owner, const std::wstring& name, int width, int height,
+                           DWORD exStyle) {
+  name_ = name;
+  captionFont_.reset(MakeFont(L"Verdana", 9, true));
+  if (!CreateBound({L"VantrelFlatForm", CS_DBLCLKS}, exStyle | WS_EX_CONTROLPARENT,
+                   WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, L"", 0, 0, width,
+                   height, owner))
+    return false;
+
+  const std::wstring folder = g_skin ? g_skin->folder() : AppFolder() + L"Data\\";
+  PictureButton::Style style;
+  style.key = CLR_INVALID;
+  closeButton_.Create(hwnd(), width - 14 - 22, 4, 19, 22, style);
+  closeButton_.SetPictures(LoadBitmapFile(folder + L"Buttons\\Main\\x.bmp"),
+                           LoadBitmapFile(folder + L"Buttons\\Main\\x.over.bmp"));
+  helpButton_.Create(hwnd(), width - 14 - 48, 4, 19, 22, style);
+  helpButton_.SetPictures(LoadBitmapFile(folder + L"Buttons\\Main\\minimize.bmp"),
+                          LoadBitmapFile(folder + L"Buttons\\Main\\minimize.over.bmp"));
+  ::ShowWindow(helpButton_.hwnd(), SW_HIDE);
+  controls_.Register(ControlKind::Button, L"btnFormClose", closeButton_.hwnd()).onClick = [this] {
+    Close();
+  };
+  controls_.Register(ControlKind::Button, L"btnFormHelp", helpButton_.hwnd()).onClick = [this] {
+    ShowHelp();
+  };
+
+  if (g_skin) SetTitleBarHeight(g_skin->pieceSize(SkinPiece::Top).cy > 0
+                                    ? g_skin->pieceSize(SkinPiece::Top).cy
+                                    : titleBarHeight_);
+  return true;
+}
+
+void TFlatForm::SetFormCaption(const std::wstring& caption) {
+  caption_ = caption;
+  if (hwnd()) {
+    ::SetWindowTextW(hwnd(), caption.c_str());
+    RECT title{0, 0, 0, titleBarHeight_};
+    ::GetClientRect(hwnd(), &title);
+    title.bottom = titleBarHeight_;
+    ::InvalidateRect(hwnd(), &title, FALSE);
+  }
+}
+
+void TFlatForm::SetTitleBarHeight(int h) {
+  titleBarHeight_ = h;
+  if (!hwnd()) return;
+  RECT rc;
+  ::GetClientRect(hwnd(), &rc);
+  ::SetWindowPos(closeButton_.hwnd(), nullptr, rc.right - 14 - 22, 5, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(helpButton_.hwnd(), nullptr, rc.right - 14 - 48, 5, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+void TFlatForm::SetBorderColor(COLORREF c) {
+  borderColor_ = c;
+  if (hwnd()) ::InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+void TFlatForm::BuildSkin() {
+  RECT rc;
+  ::GetWindowRect(hwnd(), &rc);
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  if (w <= 0 || h <= 0) return;
+  HDC screen = ::GetDC(nullptr);
+  Bitmap bmp(::CreateCompatibleBitmap(screen, w, h));
+  Bitmap mask(::CreateCompatibleBitmap(screen, w, h));
+  ::ReleaseDC(nullptr, screen);
+  if (!bmp || !mask) return;
+  {
+    MemoryDC dc;
+    dc.Select(bmp.get());
+    Brush face(::CreateSolidBrush(kFaceColour));
+    RECT all{0, 0, w, h};
+    ::FillRect(dc.get(), &all, face.get());
+    if (g_skin) {
+      auto size = [](SkinPiece p) { return g_skin->pieceSize(p); };
+      const SIZE tl = size(SkinPiece::TopLeft), tr = size(SkinPiece::TopRight);
+      const SIZE bt = size(SkinPiece::Bottom), br = size(SkinPiece::BottomRight);
+      const SIZE bl = size(SkinPiece::BottomLeft), rt = size(SkinPiece::Right);
+      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::TopLeft), 0, 0);
+      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::Top), tl.cx, 0);
+      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::Left), 0, tl.cy);
+      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::Bottom), tl.cx, h - bt.cy);
+      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::Right), w - rt.cx, tr.cy);
+      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::TopRight), w - tr.cx, 0);
+      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::BottomRight), w - br.cx, h - br.cy);
+      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::BottomLeft), 0, h - bl.cy);
+    }
+  }
+  {
+    MemoryDC dc;
+    dc.Select(mask.get());
+    RECT all{0, 0, w, h};
+    ::FillRect(dc.get(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    if (g_skin) {
+      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::TopLeftMask), 0, 0);
+      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::TopRightMask),
+                 w - g_skin->pieceSize(SkinPiece::TopRightMask).cx, 0);
+    }
+  }
+  skinBitmap_ = std::move(bmp);
+  patternCache_.reset();
+  const auto runs = KeptRuns(PixelsOf(mask.get(), w, h), w, h, w);
+  ::SetWindowRgn(hwnd(), RegionFromRuns(runs), TRUE);  // the system owns the region now
+  builtW_ = w;
+  builtH_ = h;
+  ++buildCount_;
+  ::InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+void TFlatForm::PrepareShow() {
+  RECT rc;
+  ::GetWindowRect(hwnd(), &rc);
+  if (!SkinBuiltAt(rc.right - rc.left, rc.bottom - rc.top)) BuildSkin();
+  if (!firstShowDone_) {
+    firstShowDone_ = true;
+    ApplyLanguage(hwnd(), Language());
+    OnFirstShow();
+  }
+  OnEveryShow();
+}
+
+void TFlatForm::FlatShow() {
+  PrepareShow();
+  ::ShowWindow(hwnd(), SW_SHOW);
+  ::UpdateWindow(hwnd());
+}
+
+int TFlatForm::FlatShowModal() {
+  PrepareShow();
+  HWND owner = ::GetWindow(hwnd(), GW_OWNER);
+  const bool ownerEnabled = owner && ::IsWindowEnabled(owner);
+  if (ownerEnabled) ::EnableWindow(owner, FALSE);
+  modalResult_ = mrNone;
+  inModal_ = true;
+  ::ShowWindow(hwnd(), SW_SHOW);
+  ::SetForegroundWindow(hwnd());
+  MSG m;
+  while (modalResult_ == mrNone && hwnd() && ::IsWindowVisible(hwnd())) {
+    const BOOL got = ::GetMessageW(&m, nullptr, 0, 0);
+    if (got <= 0) {
+      ::PostQuitMessage(static_cast<int>(m.wParam));
+      if (modalResult_ == mrNone) modalResult_ = mrCancel;
+      break;
+    }
+    if (!::IsDialogMessageW(hwnd(), &m)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    }
+  }
+  if (modalResult_ == mrNone) modalResult_ = mrCancel;
+  inModal_ = false;
+  if (ownerEnabled) ::EnableWindow(owner, TRUE);
+  if (hwnd()) ::ShowWindow(hwnd(), SW_HIDE);
+  if (owner) ::SetActiveWindow(owner);
+  return modalResult_;
+}
+
+void TFlatForm::Close() {
+  if (closing_) return;
+  CloseAction action = CloseAction::Hide;
+  OnClose(action);
+  if (action == CloseAction::None) {
+    ::ShowWindow(hwnd(), SW_HIDE);
+    return;
+  }
+  if (inModal_) {
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    return;
+  }
+  ::ShowWindow(hwnd(), SW_HIDE);
+}
+
+void TFlatForm::ShowHelp() { OpenHelp(); }
+
+void TFlatForm::CentreOnScreen() {
+  RECT work, rc;
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  ::GetWindowRect(hwnd(), &rc);
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  ::SetWindowPos(hwnd(), nullptr, work.left + (work.right - work.left - w) / 2,
+                 work.top + (work.bottom - work.top - h) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFlatForm::CentreOn(HWND other) {
+  if (!other) return CentreOnScreen();
+  RECT o, rc;
+  ::GetWindowRect(other, &o);
+  ::GetWindowRect(hwnd(), &rc);
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  ::SetWindowPos(hwnd(), nullptr, o.left + (o.right - o.left - w) / 2,
+                 o.top + (o.bottom - o.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFlatForm::PaintFrame(HDC dc) {
+  RECT rc;
+  ::GetClientRect(hwnd(), &rc);
+  if (skinBitmap_) {
+    DrawBitmap(dc, skinBitmap_.get(), 0, 0);
+  } else {
+    Brush face(::CreateSolidBrush(kFaceColour));
+    ::FillRect(dc, &rc, face.get());
+  }
+  if (!caption_.empty()) {
+    RECT title{15, 3, rc.right - 14 - 50, titleBarHeight_};
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(255, 255, 255));
+    ::SelectObject(dc, captionFont_.get());
+    ::DrawTextW(dc, caption_.c_str(), -1, &title,
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  }
+}
+
+LRESULT TFlatForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (OnMessage(msg, wp, lp, result)) return result;
+  if (RouteChildMessage(msg, wp, lp, result)) return result;
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PRINTCLIENT:
+      PaintFrame(reinterpret_cast<HDC>(wp));
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(hwnd(), &ps);
+      PaintFrame(dc);
+      ::EndPaint(hwnd(), &ps);
+      return 0;
+    }
+    case WM_NCHITTEST: {
+      LRESULT hit = Default(msg, wp, lp);
+      if (hit != HTCLIENT) return hit;
+      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ::ScreenToClient(hwnd(), &pt);
+      if (pt.y > titleBarHeight_) return hit;
+      for (HWND b : {closeButton_.hwnd(), helpButton_.hwnd()}) {
+        RECT br;
+        ::GetWindowRect(b, &br);
+        ::MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&br), 2);
+        // Bounds included, hidden or not.
+        if (pt.x >= br.left && pt.x <= br.right && pt.y >= br.top && pt.y <= br.bottom) return hit;
+      }
+      return HTCAPTION;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      return reinterpret_cast<LRESULT>(BackgroundBrushFor(hwnd(), reinterpret_cast<HWND>(lp),
+                                                          reinterpret_cast<HDC>(wp),
+                                                          FaceBackground(), patternCache_));
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDCANCEL && lp == 0) {  // Esc
+        Close();
+        return 0;
+      }
+      break;
+  }
+  return Default(msg, wp, lp);
+}
+
+// --- HTML Help -----------------------------------------------------------------------
+
+namespace {
+
+using HtmlHelpWFn = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
+
+HtmlHelpWFn HtmlHelpEntry() {
+  static HtmlHelpWFn fn = [] () -> HtmlHelpWFn {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                        L"CLSID\\{adb880a6-d8ff-11cf-9377-00aa003b7a11}\\InprocServer32", 0,
+                        KEY_READ, &key) != ERROR_SUCCESS)
+      return nullptr;
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = sizeof(path) - sizeof(wchar_t), type = 0;
+    const LONG rc = ::RegQueryValueExW(key, nullptr, nullptr, &type,
+                                       reinterpret_cast<BYTE*>(path), &size);
+    ::RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return nullptr;
+    wchar_t expanded[MAX_PATH] = {};
+    ::ExpandEnvironmentStringsW(path, expanded, MAX_PATH);
+    if (::GetFileAttributesW(expanded) == INVALID_FILE_ATTRIBUTES) return nullptr;
+    HMODULE lib = ::LoadLibraryW(expanded);
+    return lib ? reinterpret_cast<HtmlHelpWFn>(::GetProcAddress(lib, "HtmlHelpW")) : nullptr;
+  }();
+  return fn;
+}
+
+}  // namespace
+
+void OpenHelp(const std::wstring& topic) {
+  HtmlHelpWFn fn = HtmlHelpEntry();
+  if (!fn) return;
+  const std::wstring target = AppFolder() + L"Help.chm" + topic;
+  fn(::GetDesktopWindow(), target.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
+}
+
+}  // namespace vtl::ui

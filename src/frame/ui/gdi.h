@@ -1,0 +1,70 @@
+#pragma once
+// Owners for GDI objects and device contexts.
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+namespace vtl::ui {
+
+template <typename T>
+class GdiObject {
+public:
+  GdiObject() noexcept = default;
+  explicit GdiObject(T h) noexcept : h_(h) {}
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  GdiObject(GdiObject&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+  GdiObject& operator=(GdiObject&& o) noexcept {
+    if (this != &o) reset(std::exchange(o.h_, nullptr));
+    return *this;
+  }
+  ~GdiObject() { reset(); }
+  T get() const noexcept { return h_; }
+  explicit operator bool() const noexcept { return h_ != nullptr; }
+  void reset(T h = nullptr) noexcept {
+    if (h_) ::DeleteObject(h_);
+    h_ = h;
+  }
+
+private:
+  T h_ = nullptr;
+};
+using Bitmap = GdiObject<HBITMAP>;
+using Font = GdiObject<HFONT>;
+using Brush = GdiObject<HBRUSH>;
+using Region = GdiObject<HRGN>;
+
+// A memory DC with one object selected, restored at scope end.
+class MemoryDC {
+public:
+  explicit MemoryDC(HDC like = nullptr) : dc_(::CreateCompatibleDC(like)) {}
+  ~MemoryDC() {
+    if (old_) ::SelectObject(dc_, old_);
+    ::DeleteDC(dc_);
+  }
+  MemoryDC(const MemoryDC&) = delete;
+  MemoryDC& operator=(const MemoryDC&) = delete;
+  void Select(HGDIOBJ obj) {
+    HGDIOBJ prev = ::SelectObject(dc_, obj);
+    if (!old_) old_ = prev;
+  }
+  HDC get() const { return dc_; }
+
+private:
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+};
+
+SIZE BitmapSize(HBITMAP bmp);
+// Loads a .bmp file as a DIB section; null when it cannot be read.
+HBITMAP LoadBitmapFile(const std::wstring& path);
+// Draws bmp at (x, y); pixels of the key colour are left out when transparentKey is set.
+void DrawBitmap(HDC dc, HBITMAP bmp, int x, int y, COLORREF key = CLR_INVALID);
+// A font of the given face, point size and weight for the screen.
+HFONT MakeFont(const wchar_t* face, int points, bool bold = false, bool underline = false);
+// The program's ordinary dialog font.
+HFONT UiFont();
+HFONT UiBoldFont();
+
+}  // namespace vtl::ui

@@ -1,0 +1,146 @@
+#include "frame/ui/picture_button.h"
+
+#include <windowsx.h>
+
+#include "frame/ui/controls.h"
+
+namespace vtl::ui {
+
+bool PictureButton::Create(HWND parent, int x, int y, int w, int h, const Style& style,
+                           const std::wstring& caption) {
+  style_ = style;
+  if (!style_.font) style_.font = UiFont();
+  LOGFONTW lf{};
+  ::GetObjectW(style_.font, sizeof lf, &lf);
+  lf.lfUnderline = style_.underlineOnHover ? TRUE : FALSE;
+  hoverFont_.reset(::CreateFontIndirectW(&lf));
+  return CreateBound({L"VantrelPictureButton", CS_DBLCLKS, nullptr, ::LoadCursorW(nullptr, IDC_HAND)},
+                     0, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, caption, x, y, w, h, parent);
+}
+
+void PictureButton::SetPictures(HBITMAP normal, HBITMAP hover) {
+  normal_.reset(normal);
+  hoverPic_.reset(hover);
+  if (hwnd()) ::InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+void PictureButton::Paint(HDC dc) {
+  RECT rc;
+  ::GetClientRect(hwnd(), &rc);
+  // The parent paints what lies behind us, so the picture's key colour shows through.
+  HWND parent = ::GetParent(hwnd());
+  POINT org{0, 0};
+  ::MapWindowPoints(hwnd(), parent, &org, 1);
+  ::SetViewportOrgEx(dc, -org.x, -org.y, nullptr);
+  ::SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  ::SetViewportOrgEx(dc, 0, 0, nullptr);
+
+  HBITMAP pic = (hover_ && hoverPic_) ? hoverPic_.get() : normal_.get();
+  const SIZE ps = BitmapSize(pic);
+  const int shift = pressed_ && hover_ ? 1 : 0;
+  int px = 0, py = 0;
+  RECT text = rc;
+  switch (style_.layout) {
+    case Layout::PictureOnly:
+      px = (rc.right - ps.cx) / 2;
+      py = (rc.bottom - ps.cy) / 2;
+      break;
+    case Layout::CaptionRight:
+      py = (rc.bottom - ps.cy) / 2;
+      text.left = ps.cx + 8;
+      break;
+    case Layout::CaptionBelow:
+      px = (rc.right - ps.cx) / 2;
+      text.top = ps.cy + 4;
+      break;
+  }
+  DrawBitmap(dc, pic, px + shift, py + shift, style_.key);
+
+  const std::wstring caption = GetText(hwnd());
+  if (style_.layout != Layout::PictureOnly && !caption.empty()) {
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, hover_ ? style_.hoverTextColour : style_.textColour);
+    ::SelectObject(dc, hover_ ? hoverFont_.get() : style_.font);
+    UINT flags = DT_WORDBREAK | DT_NOPREFIX;
+    if (style_.layout == Layout::CaptionBelow) {
+      flags |= DT_CENTER;
+    } else {
+      // Centre the caption block vertically beside the picture.
+      RECT measure = text;
+      ::DrawTextW(dc, caption.c_str(), -1, &measure, flags | DT_CALCRECT);
+      const int hgt = measure.bottom - measure.top;
+      text.top = (rc.bottom - hgt) / 2;
+    }
+    ::OffsetRect(&text, shift, shift);
+    ::DrawTextW(dc, caption.c_str(), -1, &text, flags);
+  }
+}
+
+LRESULT PictureButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(hwnd(), &ps);
+      RECT rc;
+      ::GetClientRect(hwnd(), &rc);
+      // Drawn off screen first so hovering does not flicker.
+      HDC mem = ::CreateCompatibleDC(dc);
+      HBITMAP bmp = ::CreateCompatibleBitmap(dc, rc.right, rc.bottom);
+      HGDIOBJ old = ::SelectObject(mem, bmp);
+      Paint(mem);
+      ::BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+      ::SelectObject(mem, old);
+      ::DeleteObject(bmp);
+      ::DeleteDC(mem);
+      ::EndPaint(hwnd(), &ps);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (!hover_) {
+        hover_ = true;
+        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd(), 0};
+        ::TrackMouseEvent(&tme);
+        ::InvalidateRect(hwnd(), nullptr, FALSE);
+      }
+      return 0;
+    case WM_MOUSELEAVE:
+      hover_ = false;
+      ::InvalidateRect(hwnd(), nullptr, FALSE);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      pressed_ = true;
+      ::SetCapture(hwnd());
+      ::InvalidateRect(hwnd(), nullptr, FALSE);
+      return 0;
+    case WM_LBUTTONUP: {
+      const bool was = pressed_;
+      pressed_ = false;
+      ::ReleaseCapture();
+      ::InvalidateRect(hwnd(), nullptr, FALSE);
+      RECT rc;
+      ::GetClientRect(hwnd(), &rc);
+      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      if (was && ::PtInRect(&rc, pt)) Click();
+      return 0;
+    }
+    case WM_SETTEXT: {
+      LRESULT r = Default(msg, wp, lp);
+      ::InvalidateRect(hwnd(), nullptr, FALSE);
+      return r;
+    }
+    case BM_CLICK:
+      Click();
+      return 0;
+  }
+  return Default(msg, wp, lp);
+}
+
+void PictureButton::Click() {
+  ::SendMessageW(::GetParent(hwnd()), WM_COMMAND,
+                 MAKEWPARAM(::GetDlgCtrlID(hwnd()), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd()));
+}
+
+}  // namespace vtl::ui

@@ -1,0 +1,58 @@
+#pragma once
+// Every question to the user goes through one seam: the real flat dialogs in the
+// programs, a scripted stand-in in tests ("answer Yes to the next question").
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vtl::ui {
+
+struct InputQueryArgs {
+  std::wstring caption;
+  std::wstring prompt;
+  std::wstring value;        // in: initial text; out: the edited text on OK
+  wchar_t passwordChar = 0;  // 0: plain text
+  int maxLength = 0;         // 0: no limit
+};
+
+struct FileDialogArgs {
+  std::wstring title;
+  std::wstring filter;       // pairs separated by '|': "ZIP archives|*.zip|All files|*.*"
+  std::wstring defaultExt;
+  std::wstring initialPath;
+  bool save = false;
+  bool multiSelect = false;
+};
+
+class UserPrompts {
+public:
+  virtual ~UserPrompts() = default;
+  // Returns the modal result of the pressed button (1 OK, 2 Cancel, 6 Yes, 7 No, ...).
+  virtual int MessageBox(HWND owner, const std::wstring& caption, const std::wstring& text,
+                         int buttonSet, int icon) = 0;
+  virtual bool InputQuery(HWND owner, InputQueryArgs& args) = 0;
+  virtual std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& title,
+                                                 const std::wstring& initial) = 0;
+  // Empty when cancelled; several paths with multiSelect.
+  virtual std::vector<std::wstring> PickFiles(HWND owner, const FileDialogArgs& args) = 0;
+};
+
+// The prompts in force: the real dialogs unless a test installed its own.
+UserPrompts& Prompts();
+// Installs a replacement (nullptr restores the real dialogs). Returns the previous one.
+UserPrompts* SetPrompts(UserPrompts* prompts);
+// The real dialogs are registered by the dialog layer at start.
+void SetDefaultPrompts(UserPrompts* prompts);
+
+// The program's names for the common questions.
+int FlatMessageBox(HWND owner, const std::wstring& caption, const std::wstring& text,
+                   int buttonSet, int icon);
+int FlatShowMessage(HWND owner, const std::wstring& text);
+bool FlatInputQuery(HWND owner, const std::wstring& caption, const std::wstring& prompt,
+                    std::wstring& value, wchar_t passwordChar = 0, int maxLength = 0);
+std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& title,
+                                       const std::wstring& initial = {});
+
+}  // namespace vtl::ui

@@ -1,0 +1,78 @@
+#include "frame/ui/window.h"
+
+#include <set>
+
+namespace vtl::ui {
+
+Window::~Window() {
+  if (hwnd_) {
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    ::DestroyWindow(hwnd_);
+  }
+}
+
+Window* Window::FromHandle(HWND wnd) {
+  return wnd ? reinterpret_cast<Window*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA)) : nullptr;
+}
+
+bool Window::CreateBound(const ClassInfo& cls, DWORD exStyle, DWORD style,
+                         const std::wstring& title, int x, int y, int w, int h, HWND parent,
+                         HMENU menu) {
+  static std::set<std::wstring> registered;
+  HINSTANCE inst = ::GetModuleHandleW(nullptr);
+  if (!registered.count(cls.name)) {
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.style = cls.style;
+    wc.lpfnWndProc = &Window::SharedProc;
+    wc.hInstance = inst;
+    wc.hCursor = cls.cursor ? cls.cursor : ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = cls.background;
+    wc.hIcon = cls.icon;
+    wc.lpszClassName = cls.name;
+    if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    registered.insert(cls.name);
+  }
+  return ::CreateWindowExW(exStyle, cls.name, title.c_str(), style, x, y, w, h, parent, menu, inst,
+                           this) != nullptr;
+}
+
+LRESULT Window::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return Default(msg, wp, lp); }
+
+LRESULT CALLBACK Window::SharedProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Window* self = nullptr;
+  if (msg == WM_NCCREATE) {
+    self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    self->hwnd_ = wnd;
+    ::SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  } else {
+    self = FromHandle(wnd);
+  }
+  if (!self) return ::DefWindowProcW(wnd, msg, wp, lp);
+  LRESULT result = 0;
+  try {
+    result = self->WndProc(msg, wp, lp);
+  } catch (...) {
+    // A failing handler ends that handler only; the window and the program go on.
+    result = ::DefWindowProcW(wnd, msg, wp, lp);
+  }
+  if (msg == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    self->OnDestroyed();
+  }
+  return result;
+}
+
+void ProcessMessages() {
+  MSG m;
+  while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    ::TranslateMessage(&m);
+    ::DispatchMessageW(&m);
+  }
+}
+
+}  // namespace vtl::ui

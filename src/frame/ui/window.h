@@ -1,0 +1,44 @@
+#pragma once
+// One window procedure for every window class of ours: the object pointer is stored at
+// WM_NCCREATE and each message goes to that object's WndProc. Exceptions never leave it.
+#include <windows.h>
+
+#include <string>
+
+namespace vtl::ui {
+
+class Window {
+public:
+  Window() = default;
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  HWND hwnd() const { return hwnd_; }
+  static Window* FromHandle(HWND wnd);
+
+protected:
+  struct ClassInfo {
+    const wchar_t* name;
+    UINT style = CS_DBLCLKS;
+    HBRUSH background = nullptr;
+    HCURSOR cursor = nullptr;  // arrow when null
+    HICON icon = nullptr;
+  };
+  // Registers the class on first use and creates the window bound to this object.
+  bool CreateBound(const ClassInfo& cls, DWORD exStyle, DWORD style, const std::wstring& title,
+                   int x, int y, int w, int h, HWND parent, HMENU menu = nullptr);
+  virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return ::DefWindowProcW(hwnd_, msg, wp, lp); }
+  // Called after WM_NCDESTROY, when the handle is gone.
+  virtual void OnDestroyed() {}
+
+private:
+  static LRESULT CALLBACK SharedProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+  HWND hwnd_ = nullptr;
+};
+
+// Processes pending window messages once (the "pump" that long work calls between items).
+void ProcessMessages();
+
+}  // namespace vtl::ui
