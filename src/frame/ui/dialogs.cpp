@@ -100,19 +100,14 @@ bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const st
   return true;
 }
 
+void TfrmFlatMessageBox::PaintFace(HDC dc) {
+  if (icon_)
+    ::DrawIconEx(dc, 16, iconTop_, ::LoadIconW(nullptr, SystemIcon(icon_)), 32, 32, 0, nullptr,
+                 DI_NORMAL);
+}
+
 bool TfrmFlatMessageBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
-    case WM_PAINT: {
-      // The frame first, then the icon over it.
-      result = TFlatForm::WndProc(msg, wp, lp);
-      if (icon_) {
-        HDC dc = ::GetDC(hwnd());
-        ::DrawIconEx(dc, 16, iconTop_, ::LoadIconW(nullptr, SystemIcon(icon_)), 32, 32, 0, nullptr,
-                     DI_NORMAL);
-        ::ReleaseDC(hwnd(), dc);
-      }
-      return true;
-    }
     case WM_CLOSE:  // only the buttons end a message box
       result = 0;
       return true;

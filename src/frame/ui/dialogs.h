@@ -18,6 +18,7 @@ public:
 
 protected:
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  void PaintFace(HDC dc) override;
 
 private:
   int icon_ = 0;

@@ -282,6 +282,7 @@ void TFlatForm::PaintFrame(HDC dc) {
     ::DrawTextW(dc, caption_.c_str(), -1, &title,
                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   }
+  PaintFace(dc);
 }
 
 LRESULT TFlatForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -87,6 +87,8 @@ protected:
   // Runs at every showing (FlatShow and FlatShowModal), before the window appears.
   virtual void OnEveryShow() {}
   virtual void OnClose(CloseAction& action) { (void)action; }
+  // Draws what a form shows on its face besides controls (after the frame and caption).
+  virtual void PaintFace(HDC dc) { (void)dc; }
   // Another chance for a form to handle a message before the defaults.
   virtual bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) { return false; }
 

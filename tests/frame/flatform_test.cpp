@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "frame/language.h"
+#include "frame/ui/dialogs.h"
+#include "frame/ui/flatform.h"
+#include "frame/ui/msgbox_layout.h"
+#include "support/ui_helpers.h"
+
+using namespace vtl;
+using namespace vtl::ui;
+
+namespace {
+
+class CountingForm : public TFlatForm {
+public:
+  int firstShows = 0, everyShows = 0;
+
+protected:
+  void OnFirstShow() override { ++firstShows; }
+  void OnEveryShow() override { ++everyShows; }
+};
+
+LRESULT HitTest(HWND wnd, int x, int y) {
+  POINT pt{x, y};
+  ::ClientToScreen(wnd, &pt);
+  return ::SendMessageW(wnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+}
+
+}  // namespace
+
+TEST(FlatForm, SkinIsRebuiltOnlyWhenTheSizeChanged) {
+  CountingForm form;
+  ASSERT_TRUE(form.CreateForm(nullptr, L"frmTest", 300, 200));
+  form.FlatShow();
+  EXPECT_EQ(form.SkinBuildCount(), 1);
+  form.Close();
+  form.FlatShow();
+  EXPECT_EQ(form.SkinBuildCount(), 1);
+  form.Close();
+  ::SetWindowPos(form.hwnd(), nullptr, 0, 0, 320, 220, SWP_NOMOVE | SWP_NOZORDER);
+  form.FlatShow();
+  EXPECT_EQ(form.SkinBuildCount(), 2);
+  EXPECT_TRUE(form.SkinBuiltAt(320, 220));
+  // The language texts and the form's own first-show work run once only.
+  EXPECT_EQ(form.firstShows, 1);
+  EXPECT_EQ(form.everyShows, 3);
+}
+
+TEST(FlatForm, TitleBarDragsExceptOverTheTitleButtons) {
+  TFlatForm form;
+  ASSERT_TRUE(form.CreateForm(nullptr, L"frmTest", 300, 200));
+  form.FlatShow();
+  test::Settle();
+  const int bar = form.TitleBarHeight();
+  EXPECT_EQ(HitTest(form.hwnd(), 40, bar / 2), HTCAPTION);
+  EXPECT_EQ(HitTest(form.hwnd(), 40, bar), HTCAPTION);
+  EXPECT_EQ(HitTest(form.hwnd(), 40, bar + 1), HTCLIENT);
+  // The hidden help button's area is not a drag area either.
+  ASSERT_FALSE(::IsWindowVisible(form.HelpButton()));
+  EXPECT_EQ(HitTest(form.hwnd(), 300 - 14 - 48 + 5, 10), HTCLIENT);
+  EXPECT_EQ(HitTest(form.hwnd(), 300 - 14 - 22 + 5, 10), HTCLIENT);
+}
+
+TEST(FlatForm, CaptionsComeFromTheLanguageAtFirstShowOnly) {
+  TLanguage& lang = Language();
+  lang.LoadFromBytes("[labHello]\nCaption=Hello|there\n");
+  TFlatForm form;
+  ASSERT_TRUE(form.CreateForm(nullptr, L"frmTest", 300, 200));
+  HWND label = form.controls().Add(ControlKind::Label, L"labHello", form.hwnd(), 20, 40, 200, 40,
+                                   L"design").hwnd;
+  HWND other = form.controls().Add(ControlKind::Label, L"labOther", form.hwnd(), 20, 90, 200, 20,
+                                   L"kept").hwnd;
+  form.FlatShow();
+  EXPECT_EQ(GetText(label), L"Hello\r\nthere");
+  EXPECT_EQ(GetText(other), L"kept");
+  SetText(label, L"changed by code");
+  form.Close();
+  form.FlatShow();
+  EXPECT_EQ(GetText(label), L"changed by code");
+  lang.Unload();
+}
+
+TEST(FlatMessageBox, ButtonsEndItWithTheirResults) {
+  FlatDialogPrompts prompts;
+  struct Case { int set; const wchar_t* press; int result; };
+  const Case cases[] = {
+      {4, L"btnNo", mrNo}, {4, L"btnYes", mrYes}, {0, L"btnOk", mrOk},
+      {2, L"btnYesToAll", mrYesToAll}, {3, L"btnCancel", mrCancel},
+  };
+  for (const auto& c : cases) {
+    std::wstring pressed = c.press;
+    int width = 0;
+    test::WhenIdle([&] {
+      HWND box = test::ActivePopup();
+      RECT rc;
+      ::GetWindowRect(box, &rc);
+      width = rc.right - rc.left;
+      // The close request of the title bar is ignored: only the buttons end it.
+      ::SendMessageW(box, WM_CLOSE, 0, 0);
+      ::SendMessageW(FindControl(box, pressed), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(prompts.MessageBox(nullptr, L"Vantrel 2", L"Delete it?", c.set, iconQuestion), c.result);
+    if (c.set == 4) {
+      EXPECT_GE(width, 292);
+    }
+  }
+}
+
+TEST(FlatMessageBox, ShowMessageHasOkAndTheExclamationIcon) {
+  TfrmFlatMessageBox box;
+  ASSERT_TRUE(box.Build(nullptr, L"Vantrel 2", L"Done.", 0, iconExclamation));
+  EXPECT_NE(box[L"btnOk"], nullptr);
+  EXPECT_EQ(box[L"btnYes"], nullptr);
+  EXPECT_EQ(box.icon(), iconExclamation);
+  EXPECT_FALSE(::IsWindowVisible(box.CloseButton()) && ::IsWindowVisible(box.hwnd()));
+}
+
+TEST(FlatInputQuery, LimitsTheTextAndCancelKeepsTheValue) {
+  FlatDialogPrompts prompts;
+  InputQueryArgs args{L"Session", L"Name:", L"old", 0, 255};
+  test::WhenIdle([] {
+    HWND dlg = test::ActivePopup();
+    HWND edit = FindControl(dlg, L"edSession");
+    ::SetWindowTextW(edit, std::wstring(300, L'x').c_str());
+    ::SendMessageW(edit, WM_CHAR, L'y', 0);  // typing is refused past the limit
+    ::SendMessageW(FindControl(dlg, L"btnCancel"), BM_CLICK, 0, 0);
+  });
+  EXPECT_FALSE(prompts.InputQuery(nullptr, args));
+  EXPECT_EQ(args.value, L"old");
+
+  test::WhenIdle([] {
+    HWND dlg = test::ActivePopup();
+    HWND edit = FindControl(dlg, L"edSession");
+    ::SendMessageW(edit, EM_SETSEL, 0, -1);
+    for (int i = 0; i < 300; ++i) ::SendMessageW(edit, WM_CHAR, L'a', 0);
+    ::SendMessageW(FindControl(dlg, L"btnOK"), BM_CLICK, 0, 0);
+  });
+  ASSERT_TRUE(prompts.InputQuery(nullptr, args));
+  EXPECT_EQ(args.value, std::wstring(255, L'a'));
+}
+
+TEST(ShippedLanguage, HasEveryTitleTheMainWindowShows) {
+  TLanguage lang;
+  lang.LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
+  ASSERT_TRUE(lang.HasSection(L"Messages"));
+  EXPECT_EQ(lang.GetText(L"Application", L"Caption"), L"Vantrel 2");
+  for (const char* key : {"sLoading", "sLoading1", "sLoading2", "sLoading3", "sLoading4",
+                          "sLoading5", "sModJunkFiles", "sModDuplicateFiles",
+                          "sModRestoreDeletedFiles", "sModSystemTweak", "sPleaseWait",
+                          "S_ViewReportConfirm", "sNothingFound"}) {
+    const std::wstring k(key, key + strlen(key));
+    EXPECT_NE(lang.GetMessage(k), k) << key;
+  }
+}

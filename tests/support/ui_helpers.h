@@ -1,0 +1,20 @@
+#pragma once
+// Helpers for tests that drive real windows under Xvfb.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace vtl::test {
+
+// Runs `action` from the message loop of whatever modal window is running, after the
+// window has had a chance to appear; used to press a button of a modal dialog.
+void WhenIdle(std::function<void()> action);
+// Processes pending messages for a short while so windows paint and settle.
+void Settle(int rounds = 5);
+// The source tree as a Windows path (for the shipped payload).
+std::wstring SourcePath(const std::wstring& relative);
+// The top-level window of this thread that is visible and enabled, if any.
+HWND ActivePopup();
+
+}  // namespace vtl::test
