@@ -47,7 +47,7 @@ void PictureButton::Paint(HDC dc) {
       break;
     case Layout::CaptionRight:
       py = (rc.bottom - ps.cy) / 2;
-      text.left = ps.cx + 8;
+      text.left = ps.cx ? ps.cx + 8 : 0;
       break;
     case Layout::CaptionBelow:
       px = (rc.right - ps.cx) / 2;
@@ -55,6 +55,20 @@ void PictureButton::Paint(HDC dc) {
       break;
   }
   DrawBitmap(dc, pic, px + shift, py + shift, style_.key);
+  if (!pic && style_.roundGlyph) {
+    Brush fill(::CreateSolidBrush(hover_ ? style_.hoverTextColour : style_.roundColour));
+    HGDIOBJ oldBrush = ::SelectObject(dc, fill.get());
+    HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    ::Ellipse(dc, shift, shift, rc.right + shift, rc.bottom + shift);
+    ::SelectObject(dc, oldPen);
+    ::SelectObject(dc, oldBrush);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(255, 255, 255));
+    ::SelectObject(dc, UiBoldFont());
+    RECT r = rc;
+    ::OffsetRect(&r, shift, shift);
+    ::DrawTextW(dc, &style_.roundGlyph, 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
 
   const std::wstring caption = GetText(hwnd());
   if (style_.layout != Layout::PictureOnly && !caption.empty()) {

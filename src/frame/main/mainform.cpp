@@ -1,0 +1,621 @@
+#include "frame/main/mainform.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include "frame/appfolder.h"
+#include "frame/language.h"
+#include "frame/strings.h"
+#include "frame/ui/apply_language.h"
+#include "frame/ui/flatform.h"
+#include "frame/ui/picture_button.h"
+
+namespace vtl {
+
+namespace {
+
+using ui::ControlKind;
+
+constexpr COLORREF kLinkColour = RGB(20, 64, 120);
+constexpr COLORREF kLinkHover = RGB(0, 120, 215);
+constexpr COLORREF kFaceColour = RGB(248, 250, 252);
+
+// Geometry that matches the background picture: header band, side bar, title line,
+// page area and bottom band.
+constexpr int kHeaderHeight = 62;
+constexpr int kSideBarWidth = 147;
+constexpr RECT kPageArea{148, 106, 721, 490};
+
+struct Feature {
+  const wchar_t* button;
+  const wchar_t* label;
+  const wchar_t* picture;
+  Page hub;
+  const wchar_t* topicButton;
+  const wchar_t* topic;  // nullptr: the help file's default topic
+};
+
+// The picture buttons of the hub pages, in the order they are laid out.
+constexpr Feature kFeatures[] = {
+    {L"btnCleanMyComputer", L"labCleanMyComputer", L"clean my computer.bmp", Page::MainForm,
+     L"RoundedFlatSpeedButton1", L"::/Clean_My_Computer.htm"},
+    {L"btnSystemConfiguration", L"labSystemConfiguration", L"system configuration.bmp",
+     Page::MainForm, L"RoundedFlatSpeedButton2", L"::/System_Configuration.htm"},
+    {L"btnBackupData", L"labBackupData", L"backup your data.bmp", Page::MainForm,
+     L"RoundedFlatSpeedButton3", L"::/Backup_Your_Data.htm"},
+    {L"btnAdvancedFeatures", L"labAdvancedFeatures", L"advanced features.bmp", Page::MainForm,
+     L"RoundedFlatSpeedButton4", nullptr},
+    {L"btnRestoreDeletedFiles", L"labRestoreDeletedFiles", L"restore deleted.bmp", Page::MainForm,
+     L"RoundedFlatSpeedButton5", nullptr},
+    {L"btnJunkFiles", L"labJunkFiles", L"junk files.bmp", Page::CleanMyComputer,
+     L"RoundedFlatSpeedButton6", L"::/Functions/Clean_My_Computer.htm"},
+    {L"btnLargeFiles", L"labLargeFiles", L"large files.bmp", Page::CleanMyComputer,
+     L"RoundedFlatSpeedButton7", L"::/Functions/Large_Files.htm"},
+    {L"btnOldFiles", L"labOldFiles", L"old files.bmp", Page::CleanMyComputer,
+     L"RoundedFlatSpeedButton8", L"::/Functions/Old_Files.htm"},
+    {L"btnEmptyFolders", L"labEmptyFolders", L"empty folders.bmp", Page::CleanMyComputer,
+     L"RoundedFlatSpeedButton9", L"::/Functions/Empty_Folders.htm"},
+    {L"btnBrokenLinks", L"labBrokenLinks", L"broken links.bmp", Page::CleanMyComputer,
+     L"RoundedFlatSpeedButton10", L"::/Functions/Broken_Links.htm"},
+    {L"btnFolderCleaner", L"labFolderCleaner", L"quickly temporary folder cleaner.bmp",
+     Page::CleanMyComputer, L"RoundedFlatSpeedButton11", L"::/Functions/Folder_Cleaner.htm"},
+    {L"btnInternetPrivacy", L"labInternetPrivacy", L"internet privacy.bmp", Page::CleanMyComputer,
+     L"RoundedFlatSpeedButton12", L"::/Functions/Internet_Privacy.htm"},
+    {L"btnDuplicateFiles", L"labDuplicateFiles", L"duplicate files.bmp", Page::AdvancedFeatures,
+     L"RoundedFlatSpeedButton49", L"::/Functions/Duplicate_Files.htm"},
+    {L"btnRegistryCleaner", L"labRegistryCleaner", L"registry cleaner.bmp", Page::AdvancedFeatures,
+     L"RoundedFlatSpeedButton13", L"::/Functions/Registry_Cleaner.htm"},
+    {L"btnDefragment", L"labDefragment", L"defragment.bmp", Page::AdvancedFeatures, nullptr, nullptr},
+    {L"btnSplitCombineFiles", L"labSplitCombineFiles", L"split and combine.bmp",
+     Page::AdvancedFeatures, nullptr, nullptr},
+    {L"btnCleanInternetCache", L"labCleanInternetCache", L"cache.bmp", Page::InternetPrivacy,
+     L"RoundedFlatSpeedButton15", L"::/Functions/Internet_Privacy.htm"},
+    {L"btnCleanInternetCookieFiles", L"labCleanInternetCookieFiles", L"cookies.bmp",
+     Page::InternetPrivacy, L"RoundedFlatSpeedButton16", L"::/Functions/Internet_Privacy.htm"},
+    {L"btnCleanInternetRecentURL", L"labCleanInternetRecentURL", L"url.bmp", Page::InternetPrivacy,
+     L"RoundedFlatSpeedButton17", L"::/Functions/Internet_Privacy.htm"},
+    {L"btnCleanInternetHistory", L"labCleanInternetHistory", L"history.bmp", Page::InternetPrivacy,
+     L"RoundedFlatSpeedButton18", L"::/Functions/Internet_Privacy.htm"},
+    {L"btnCleanRecentDocuments", L"labCleanRecentDocuments", L"document.bmp",
+     Page::InternetPrivacy, L"RoundedFlatSpeedButton19", L"::/Functions/Internet_Privacy.htm"},
+    {L"btnSplitFiles", L"labSplitFiles", L"split.bmp", Page::SplitCombine,
+     L"RoundedFlatSpeedButton20", L"::/Functions/Split_and_Combine_Files.htm"},
+    {L"btnCombineFiles", L"labCombineFiles", L"combine.bmp", Page::SplitCombine,
+     L"RoundedFlatSpeedButton21", L"::/Functions/Split_and_Combine_Files.htm"},
+    {L"btnBackupRestoreBackupFiles", L"labBackupRestoreBackupFiles", L"backup files.bmp",
+     Page::BackupRestore, L"RoundedFlatSpeedButton22", L"::/Backup_Your_Data.htm"},
+    {L"btnBackupRestoreRestoreFiles", L"labBackupRestoreRestoreFiles", L"restore backuped.bmp",
+     Page::BackupRestore, L"RoundedFlatSpeedButton23", L"::/Functions/Restore_Files.htm"},
+    {L"btnBackupLocal", L"labBackupLocal", L"backup local.bmp", Page::Backup,
+     L"RoundedFlatSpeedButton24", L"::/Functions/Backup_Local.htm"},
+    {L"btnBackupRemote", L"labBackupRemote", L"backup remote.bmp", Page::Backup,
+     L"RoundedFlatSpeedButton25", L"::/Functions/Backup_Remote.htm"},
+    {L"btnStartUpManager", L"labStartUpManager", L"startup manager.bmp", Page::SystemConfiguration,
+     L"RoundedFlatSpeedButton26", L"::/Functions/Startup_Manager.htm"},
+    {L"btnShutDownManager", L"labShutDownManager", L"shutdown manager.bmp",
+     Page::SystemConfiguration, L"RoundedFlatSpeedButton27", L"::/Functions/Shutdown_Manager.htm"},
+    {L"btnSystemTweak", L"labSystemTweak", L"system tweak.bmp", Page::SystemConfiguration,
+     L"RoundedFlatSpeedButton28", L"::/System_Tweak.htm"},
+    {L"btnAddRemovePrograms", L"labAddRemovePrograms", L"uninstall bad programs.bmp",
+     Page::SystemConfiguration, L"RoundedFlatSpeedButton30", L"::/Remove_Uninstalled_Programs.htm"},
+};
+
+struct GroupInfo {
+  const wchar_t* bigButton;
+  const wchar_t* smallButton;
+  const wchar_t* sideLabel;
+  const wchar_t* frame;
+  const wchar_t* picture;
+  Page page;
+};
+
+constexpr GroupInfo kGroups[] = {
+    {L"btnCleanMyComputer", L"btnICleanMyComputer", L"labMainCleanMyComputer",
+     L"bvMainCleanMyComputer", L"clean my computer.bmp", Page::CleanMyComputer},
+    {L"btnSystemConfiguration", L"btnISystemConfiguration", L"labMainSystemConfiguration",
+     L"bvMainSystemConfiguration", L"system configuration.bmp", Page::SystemConfiguration},
+    {L"btnBackupData", L"btnIBackupData", L"labMainBackupYourData", L"bvMainBackupYourData",
+     L"backup your data.bmp", Page::BackupRestore},
+    {L"btnAdvancedFeatures", L"btnIAdvancedFeatures", L"labMainAdvancedFeatures",
+     L"bvMainAdvancedFeatures", L"advanced features.bmp", Page::AdvancedFeatures},
+    {L"btnRestoreDeletedFiles", L"btnIRestoreDeletedFiles", L"labMainRestoreDeletedFiles",
+     L"bvMainRestoreDeleted", L"restore deleted.bmp", Page::RecoveryFiles},
+};
+
+struct FeatureTarget {
+  const wchar_t* button;
+  int mode;  // -1: unchanged
+  Page page;
+  int optionsPage;  // -1: none
+};
+
+constexpr FeatureTarget kTargets[] = {
+    {L"btnJunkFiles", mdJunkFiles, Page::Drives, static_cast<int>(OptionsPage::JunkFiles)},
+    {L"btnLargeFiles", mdLargeFiles, Page::Drives, static_cast<int>(OptionsPage::LargeFiles)},
+    {L"btnOldFiles", mdOldFiles, Page::Drives, static_cast<int>(OptionsPage::OldFiles)},
+    {L"btnBrokenLinks", mdBrokenLinks, Page::Drives, -1},
+    {L"btnEmptyFolders", mdEmptyFolders, Page::Drives, -1},
+    {L"btnFolderCleaner", mdFolderCleaner, Page::FolderCleaner, -1},
+    {L"btnInternetPrivacy", mdInternetPrivacy, Page::InternetPrivacy, -1},
+    {L"btnDuplicateFiles", mdDuplicateFiles, Page::Drives,
+     static_cast<int>(OptionsPage::DuplicatesFiles)},
+    {L"btnRegistryCleaner", mdRegistryCleaner, Page::CleanOptions,
+     static_cast<int>(OptionsPage::RegistryCleaner)},
+    {L"btnSplitCombineFiles", -1, Page::SplitCombine, -1},
+    {L"btnSplitFiles", mdSplitFiles, Page::SplitFiles, -1},
+    {L"btnCombineFiles", mdCombineFiles, Page::UnsplitFiles, -1},
+    {L"btnBackupRestoreBackupFiles", -1, Page::Backup, -1},
+    {L"btnBackupRestoreRestoreFiles", -1, Page::Restore, -1},
+    {L"btnBackupLocal", mdBackupLocal, Page::BackupSelectFiles, -1},
+    {L"btnBackupRemote", mdBackupRemote, Page::BackupSelectFiles, -1},
+    {L"btnStartUpManager", -1, Page::StartUpManager, -1},
+    {L"btnShutDownManager", -1, Page::ShutdownManager, -1},
+    {L"btnSystemTweak", -1, Page::SystemTweak, -1},
+    {L"btnAddRemovePrograms", -1, Page::AddRemovePrograms, -1},
+    {L"btnScanStatictics", -1, Page::ScanStatistics, -1},
+};
+
+const FeatureTarget* TargetOf(std::wstring_view button) {
+  for (const auto& t : kTargets)
+    if (EqualsNoCase(t.button, button)) return &t;
+  return nullptr;
+}
+
+bool IsWindows9x() {
+  // The program runs on the NT family only; the 95/98/ME texts stay for the language file.
+  return false;
+}
+
+bool IsWindowsXp() {
+  OSVERSIONINFOW vi{sizeof vi};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  ::GetVersionExW(&vi);
+#pragma GCC diagnostic pop
+  return vi.dwMajorVersion == 5 && vi.dwMinorVersion == 1;
+}
+
+}  // namespace
+
+bool TfrmMain::Create() {
+  RECT rc{0, 0, kClientWidth, kClientHeight};
+  const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
+  ::AdjustWindowRectEx(&rc, style, FALSE, WS_EX_APPWINDOW);
+  if (!CreateBound({L"TfrmMain", CS_DBLCLKS, nullptr, nullptr,
+                    ::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON")},
+                   WS_EX_APPWINDOW | WS_EX_CONTROLPARENT, style, L"Vantrel 2", 0, 0,
+                   rc.right - rc.left, rc.bottom - rc.top, nullptr))
+    return false;
+
+  titleFont_.reset(ui::MakeFont(L"Tahoma", 13, true));
+  linkFont_.reset(ui::MakeFont(L"Tahoma", 9, true));
+  smallFont_.reset(ui::MakeFont(L"Tahoma", 8));
+  bg_.reset(ui::LoadBitmapFile(AppFolder() + L"Data\\bg.bmp"));
+  pageBg_ = {kFaceColour, bg_.get(), hwnd()};
+  hints_.Create(hwnd());
+
+  LoadTitles();
+  BuildHeader();
+  BuildSideBar();
+  BuildPages();
+  BuildBottom();
+  ApplyTexts();
+
+  optionsNotebook_->SetActivePage(static_cast<int>(OptionsPage::JunkFiles));
+  ui::SetText(controls_[L"labCleanOptionsTitleDescription"], Language().GetMessage(L"sModJunkFiles"));
+  ShowPage(Page::MainForm);
+  ui::SetText(controls_[L"labActivePage"], L"");
+  return true;
+}
+
+void TfrmMain::ShowCentred(int show) {
+  RECT work, rc;
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  ::GetWindowRect(hwnd(), &rc);
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  ::SetWindowPos(hwnd(), nullptr, work.left + (work.right - work.left - w) / 2,
+                 work.top + (work.bottom - work.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ::ShowWindow(hwnd(), show);
+  ::UpdateWindow(hwnd());
+}
+
+void TfrmMain::LoadTitles() {
+  const TLanguage& lang = Language();
+  for (int i = 0; i < kPageCount; ++i) {
+    const Page p = static_cast<Page>(i);
+    if (p == Page::MainForm) pageTitles_[static_cast<size_t>(i)] = L" ";
+    else if (!FixedTitleKey(p).empty()) pageTitles_[static_cast<size_t>(i)] = lang.GetMessage(FixedTitleKey(p));
+  }
+  for (int m = 0; m < 15; ++m)
+    if (!ModeTitleKey(static_cast<uint8_t>(m)).empty())
+      modeTitles_[static_cast<size_t>(m)] = lang.GetMessage(ModeTitleKey(static_cast<uint8_t>(m)));
+}
+
+HWND TfrmMain::AddPictureButton(std::wstring name, HWND parent, int x, int y, int w, int h,
+                                const std::wstring& picture, bool big) {
+  auto button = std::make_unique<ui::PictureButton>();
+  ui::PictureButton::Style style;
+  button->Create(parent, x, y, w, h, style);
+  button->SetPictures(ui::LoadBitmapFile(AppFolder() + (big ? L"Data\\Buttons\\Big\\" : L"Data\\Buttons\\Small\\") + picture),
+                      nullptr);
+  HWND wnd = button->hwnd();
+  controls_.Adopt(ControlKind::ImageButton, std::move(name), std::move(button));
+  return wnd;
+}
+
+HWND TfrmMain::AddLink(std::wstring name, HWND parent, int x, int y, int w, int h, bool bold,
+                       std::function<void()> onClick) {
+  auto link = std::make_unique<ui::PictureButton>();
+  ui::PictureButton::Style style;
+  style.layout = ui::PictureButton::Layout::CaptionRight;
+  style.font = bold ? linkFont_.get() : ui::UiFont();
+  style.textColour = kLinkColour;
+  style.hoverTextColour = kLinkHover;
+  link->Create(parent, x, y, w, h, style, name);
+  HWND wnd = link->hwnd();
+  auto& c = controls_.Adopt(ControlKind::HyperLabel, std::move(name), std::move(link));
+  c.onClick = std::move(onClick);
+  return wnd;
+}
+
+void TfrmMain::BuildHeader() {
+  // Top buttons: white links in the header band, then minimise and close pictures.
+  struct Top { const wchar_t* name; const wchar_t* text; int width; std::function<void()> click; };
+  const Top tops[] = {
+      {L"btnAbout", L"About", 52, [this] { btnAboutClick(); }},
+      {L"btnHelp", L"Help", 44, [] { ui::OpenHelp(); }},
+      {L"btnSupport", L"Support", 60, [this] { btnSupportClick(); }},
+      {L"btnTellAFriend", L"Tell a Friend", 84, [this] { btnTellAFriendClick(); }},
+      {L"btnScheduler", L"Scheduler", 70, [this] { btnSchedulerClick(); }},
+  };
+  int x = 300;
+  for (const auto& t : tops) {
+    auto b = std::make_unique<ui::PictureButton>();
+    ui::PictureButton::Style style;
+    style.layout = ui::PictureButton::Layout::CaptionRight;
+    style.textColour = RGB(255, 255, 255);
+    style.hoverTextColour = RGB(170, 225, 245);
+    b->Create(hwnd(), x, 36, t.width, 18, style, t.text);
+    auto& c = controls_.Adopt(ControlKind::ImageButton, t.name, std::move(b));
+    c.onClick = t.click;
+    x += t.width + 6;
+  }
+  const std::wstring main = AppFolder() + L"Data\\Buttons\\Main\\";
+  auto minimize = std::make_unique<ui::PictureButton>();
+  ui::PictureButton::Style plain;
+  plain.key = CLR_INVALID;
+  minimize->Create(hwnd(), kClientWidth - 14 - 48, 6, 19, 22, plain);
+  minimize->SetPictures(ui::LoadBitmapFile(main + L"minimize.bmp"), ui::LoadBitmapFile(main + L"minimize.over.bmp"));
+  controls_.Adopt(ControlKind::SpeedButton, L"btnMinimize", std::move(minimize)).onClick = [this] {
+    ::ShowWindow(hwnd(), SW_MINIMIZE);
+  };
+  auto close = std::make_unique<ui::PictureButton>();
+  close->Create(hwnd(), kClientWidth - 14 - 22, 6, 19, 22, plain);
+  close->SetPictures(ui::LoadBitmapFile(main + L"x.bmp"), ui::LoadBitmapFile(main + L"x.over.bmp"));
+  controls_.Adopt(ControlKind::SpeedButton, L"btnClose", std::move(close)).onClick = [this] {
+    ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+  };
+
+  auto& title = controls_.Add(ControlKind::Label, L"labActivePage", hwnd(), 164, 74, 540, 26, L"",
+                              SS_NOPREFIX | SS_ENDELLIPSIS);
+  ::SendMessageW(title.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), FALSE);
+}
+
+void TfrmMain::BuildSideBar() {
+  int y = 84;
+  for (size_t g = 0; g < std::size(kGroups); ++g) {
+    const GroupInfo& info = kGroups[g];
+    const Group group = static_cast<Group>(g);
+    auto& frame = controls_.Add(ControlKind::Bevel, info.frame, hwnd(), 6, y - 6, kSideBarWidth - 12,
+                                80, L"", SS_ETCHEDFRAME);
+    ui::Show(frame.hwnd, false);
+    HWND pic = AddPictureButton(info.smallButton, hwnd(), (kSideBarWidth - 32) / 2, y, 32, 32,
+                                info.picture, false);
+    controls_.Find(info.smallButton)->onClick = [this, group] { GroupButtonClick(group); };
+    AddLink(info.sideLabel, hwnd(), 8, y + 36, kSideBarWidth - 16, 30, false,
+            [this, group] { GroupButtonClick(group); });
+    (void)pic;
+    y += 86;
+  }
+}
+
+void TfrmMain::BuildPages() {
+  auto nb = std::make_unique<ui::Notebook>();
+  nb->Create(hwnd(), kPageArea.left, kPageArea.top, kPageArea.right - kPageArea.left,
+             kPageArea.bottom - kPageArea.top, pageBg_);
+  mainNotebook_ = nb.get();
+  controls_.Adopt(ControlKind::Panel, L"MainNotebook", std::move(nb));
+  for (int i = 0; i < kPageCount; ++i)
+    mainNotebook_->AddPage(controls_, std::wstring(PageName(static_cast<Page>(i))));
+  mainNotebook_->onPageChanged = [this](int index) { PageChanged(index); };
+
+  // Hub pages.
+  int first = 0;
+  const int total = static_cast<int>(std::size(kFeatures));
+  while (first < total) {
+    int count = 1;
+    while (first + count < total && kFeatures[first + count].hub == kFeatures[first].hub) ++count;
+    BuildHubPage(kFeatures[first].hub, first, count);
+    first += count;
+  }
+
+  // The options notebook inside CleanOptions, under its description.
+  HWND options = PageHandle(Page::CleanOptions);
+  auto& desc = controls_.Add(ControlKind::Label, L"labCleanOptionsTitleDescription", options, 16, 6,
+                             540, 34, L"", SS_NOPREFIX);
+  ::SendMessageW(desc.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
+  auto onb = std::make_unique<ui::Notebook>();
+  onb->Create(options, 0, 44, kPageArea.right - kPageArea.left, kPageArea.bottom - kPageArea.top - 44,
+              pageBg_);
+  optionsNotebook_ = onb.get();
+  controls_.Adopt(ControlKind::Panel, L"CleanOptionsNoteBook", std::move(onb));
+  for (int i = 0; i < kOptionsPageCount; ++i)
+    optionsNotebook_->AddPage(controls_, std::wstring(OptionsPageName(static_cast<OptionsPage>(i))));
+
+  // The results page's statistics button (its page arrives with the scan).
+  HWND results = PageHandle(Page::ScanResults);
+  auto stats = std::make_unique<ui::PictureButton>();
+  ui::PictureButton::Style style;
+  style.layout = ui::PictureButton::Layout::CaptionRight;
+  style.font = linkFont_.get();
+  style.textColour = kLinkColour;
+  style.hoverTextColour = kLinkHover;
+  stats->Create(results, 16, 350, 200, 20, style, L"btnScanStatictics");
+  controls_.Adopt(ControlKind::ImageButton, L"btnScanStatictics", std::move(stats)).onClick = [this] {
+    FeatureButtonClick(L"btnScanStatictics");
+  };
+}
+
+void TfrmMain::BuildHubPage(Page page, int first, int count) {
+  HWND parent = PageHandle(page);
+  // Two columns of features; five on MainForm use the same grid.
+  const int colX[2] = {20, 296};
+  const int rowH = count > 6 ? 88 : 100;
+  for (int i = 0; i < count; ++i) {
+    const Feature& f = kFeatures[first + i];
+    const int x = colX[i % 2], y = 14 + (i / 2) * rowH;
+    HWND pic = AddPictureButton(f.button, parent, x, y, 64, 64, f.picture, true);
+    (void)pic;
+    const std::wstring button = f.button;
+    auto click = [this, button] {
+      for (size_t g = 0; g < std::size(kGroups); ++g)
+        if (button == kGroups[g].bigButton) return GroupButtonClick(static_cast<Group>(g));
+      FeatureButtonClick(button);
+    };
+    controls_.Find(f.button)->onClick = click;
+    AddLink(f.label, parent, x + 74, y + 6, 190, 20, true, click);
+    // A short description under the link: the button's hint text.
+    auto& desc = controls_.Add(ControlKind::Other, std::wstring(f.button) + L"Desc", parent, x + 74,
+                               y + 28, 186, 40, L"", SS_NOPREFIX);
+    ::SendMessageW(desc.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_.get()), FALSE);
+    if (f.topicButton) {
+      auto help = std::make_unique<ui::PictureButton>();
+      ui::PictureButton::Style style;
+      style.roundGlyph = L'?';
+      help->Create(parent, x + 256, y + 8, 16, 16, style);
+      const std::wstring topic = f.topic ? f.topic : L"";
+      auto& c = controls_.Adopt(ControlKind::SpeedButton, f.topicButton, std::move(help));
+      c.onClick = [topic] { ui::OpenHelp(topic); };
+      hints_.Set(c.hwnd, L"Help on this feature");
+    }
+  }
+}
+
+void TfrmMain::BuildBottom() {
+  auto& back = controls_.Add(ControlKind::Button, L"btnBack", hwnd(), 521, 500, 90, 26, L"< Back");
+  auto& next = controls_.Add(ControlKind::Button, L"btnNext", hwnd(), 617, 500, 90, 26, L"Next >");
+  for (HWND b : {back.hwnd, next.hwnd})
+    ::SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
+  back.onClick = [this] { btnBackClick(); };
+  next.onClick = [this] { btnNextClick(); };
+}
+
+void TfrmMain::ApplyTexts() {
+  const TLanguage& lang = Language();
+  ui::ApplyLanguage(hwnd(), lang);
+  // Captions the loader does not reach: buttons, and the side-bar links copied from the
+  // hub labels once those have their texts.
+  for (const wchar_t* name : {L"btnBack", L"btnNext", L"btnAbout", L"btnHelp", L"btnSupport",
+                              L"btnTellAFriend", L"btnScheduler", L"btnScanStatictics"}) {
+    if (lang.HasSection(name)) ui::SetText(controls_[name], lang.GetText(name, L"Caption"));
+  }
+  const std::pair<const wchar_t*, const wchar_t*> copies[] = {
+      {L"labMainCleanMyComputer", L"labCleanMyComputer"},
+      {L"labMainSystemConfiguration", L"labSystemConfiguration"},
+      {L"labMainBackupYourData", L"labBackupData"},
+      {L"labMainAdvancedFeatures", L"labAdvancedFeatures"},
+      {L"labMainRestoreDeletedFiles", L"labRestoreDeletedFiles"},
+  };
+  for (const auto& [to, from] : copies) ui::SetText(controls_[to], ui::GetText(controls_[from]));
+  for (const auto& c : controls_.all()) {
+    if (c->kind == ControlKind::ImageButton || c->kind == ControlKind::SpeedButton) {
+      const std::wstring hint = lang.HasSection(c->name) ? lang.GetText(c->name, L"Hint") : L"";
+      if (!hint.empty() && hint != c->name) c->hint = hint;
+      if (!c->hint.empty()) hints_.Set(c->hwnd, c->hint);
+    }
+  }
+  for (const Feature& f : kFeatures) {
+    const std::wstring hint = lang.HasSection(f.button) ? lang.GetText(f.button, L"Hint") : L"";
+    ui::SetText(controls_[std::wstring(f.button) + L"Desc"], hint == f.button ? L"" : hint);
+  }
+}
+
+HWND TfrmMain::PageHandle(Page p) const {
+  return mainNotebook_ ? mainNotebook_->PageHandle(static_cast<int>(p)) : nullptr;
+}
+
+HWND TfrmMain::OptionsPageHandle(OptionsPage p) const {
+  return optionsNotebook_ ? optionsNotebook_->PageHandle(static_cast<int>(p)) : nullptr;
+}
+
+Page TfrmMain::CurrentPage() const { return static_cast<Page>(mainNotebook_->ActivePage()); }
+OptionsPage TfrmMain::CurrentOptionsPage() const {
+  return static_cast<OptionsPage>(optionsNotebook_->ActivePage());
+}
+void TfrmMain::ShowPage(Page p) { mainNotebook_->SetActivePage(static_cast<int>(p)); }
+void TfrmMain::ShowOptionsPage(OptionsPage p) {
+  optionsNotebook_->SetActivePage(static_cast<int>(p));
+}
+
+std::wstring TfrmMain::ActiveTitle() const { return ui::GetText(controls_[L"labActivePage"]); }
+
+void TfrmMain::PageChanged(int index) {
+  const Page p = static_cast<Page>(index);
+  ui::SetText(controls_[L"labActivePage"],
+              HasFixedTitle(p) ? pageTitles_[static_cast<size_t>(index)] : modeTitles_[mode_ < 15 ? mode_ : 0]);
+  const NavButtons nav = NavButtonsFor(p);
+  ui::Show(controls_[L"btnBack"], nav.back);
+  ui::Show(controls_[L"btnNext"], nav.next);
+  if (p == Page::ScanResults) ui::Show(controls_[L"btnScanStatictics"], StatisticsButtonVisible(mode_));
+  if (p == Page::Drives) {
+    if (HWND list = controls_[L"DrivesList"]) {
+      if (::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) < 0 &&
+          ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0) {
+        LVITEMW item{};
+        item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        ::SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+        ::SendMessageW(list, LVM_ENSUREVISIBLE, 0, FALSE);
+      }
+    }
+  }
+  const bool side = SideBarVisible(p);
+  for (const GroupInfo& g : kGroups) {
+    ui::Show(controls_[g.smallButton], side);
+    ui::Show(controls_[g.sideLabel], side);
+    if (!side) ui::Show(controls_[g.frame], false);
+  }
+}
+
+void TfrmMain::HideGroupFrames() {
+  for (const GroupInfo& g : kGroups) ui::Show(controls_[g.frame], false);
+}
+
+void TfrmMain::GroupButtonClick(Group g) {
+  mode_ = mdNone;
+  HideGroupFrames();
+  const GroupInfo& info = kGroups[static_cast<size_t>(g)];
+  ui::Show(controls_[info.frame], true);
+  if (hooks.feature) hooks.feature(info.bigButton);
+  ShowPage(info.page);
+}
+
+void TfrmMain::FeatureButtonClick(std::wstring_view buttonName) {
+  if (EqualsNoCase(buttonName, L"btnDefragment")) {
+    const wchar_t* tool = IsWindowsXp() ? L"dfrg.msc" : L"defrag.exe";
+    ::ShellExecuteW(hwnd(), L"open", tool, nullptr, nullptr, SW_SHOWNORMAL);
+    return;
+  }
+  const FeatureTarget* t = TargetOf(buttonName);
+  if (!t) return;
+  if (t->mode >= 0) mode_ = static_cast<uint8_t>(t->mode);
+  if (t->optionsPage >= 0) ShowOptionsPage(static_cast<OptionsPage>(t->optionsPage));
+  if (EqualsNoCase(buttonName, L"btnJunkFiles"))
+    ui::SetText(controls_[L"labCleanOptionsTitleDescription"], Language().GetMessage(L"sModJunkFiles"));
+  else if (EqualsNoCase(buttonName, L"btnLargeFiles"))
+    ui::SetText(controls_[L"labCleanOptionsTitleDescription"],
+                Language().GetText(L"labLargeFilesOptionsDescription", L"Caption"));
+  else if (EqualsNoCase(buttonName, L"btnOldFiles"))
+    ui::SetText(controls_[L"labCleanOptionsTitleDescription"],
+                Language().GetText(L"labOldFilesOptionsDescription", L"Caption"));
+  else if (EqualsNoCase(buttonName, L"btnRegistryCleaner"))
+    ui::SetText(controls_[L"labCleanOptionsTitleDescription"], L"");
+  if (hooks.feature) hooks.feature(buttonName);
+  ShowPage(t->page);
+  if (t->page == Page::Drives)
+    if (HWND list = controls_[L"DrivesList"]) ::SetFocus(list);
+}
+
+void TfrmMain::btnBackClick() {
+  const BackStep step = BackTarget(CurrentPage(), mode_);
+  if (!step.target) return;
+  if (step.resetGroups) {
+    mode_ = mdNone;
+    HideGroupFrames();
+  }
+  ShowPage(*step.target);
+}
+
+void TfrmMain::btnNextClick() {
+  const NextAction action = NextActionFor(CurrentPage(), mode_);
+  if (action == NextAction::None) return;
+  if (action == NextAction::ShowCleanOptions) {
+    ShowPage(Page::CleanOptions);
+    return;
+  }
+  if (hooks.next) hooks.next(action);
+}
+
+std::wstring TfrmMain::TellAFriendUri(const std::wstring& subject, const std::wstring& body) {
+  auto encode = [](const std::wstring& text) {
+    std::wstring out;
+    for (unsigned char b : WideToUtf8(text)) {
+      if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+          b == '-' || b == '_' || b == '.' || b == '~') {
+        out += static_cast<wchar_t>(b);
+      } else {
+        static const wchar_t hex[] = L"0123456789ABCDEF";
+        out += L'%';
+        out += hex[b >> 4];
+        out += hex[b & 15];
+      }
+    }
+    return out;
+  };
+  return L"mailto:?subject=" + encode(subject) + L"&body=" + encode(body);
+}
+
+void TfrmMain::btnTellAFriendClick() {
+  const TLanguage& lang = Language();
+  const std::wstring uri =
+      TellAFriendUri(lang.GetMessage(L"S_frmMain_TellAFriend_Subject"),
+                     lang.GetMessage(IsWindows9x() ? L"S_frmMain_TellAFriend_Body95"
+                                                   : L"S_frmMain_TellAFriend_BodyNT"));
+  ::ShellExecuteW(hwnd(), nullptr, uri.c_str(), nullptr, AppFolder().c_str(), SW_SHOWNORMAL);
+}
+
+void TfrmMain::btnSupportClick() {
+  ::ShellExecuteW(hwnd(), L"open", (AppFolder() + L"feedback.htm").c_str(), nullptr, nullptr,
+                  SW_SHOWNORMAL);
+}
+
+void TfrmMain::btnSchedulerClick() {
+  if (hooks.feature) hooks.feature(L"btnScheduler");
+}
+
+void TfrmMain::btnAboutClick() {
+  if (hooks.feature) hooks.feature(L"btnAbout");
+}
+
+LRESULT TfrmMain::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT routed = 0;
+  if (ui::RouteChildMessage(msg, wp, lp, routed)) return routed;
+  switch (msg) {
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT:
+      ui::PaintBackground(hwnd(), reinterpret_cast<HDC>(wp), pageBg_);
+      return msg == WM_ERASEBKGND ? 1 : 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      HBRUSH brush = ui::BackgroundBrushFor(hwnd(), reinterpret_cast<HWND>(lp),
+                                            reinterpret_cast<HDC>(wp), pageBg_, bgPattern_);
+      ::SetTextColor(reinterpret_cast<HDC>(wp), RGB(20, 40, 70));
+      return reinterpret_cast<LRESULT>(brush);
+    }
+    case WM_NCHITTEST: {
+      // The window is dragged by its background picture only.
+      LRESULT hit = Default(msg, wp, lp);
+      return hit == HTCLIENT ? HTCAPTION : hit;
+    }
+    case WM_CLOSE:
+      if (hooks.closeQuery && !hooks.closeQuery()) return 0;
+      ::DestroyWindow(hwnd());
+      return 0;
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+  }
+  return Default(msg, wp, lp);
+}
+
+}  // namespace vtl

@@ -1,0 +1,96 @@
+#pragma once
+// The main window: a borderless 721 x 535 wizard. MainNotebook shows one page at a time;
+// hub pages choose a feature (setting the Mode), Back and Next walk the feature's pages,
+// and a side bar of five groups and a row of top buttons stay available.
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "frame/navigation.h"
+#include "frame/ui/controls.h"
+#include "frame/ui/gdi.h"
+#include "frame/ui/hints.h"
+#include "frame/ui/panel.h"
+#include "frame/ui/window.h"
+
+namespace vtl {
+
+enum class Group { CleanMyComputer, SystemConfiguration, BackupData, AdvancedFeatures, RestoreDeleted };
+
+class TfrmMain : public ui::Window {
+public:
+  static constexpr int kClientWidth = 721;
+  static constexpr int kClientHeight = 535;
+
+  // Builds the window (hidden) with its pages, pictures and texts.
+  bool Create();
+  void ShowCentred(int show);
+
+  uint8_t Mode() const { return mode_; }
+  void SetMode(uint8_t mode) { mode_ = mode; }
+  Page CurrentPage() const;
+  void ShowPage(Page p);
+  std::wstring ActiveTitle() const;
+  ui::ControlSet& controls() { return controls_; }
+  HWND operator[](std::wstring_view name) const { return controls_[name]; }
+  HWND PageHandle(Page p) const;
+  HWND OptionsPageHandle(OptionsPage p) const;
+  OptionsPage CurrentOptionsPage() const;
+  void ShowOptionsPage(OptionsPage p);
+  const ui::Background& PageBackground() const { return pageBg_; }
+
+  // Handlers, named after their controls.
+  void btnBackClick();
+  void btnNextClick();
+  void GroupButtonClick(Group g);
+  void FeatureButtonClick(std::wstring_view buttonName);
+  void btnTellAFriendClick();
+  void btnSupportClick();
+  void btnSchedulerClick();
+  void btnAboutClick();
+
+  // Work that the feature pages provide: called when Next (or a feature button) asks for
+  // it. Empty hooks do nothing.
+  struct Hooks {
+    std::function<void(NextAction)> next;
+    std::function<void(std::wstring_view feature)> feature;  // "further" steps of a button
+    std::function<bool()> closeQuery;                         // before the window closes
+  } hooks;
+
+  // The mailto text of the tell-a-friend button, its parts percent-encoded.
+  static std::wstring TellAFriendUri(const std::wstring& subject, const std::wstring& body);
+
+protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+  void BuildHeader();
+  void BuildSideBar();
+  void BuildPages();
+  void BuildHubPage(Page page, int first, int count);
+  void BuildBottom();
+  void LoadTitles();
+  void ApplyTexts();
+  void PageChanged(int index);
+  void HideGroupFrames();
+  HWND AddPictureButton(std::wstring name, HWND parent, int x, int y, int w, int h,
+                        const std::wstring& picture, bool big);
+  HWND AddLink(std::wstring name, HWND parent, int x, int y, int w, int h, bool bold,
+               std::function<void()> onClick);
+
+  ui::ControlSet controls_;
+  ui::Notebook* mainNotebook_ = nullptr;
+  ui::Notebook* optionsNotebook_ = nullptr;
+  ui::Bitmap bg_;
+  ui::Background pageBg_;
+  ui::Brush bgPattern_;
+  ui::Font titleFont_, linkFont_, smallFont_;
+  ui::Hints hints_;
+  uint8_t mode_ = mdNone;
+  std::array<std::wstring, kPageCount> pageTitles_;
+  std::array<std::wstring, 15> modeTitles_;
+};
+
+}  // namespace vtl
