@@ -53,7 +53,7 @@ FolderRowInfo DescribeFolderRow(int id, HWND owner, std::uint8_t userFlag,
 
 int AddFolderRow(int id, HWND listView, std::uint8_t userFlag, const std::wstring& caption,
                  const std::wstring& path) {
-  FolderRowInfo row = DescribeFolderRow(id, ::GetParent(listView), userFlag, caption, path);
+  FolderRowInfo row = DescribeFolderRow(id, listView, userFlag, caption, path);
   auto* item = new TDirItem(std::move(row.item));
   LVITEMW lv = {};
   lv.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;

@@ -4,6 +4,8 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "frame/fsutil.h"
 #include "frame/win/handles.h"

@@ -45,3 +45,58 @@ TEST(FileProperties, NothingToShowIsRefused) {
   EXPECT_FALSE(ShowFileProperties(dir / L"*.nothing", nullptr));
   EXPECT_FALSE(ShowFileProperties(L"no folder at all", nullptr));
 }
+
+namespace {
+
+// The shell's Properties sheet is modal: a helper thread closes each sheet that appears
+// in this process until the call under test has returned.
+class SheetCloser {
+public:
+  SheetCloser() : thread_([this] { Run(); }) {}
+  ~SheetCloser() {
+    done_ = true;
+    thread_.join();
+  }
+  int Closed() const { return closed_; }
+
+private:
+  void Run() {
+    while (!done_) {
+      ::EnumWindows(&SheetCloser::Visit, reinterpret_cast<LPARAM>(this));
+      ::Sleep(20);
+    }
+  }
+  static BOOL CALLBACK Visit(HWND hwnd, LPARAM self) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t cls[32] = {};
+    ::GetClassNameW(hwnd, cls, 32);
+    if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(hwnd) &&
+        std::wstring(cls) == L"#32770") {
+      ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      ++reinterpret_cast<SheetCloser*>(self)->closed_;
+      ::Sleep(100);  // let the sheet go before looking again
+    }
+    return TRUE;
+  }
+
+  std::atomic<bool> done_{false};
+  std::atomic<int> closed_{0};
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST(FileProperties, ShowsTheSheetOfAFileAndOfMatchingFiles) {
+  TempDir dir;
+  test::WriteFile(dir / L"report.txt", "text");
+  test::WriteFile(dir / L"other.txt", "text");
+
+  SheetCloser closer;
+  EXPECT_TRUE(ShowFileProperties(dir / L"report.txt", nullptr));
+  EXPECT_EQ(closer.Closed(), 1);  // the call returns once its sheet is closed
+  EXPECT_TRUE(ShowFileProperties(dir / L"*.txt", nullptr));
+  EXPECT_GE(closer.Closed(), 2);
+  EXPECT_TRUE(ShowFileProperties(dir.path(), nullptr));  // a folder has a sheet too
+  EXPECT_GE(closer.Closed(), 3);
+}
