@@ -1,0 +1,96 @@
+#include "frame/folderrow.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "frame/win/handles.h"
+
+namespace vtl {
+
+namespace {
+
+// "C:\" for a drive path, "\\server\share\" for a UNC path, "\" (the current drive) else.
+std::wstring DriveRootOf(const std::wstring& path) {
+  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2) + L'\\';
+  if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') {
+    size_t server = path.find(L'\\', 2);
+    if (server != std::wstring::npos) {
+      size_t share = path.find(L'\\', server + 1);
+      return (share == std::wstring::npos ? path : path.substr(0, share)) + L'\\';
+    }
+  }
+  return L"\\";
+}
+
+constexpr UINT kIconAndName = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_DISPLAYNAME;
+
+}  // namespace
+
+FolderRowInfo DescribeFolderRow(int id, HWND owner, std::uint8_t userFlag,
+                                const std::wstring& caption, const std::wstring& path) {
+  FolderRowInfo row;
+  row.item.Id = id;
+  row.item.UserFlag = userFlag;
+  SHFILEINFOW info = {};
+  if (!path.empty()) {
+    row.item.Path = path;
+    ::SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), kIconAndName);
+  } else {
+    win::CoTaskMem<ITEMIDLIST> pidl;
+    if (SUCCEEDED(::SHGetSpecialFolderLocation(owner, id, pidl.put())) && pidl.get()) {
+      ::SHGetFileInfoW(reinterpret_cast<LPCWSTR>(pidl.get()), 0, &info, sizeof(info),
+                       kIconAndName | SHGFI_PIDL);
+    }
+    wchar_t buf[MAX_PATH + 1] = {};
+    if (::SHGetSpecialFolderPathW(owner, buf, id, FALSE)) row.item.Path = buf;
+  }
+  row.image = info.iIcon;
+  row.item.Caption = caption.empty() ? std::wstring(info.szDisplayName) : caption;
+  row.item.NotFixed = ::GetDriveTypeW(DriveRootOf(row.item.Path).c_str()) != DRIVE_FIXED;
+  row.text = row.item.Caption;
+  return row;
+}
+
+int AddFolderRow(int id, HWND listView, std::uint8_t userFlag, const std::wstring& caption,
+                 const std::wstring& path) {
+  FolderRowInfo row = DescribeFolderRow(id, listView, userFlag, caption, path);
+  auto* item = new TDirItem(std::move(row.item));
+  LVITEMW lv = {};
+  lv.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+  lv.iItem = static_cast<int>(::SendMessageW(listView, LVM_GETITEMCOUNT, 0, 0));
+  lv.pszText = row.text.data();
+  lv.iImage = row.image;
+  lv.lParam = reinterpret_cast<LPARAM>(item);
+  const int index =
+      static_cast<int>(::SendMessageW(listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lv)));
+  if (index < 0) {
+    delete item;
+    return -1;
+  }
+  LVITEMW sub = {};
+  sub.iSubItem = 1;
+  sub.pszText = item->Path.data();
+  ::SendMessageW(listView, LVM_SETITEMTEXTW, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&sub));
+  return index;
+}
+
+TDirItem* DirItemOf(HWND listView, int row) {
+  LVITEMW lv = {};
+  lv.mask = LVIF_PARAM;
+  lv.iItem = row;
+  if (!::SendMessageW(listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&lv))) return nullptr;
+  return reinterpret_cast<TDirItem*>(lv.lParam);
+}
+
+void FreeDirItem(LPARAM param) noexcept { delete reinterpret_cast<TDirItem*>(param); }
+
+HIMAGELIST UseSystemSmallIcons(HWND listView) {
+  SHFILEINFOW info = {};
+  auto list = reinterpret_cast<HIMAGELIST>(::SHGetFileInfoW(
+      L"C:\\", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  if (list) ::SendMessageW(listView, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(list));
+  return list;
+}
+
+}  // namespace vtl

@@ -1,0 +1,56 @@
+#pragma once
+// Path, size and folder helpers shared by every feature of both programs. None of them
+// raises or shows anything: a step that fails is skipped and the walk goes on.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/work.h"
+
+namespace vtl {
+
+// The path with "\" appended unless it already ends with one; an empty path stays empty.
+std::wstring WithTrailingBackslash(const std::wstring& path);
+
+// Size of the first directory entry that matches the name (wildcards allowed); 0 when
+// nothing matches. A folder yields its entry's size, which is 0.
+std::uint64_t FileSizeOf(const std::wstring& path);
+
+// Adds the sizes and the number of the files in the folder to the two counters (they are
+// not reset, so a caller can sum several folders). With recursive, every sub-folder below
+// is added as well. Stops early when work is stopped.
+void GetFolderSize(const std::wstring& folder, bool recursive, std::uint64_t& bytes,
+                   std::uint64_t& files, const WorkControl& work = {});
+
+// Deletes every file of the folder (read-only ones too) and removes every sub-folder that
+// is empty afterwards; with recursive, the sub-folders are emptied first. With
+// removeFolder the folder itself is removed at the end. Returns the number of files met,
+// whether or not each could be deleted.
+std::uint64_t EmptyFolder(const std::wstring& folder, bool removeFolder, bool recursive,
+                          const WorkControl& work = {});
+
+// Replaces the list with the names (without folder) of the entries of the folder that
+// match the mask; sub-folders, "." and ".." count when the mask matches them. Not
+// recursive. True when the list is not empty.
+bool ListFolderFiles(const std::wstring& folder, const std::wstring& mask,
+                     std::vector<std::wstring>& list);
+
+// True when the folder holds no entry at all (hidden and system ones count). A folder that
+// cannot be listed counts as not empty.
+bool IsFolderEmpty(const std::wstring& folder);
+
+// Appends to the list every empty folder below the folder (path without trailing
+// backslash). A folder that holds only empty folders is not itself reported; its empty
+// sub-folders are. Pumps before each entry and returns at once when work is stopped.
+void CollectEmptyFolders(const std::wstring& folder, std::vector<std::wstring>& list,
+                         const WorkControl& work);
+
+// Year, month, day, hour, minute, second and millisecond in decimal without leading zeros,
+// concatenated: the name of a file in the recycle store. Different moments can give the
+// same text (1 Nov 2004 and 11 Jan 2004 at midnight both give 20041110000).
+std::wstring DateTimeDigits();
+std::wstring DateTimeDigits(const SYSTEMTIME& time);
+
+}  // namespace vtl

@@ -1,0 +1,119 @@
+#include "frame/shred.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "frame/fsutil.h"
+#include "frame/win/handles.h"
+
+namespace vtl {
+
+namespace {
+
+constexpr size_t kBufferSize = 65536;
+// Blocks are one byte shorter than the buffers; the last byte of a buffer is never written.
+constexpr DWORD kBlockSize = 65535;
+
+// The three pattern buffers are made once; the random one is refilled for every file.
+class ShredBuffers {
+public:
+  ShredBuffers()
+      : zeros_(kBufferSize, 0x00), ones_(kBufferSize, 0xFF), random_(kBufferSize), gen_(Seed()) {}
+
+  const unsigned char* Zeros() const { return zeros_.data(); }
+  const unsigned char* Ones() const { return ones_.data(); }
+  const unsigned char* Random() const { return random_.data(); }
+
+  void RefillRandom() {
+    std::uniform_int_distribution<int> byte(0, 254);
+    for (auto& b : random_) b = static_cast<unsigned char>(byte(gen_));
+  }
+
+private:
+  static std::mt19937 Seed() {
+    std::random_device device;
+    std::seed_seq seq{device(), device(), device(), device(), device(), device(), device(),
+                      device()};
+    return std::mt19937(seq);
+  }
+
+  std::vector<unsigned char> zeros_, ones_, random_;
+  std::mt19937 gen_;
+};
+
+ShredBuffers& Buffers() {
+  static ShredBuffers buffers;
+  return buffers;
+}
+
+// One pass over the whole file from the start of the buffer. The pass is flushed before
+// the handle closes: a pass that only reached the cache would leave the old bytes on the
+// disk while the shred reports success.
+bool WritePass(const std::wstring& path, const unsigned char* buffer, ProgressSink* progress,
+               const WorkControl& work) {
+  win::FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  LARGE_INTEGER size = {};
+  if (!::GetFileSizeEx(file.get(), &size)) return false;
+  LARGE_INTEGER start = {};
+  if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) return false;
+  const auto total = static_cast<std::uint64_t>(size.QuadPart);
+  std::uint64_t position = 0;
+  while (position < total) {
+    const auto block = static_cast<DWORD>(std::min<std::uint64_t>(total - position, kBlockSize));
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), buffer, block, &written, nullptr) || written == 0) return false;
+    position += written;
+    if (progress) progress->SetPosition(progress->Position() + written / 7);
+    work.Pump();
+  }
+  return ::FlushFileBuffers(file.get()) != 0;
+}
+
+}  // namespace
+
+bool OverwriteFile(const std::wstring& path, ProgressSink* progress, const WorkControl& work) {
+  if (progress) {
+    progress->SetMax(static_cast<long long>(FileSizeOf(path)));
+    progress->SetPosition(0);
+  }
+  work.Pump();
+
+  ShredBuffers& buffers = Buffers();
+  buffers.RefillRandom();
+
+  // The first pass may fail (an attribute that cannot be changed, a file another program
+  // still closes): the passes after it decide.
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  WritePass(path, buffers.Zeros(), progress, work);
+
+  const unsigned char* const rest[] = {buffers.Ones(),  buffers.Zeros(), buffers.Ones(),
+                                       buffers.Zeros(), buffers.Ones(),  buffers.Random()};
+  for (const unsigned char* buffer : rest) {
+    if (!WritePass(path, buffer, progress, work)) return false;
+  }
+
+  if (progress) {
+    progress->SetMax(0);
+    progress->SetPosition(0);
+  }
+  return true;
+}
+
+bool ShredFile(const std::wstring& path, ProgressSink* progress, const WorkControl& work) {
+  {
+    WIN32_FIND_DATAW fd;
+    win::FindHandle find(::FindFirstFileW(path.c_str(), &fd));
+    if (!find) return true;  // nothing to shred
+  }
+  if (!OverwriteFile(path, progress, work)) return false;
+  ::DeleteFileW(path.c_str());  // the content is gone either way
+  return true;
+}
+
+}  // namespace vtl

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "frame/fsutil.h"
+#include "frame/win/handles.h"
+#include "support/fixtures.h"
+
+using namespace vtl;
+using vtl::test::TempDir;
+
+namespace {
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+void SetAttr(const std::wstring& path, DWORD attr) { ASSERT_TRUE(::SetFileAttributesW(path.c_str(), attr)); }
+
+// A tree with files of known sizes, hidden and read-only ones among them.
+//   R\a.txt (10)   R\hidden.dat (5, hidden)   R\sub\b.txt (20, read-only)
+//   R\sub\deeper\c.txt (30)   R\empty\ (nothing)
+class FolderTree : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test::WriteFile(dir / L"R\\a.txt", std::string(10, 'a'));
+    test::WriteFile(dir / L"R\\hidden.dat", std::string(5, 'h'));
+    SetAttr(dir / L"R\\hidden.dat", FILE_ATTRIBUTE_HIDDEN);
+    test::WriteFile(dir / L"R\\sub\\b.txt", std::string(20, 'b'));
+    SetAttr(dir / L"R\\sub\\b.txt", FILE_ATTRIBUTE_READONLY);
+    test::WriteFile(dir / L"R\\sub\\deeper\\c.txt", std::string(30, 'c'));
+    test::MakeDirs(dir / L"R\\empty");
+    root = dir / L"R";
+  }
+  TempDir dir;
+  std::wstring root;
+};
+
+}  // namespace
+
+TEST(PathHelpers, WithTrailingBackslash) {
+  const struct { const wchar_t* in; const wchar_t* out; } cases[] = {
+      {L"", L""}, {L"C:", L"C:\\"}, {L"C:\\", L"C:\\"}, {L"C:\\a b", L"C:\\a b\\"},
+      {L"\\\\srv\\share\\", L"\\\\srv\\share\\"}, {L"x/", L"x/\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithTrailingBackslash(c.in), c.out) << c.in;
+}
+
+TEST(PathHelpers, DateTimeDigitsWritesEachPartWithoutLeadingZeros) {
+  const struct { SYSTEMTIME t; const wchar_t* digits; } cases[] = {
+      {{2004, 3, 0, 5, 7, 8, 9, 45}, L"20043578945"},
+      // Different moments, same name: the recycle store must cope with the collision.
+      {{2004, 11, 0, 1, 0, 0, 0, 0}, L"20041110000"},
+      {{2004, 1, 0, 11, 0, 0, 0, 0}, L"20041110000"},
+      {{1999, 12, 0, 31, 23, 59, 59, 999}, L"19991231235959999"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DateTimeDigits(c.t), c.digits);
+
+  const std::wstring now = DateTimeDigits();
+  EXPECT_GE(now.size(), 10u);
+  EXPECT_LE(now.size(), 17u);
+  EXPECT_EQ(now.find_first_not_of(L"0123456789"), std::wstring::npos) << now;
+}
+
+TEST_F(FolderTree, FileSizeOfFindsFilesFoldersAndPatterns) {
+  EXPECT_EQ(FileSizeOf(root + L"\\sub\\deeper\\c.txt"), 30u);
+  EXPECT_EQ(FileSizeOf(root + L"\\hidden.dat"), 5u);
+  EXPECT_EQ(FileSizeOf(root + L"\\sub\\deeper\\*.txt"), 30u);
+  EXPECT_EQ(FileSizeOf(root + L"\\sub"), 0u);
+  EXPECT_EQ(FileSizeOf(root + L"\\nothing.txt"), 0u);
+  EXPECT_EQ(FileSizeOf(dir / L"missing\\a.txt"), 0u);
+}
+
+TEST_F(FolderTree, GetFolderSizeAddsToTheCounters) {
+  std::uint64_t bytes = 1000, files = 7;
+  GetFolderSize(root, false, bytes, files);
+  EXPECT_EQ(bytes, 1000u + 15u);  // a.txt and the hidden file; sub-folders not entered
+  EXPECT_EQ(files, 7u + 2u);
+
+  bytes = 0, files = 0;
+  GetFolderSize(root + L"\\", true, bytes, files);  // one trailing backslash is ignored
+  EXPECT_EQ(bytes, 65u);
+  EXPECT_EQ(files, 4u);
+
+  GetFolderSize(dir / L"missing", true, bytes, files);
+  EXPECT_EQ(bytes, 65u);
+  EXPECT_EQ(files, 4u);
+}
+
+TEST_F(FolderTree, GetFolderSizeStopsWhenAsked) {
+  bool stop = true;
+  int pumps = 0;
+  WorkControl work{[&] { ++pumps; }, &stop};
+  std::uint64_t bytes = 0, files = 0;
+  GetFolderSize(root, true, bytes, files, work);
+  EXPECT_EQ(bytes, 0u);
+  EXPECT_EQ(files, 0u);
+  EXPECT_EQ(pumps, 1);
+}
+
+TEST(FolderSize, SizesBeyondFourGigabytesAreCountedInFull) {
+  TempDir dir;
+  const std::wstring big = dir / L"big.bin";
+  constexpr std::uint64_t kSize = 5ull << 30;  // 5 GiB, sparse: no disk space is used
+  {
+    win::FileHandle f(::CreateFileW(big.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(f);
+    DWORD done = 0;
+    ::DeviceIoControl(f.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &done, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(kSize);
+    ASSERT_TRUE(::SetFilePointerEx(f.get(), end, nullptr, FILE_BEGIN));
+    if (!::SetEndOfFile(f.get())) GTEST_SKIP() << "no room for a 5 GiB file here";
+  }
+  test::WriteFile(dir / L"small.bin", "123");
+
+  EXPECT_EQ(FileSizeOf(big), kSize);
+  std::uint64_t bytes = kSize, files = 1;  // as if a first folder of 5 GiB was counted
+  GetFolderSize(dir.path(), false, bytes, files);
+  EXPECT_EQ(bytes, 2 * kSize + 3);
+  EXPECT_EQ(files, 3u);
+}
+
+TEST_F(FolderTree, EmptyFolderDeletesReadOnlyFilesAndKeepsTheFolder) {
+  EXPECT_EQ(EmptyFolder(root, false, true), 4u);
+  EXPECT_TRUE(test::Exists(root));
+  EXPECT_TRUE(IsFolderEmpty(root));  // sub-folders that became empty are gone too
+}
+
+TEST_F(FolderTree, EmptyFolderCanRemoveTheFolderItself) {
+  EXPECT_EQ(EmptyFolder(root + L"\\", true, true), 4u);
+  EXPECT_FALSE(test::Exists(root));
+}
+
+TEST_F(FolderTree, EmptyFolderWithoutRecursionRemovesOnlyEmptySubFolders) {
+  EXPECT_EQ(EmptyFolder(root, false, false), 2u);
+  EXPECT_FALSE(test::Exists(root + L"\\a.txt"));
+  EXPECT_FALSE(test::Exists(root + L"\\hidden.dat"));
+  EXPECT_FALSE(test::Exists(root + L"\\empty"));
+  EXPECT_EQ(test::ReadFile(root + L"\\sub\\b.txt"), std::string(20, 'b'));
+  EXPECT_TRUE(test::Exists(root + L"\\sub\\deeper\\c.txt"));
+}
+
+TEST_F(FolderTree, EmptyFolderCountsFilesItCouldNotDelete) {
+  const std::wstring locked = root + L"\\sub\\deeper\\c.txt";
+  win::FileHandle hold(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(hold);
+  EXPECT_EQ(EmptyFolder(root, true, true), 4u);
+  hold.reset();
+  EXPECT_EQ(test::ReadFile(locked), std::string(30, 'c'));
+  EXPECT_FALSE(test::Exists(root + L"\\a.txt"));
+  EXPECT_FALSE(test::Exists(root + L"\\sub\\b.txt"));
+}
+
+TEST_F(FolderTree, EmptyFolderStopsWhenAsked) {
+  bool stop = false;
+  int pumps = 0;
+  WorkControl work{[&] { stop = ++pumps >= 2; }, &stop};
+  EmptyFolder(root, true, true, work);
+  EXPECT_EQ(pumps, 2);
+  EXPECT_TRUE(test::Exists(root));
+}
+
+// A junction inside the folder points elsewhere: emptying the folder must not empty its
+// target.
+TEST(EmptyFolderLinks, AJunctionIsRemovedButItsTargetIsKept) {
+  TempDir dir;
+  test::WriteFile(dir / L"target\\keep.txt", "keep");
+  test::MakeDirs(dir / L"R\\link");
+  {
+    win::FileHandle link(::CreateFileW((dir / L"R\\link").c_str(), GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                       nullptr));
+    ASSERT_TRUE(link);
+    const std::wstring subst = L"\\??\\" + (dir / L"target");
+    const std::wstring print = dir / L"target";
+    std::vector<BYTE> buf(sizeof(DWORD) * 2 + 8 + (subst.size() + print.size() + 2) * 2);
+    auto* p = buf.data();
+    auto put16 = [&](size_t at, WORD v) { memcpy(p + at, &v, 2); };
+    DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    memcpy(p, &tag, 4);
+    put16(4, static_cast<WORD>(buf.size() - 8));
+    put16(8, 0);
+    put16(10, static_cast<WORD>(subst.size() * 2));
+    put16(12, static_cast<WORD>((subst.size() + 1) * 2));
+    put16(14, static_cast<WORD>(print.size() * 2));
+    memcpy(p + 16, subst.c_str(), (subst.size() + 1) * 2);
+    memcpy(p + 16 + (subst.size() + 1) * 2, print.c_str(), (print.size() + 1) * 2);
+    DWORD done = 0;
+    if (!::DeviceIoControl(link.get(), FSCTL_SET_REPARSE_POINT, buf.data(),
+                           static_cast<DWORD>(buf.size()), nullptr, 0, &done, nullptr))
+      GTEST_SKIP() << "junctions are not supported here";
+  }
+  ASSERT_TRUE(test::Exists(dir / L"R\\link\\keep.txt"));
+
+  std::uint64_t bytes = 0, files = 0;
+  GetFolderSize(dir / L"R", true, bytes, files);
+  EXPECT_EQ(files, 0u);
+
+  EmptyFolder(dir / L"R", false, true);
+  EXPECT_EQ(test::ReadFile(dir / L"target\\keep.txt"), "keep");
+  EXPECT_FALSE(test::Exists(dir / L"R\\link"));
+}
+
+TEST(ListFolder, ListsMatchingNamesOnly) {
+  TempDir dir;
+  test::WriteFile(dir / L"a.txt", "a");
+  test::WriteFile(dir / L"b.log", "b");
+  test::WriteFile(dir / L"sub\\c.txt", "c");
+
+  std::vector<std::wstring> list{L"left over"};
+  EXPECT_TRUE(ListFolderFiles(dir.path(), L"*.txt", list));
+  EXPECT_EQ(list, std::vector<std::wstring>{L"a.txt"});
+
+  EXPECT_TRUE(ListFolderFiles(dir.path() + L"\\", L"*", list));
+  EXPECT_EQ(Sorted(list), (std::vector<std::wstring>{L".", L"..", L"a.txt", L"b.log", L"sub"}));
+
+  EXPECT_FALSE(ListFolderFiles(dir.path(), L"*.doc", list));
+  EXPECT_TRUE(list.empty());
+  EXPECT_FALSE(ListFolderFiles(dir / L"missing", L"*", list));
+}
+
+TEST(FolderEmptiness, OnlyAFolderWithoutAnyEntryIsEmpty) {
+  TempDir dir;
+  test::MakeDirs(dir / L"empty");
+  test::WriteFile(dir / L"hidden\\h.dat", "h");
+  SetAttr(dir / L"hidden\\h.dat", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  test::MakeDirs(dir / L"nested\\inner");
+
+  EXPECT_TRUE(IsFolderEmpty(dir / L"empty"));
+  EXPECT_TRUE(IsFolderEmpty(dir / L"empty\\"));
+  EXPECT_FALSE(IsFolderEmpty(dir / L"hidden"));
+  EXPECT_FALSE(IsFolderEmpty(dir / L"nested"));
+  EXPECT_FALSE(IsFolderEmpty(dir / L"missing"));  // cannot be listed: not empty
+}
+
+// R\A\B (B empty), R\C (empty), R\D\file, R\E\F\G (G empty), R\file
+class EmptyFolders : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test::MakeDirs(dir / L"R\\A\\B");
+    test::MakeDirs(dir / L"R\\C");
+    test::WriteFile(dir / L"R\\D\\file.txt", "x");
+    test::MakeDirs(dir / L"R\\E\\F\\G");
+    test::WriteFile(dir / L"R\\file.txt", "x");
+    root = dir / L"R";
+  }
+  TempDir dir;
+  std::wstring root;
+};
+
+TEST_F(EmptyFolders, ReportsTheInnermostEmptyFolders) {
+  std::vector<std::wstring> list;
+  CollectEmptyFolders(root, list, {});
+  EXPECT_EQ(Sorted(list), (std::vector<std::wstring>{root + L"\\A\\B", root + L"\\C",
+                                                      root + L"\\E\\F\\G"}));
+
+  list.assign({L"earlier"});  // appended, not replaced
+  CollectEmptyFolders(root + L"\\", list, {});
+  EXPECT_EQ(list.size(), 4u);
+  EXPECT_EQ(list.front(), L"earlier");
+}
+
+TEST_F(EmptyFolders, StopsAtOnceWhenAsked) {
+  bool stop = false;
+  int pumps = 0;
+  WorkControl work{[&] { stop = ++pumps >= 4; }, &stop};
+  std::vector<std::wstring> list;
+  CollectEmptyFolders(root, list, work);
+  EXPECT_EQ(pumps, 4);  // no level of the recursion goes on after the stop
+  EXPECT_LE(list.size(), 2u);
+}
