@@ -245,10 +245,11 @@ HWND TfrmMain::AddPictureButton(std::wstring name, HWND parent, int x, int y, in
 }
 
 HWND TfrmMain::AddLink(std::wstring name, HWND parent, int x, int y, int w, int h, bool bold,
-                       std::function<void()> onClick) {
+                       std::function<void()> onClick, bool centred) {
   auto link = std::make_unique<ui::PictureButton>();
   ui::PictureButton::Style style;
-  style.layout = ui::PictureButton::Layout::CaptionRight;
+  style.layout = centred ? ui::PictureButton::Layout::CaptionBelow
+                         : ui::PictureButton::Layout::CaptionRight;
   style.font = bold ? linkFont_.get() : ui::UiFont();
   style.textColour = kLinkColour;
   style.hoverTextColour = kLinkHover;
@@ -313,8 +314,8 @@ void TfrmMain::BuildSideBar() {
     HWND pic = AddPictureButton(info.smallButton, hwnd(), (kSideBarWidth - 32) / 2, y, 32, 32,
                                 info.picture, false);
     controls_.Find(info.smallButton)->onClick = [this, group] { GroupButtonClick(group); };
-    AddLink(info.sideLabel, hwnd(), 8, y + 36, kSideBarWidth - 16, 30, false,
-            [this, group] { GroupButtonClick(group); });
+    AddLink(info.sideLabel, hwnd(), 4, y + 34, kSideBarWidth - 8, 30, false,
+            [this, group] { GroupButtonClick(group); }, true);
     (void)pic;
     y += 86;
   }
@@ -370,7 +371,7 @@ void TfrmMain::BuildPages() {
 void TfrmMain::BuildHubPage(Page page, int first, int count) {
   HWND parent = PageHandle(page);
   // Two columns of features; five on MainForm use the same grid.
-  const int colX[2] = {20, 296};
+  const int colX[2] = {16, 290};
   const int rowH = count > 6 ? 88 : 100;
   for (int i = 0; i < count; ++i) {
     const Feature& f = kFeatures[first + i];
@@ -384,16 +385,16 @@ void TfrmMain::BuildHubPage(Page page, int first, int count) {
       FeatureButtonClick(button);
     };
     controls_.Find(f.button)->onClick = click;
-    AddLink(f.label, parent, x + 74, y + 6, 190, 20, true, click);
+    AddLink(f.label, parent, x + 74, y + 6, 176, 20, true, click);
     // A short description under the link: the button's hint text.
     auto& desc = controls_.Add(ControlKind::Other, std::wstring(f.button) + L"Desc", parent, x + 74,
-                               y + 28, 186, 40, L"", SS_NOPREFIX);
+                               y + 28, 176, 44, L"", SS_NOPREFIX);
     ::SendMessageW(desc.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_.get()), FALSE);
     if (f.topicButton) {
       auto help = std::make_unique<ui::PictureButton>();
       ui::PictureButton::Style style;
       style.roundGlyph = L'?';
-      help->Create(parent, x + 256, y + 8, 16, 16, style);
+      help->Create(parent, x + 254, y + 8, 16, 16, style);
       const std::wstring topic = f.topic ? f.topic : L"";
       auto& c = controls_.Adopt(ControlKind::SpeedButton, f.topicButton, std::move(help));
       c.onClick = [topic] { ui::OpenHelp(topic); };

@@ -78,7 +78,7 @@ private:
   HWND AddPictureButton(std::wstring name, HWND parent, int x, int y, int w, int h,
                         const std::wstring& picture, bool big);
   HWND AddLink(std::wstring name, HWND parent, int x, int y, int w, int h, bool bold,
-               std::function<void()> onClick);
+               std::function<void()> onClick, bool centred = false);
 
   ui::ControlSet controls_;
   ui::Notebook* mainNotebook_ = nullptr;

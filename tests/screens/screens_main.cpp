@@ -1,0 +1,112 @@
+// Renders every page of the main window and every dialog into BMP files, for people to
+// look at (scripts/screenshots turns them into PNG files).
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "frame/appfolder.h"
+#include "frame/language.h"
+#include "frame/main/mainform.h"
+#include "frame/ui/dialogs.h"
+#include "frame/ui/flatform.h"
+#include "frame/ui/window.h"
+#include "frame/win/handles.h"
+
+namespace {
+
+std::wstring g_out;
+
+void Settle() {
+  for (int i = 0; i < 8; ++i) {
+    vtl::ui::ProcessMessages();
+    ::Sleep(25);
+  }
+}
+
+bool SaveWindow(HWND wnd, const std::wstring& name) {
+  Settle();
+  RECT rc;
+  ::GetWindowRect(wnd, &rc);
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  HDC screen = ::GetDC(nullptr);
+  HDC mem = ::CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB};
+  void* bits = nullptr;
+  HBITMAP bmp = ::CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(mem, bmp);
+  ::BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+  ::SelectObject(mem, old);
+  const DWORD stride = ((static_cast<DWORD>(w) * 3 + 3) & ~3u);
+  const DWORD size = stride * static_cast<DWORD>(h);
+  BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader + size), 0, 0,
+                      static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader)};
+  HANDLE f = ::CreateFileW((g_out + L"\\" + name + L".bmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+  DWORD done = 0;
+  if (f != INVALID_HANDLE_VALUE) {
+    ::WriteFile(f, &fh, sizeof fh, &done, nullptr);
+    ::WriteFile(f, &bi.bmiHeader, sizeof bi.bmiHeader, &done, nullptr);
+    ::WriteFile(f, bits, size, &done, nullptr);
+    ::CloseHandle(f);
+  }
+  ::DeleteObject(bmp);
+  ::DeleteDC(mem);
+  ::ReleaseDC(nullptr, screen);
+  return f != INVALID_HANDLE_VALUE;
+}
+
+std::wstring Two(int i) { return (i < 10 ? L"0" : L"") + std::to_wstring(i); }
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return 2;
+  g_out = argv[1];
+  vtl::win::ComInit com;
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&icc);
+  vtl::Language().LoadFromFile(vtl::AppFolder() + L"Languages\\english.lng");
+  vtl::ui::TFlatFormSystem skin(vtl::AppFolder() + L"Data\\");
+  vtl::ui::SetSkinSystem(&skin);
+
+  vtl::TfrmMain main;
+  if (!main.Create()) return 1;
+  main.ShowCentred(SW_SHOW);
+  for (int i = 0; i < vtl::kPageCount; ++i) {
+    const auto page = static_cast<vtl::Page>(i);
+    main.SetMode(page == vtl::Page::MainForm ? vtl::mdNone : vtl::mdJunkFiles);
+    main.ShowPage(page);
+    SaveWindow(main.hwnd(), L"main_" + Two(i) + L"_" + std::wstring(vtl::PageName(page)));
+  }
+  main.ShowPage(vtl::Page::CleanOptions);
+  for (int i = 0; i < vtl::kOptionsPageCount; ++i) {
+    const auto p = static_cast<vtl::OptionsPage>(i);
+    main.ShowOptionsPage(p);
+    SaveWindow(main.hwnd(), L"options_" + Two(i) + L"_" + std::wstring(vtl::OptionsPageName(p)));
+  }
+  main.ShowPage(vtl::Page::MainForm);
+
+  {
+    vtl::ui::TfrmFlatMessageBox box;
+    box.Build(main.hwnd(), L"Vantrel 2",
+              vtl::Language().GetMessage(L"SecureDeleteFilesConfirm"), 4, 1);
+    box.FlatShow();
+    SaveWindow(box.hwnd(), L"dialog_messagebox_question");
+  }
+  {
+    vtl::ui::TfrmFlatMessageBox box;
+    box.Build(main.hwnd(), L"Vantrel 2", L"The backup was created.", 0, 2);
+    box.FlatShow();
+    SaveWindow(box.hwnd(), L"dialog_messagebox_information");
+  }
+  {
+    vtl::ui::TfrmInputQuery query;
+    query.Build(main.hwnd(), {L"Save Connection", L"Name of the connection:", L"My server", 0, 255});
+    query.FlatShow();
+    SaveWindow(query.hwnd(), L"dialog_inputquery");
+  }
+  return 0;
+}
