@@ -152,3 +152,46 @@ TEST(ShippedLanguage, HasEveryTitleTheMainWindowShows) {
     EXPECT_NE(lang.GetMessage(k), k) << key;
   }
 }
+
+#include "frame/ui/waitforms.h"
+
+TEST(PleaseWait, CancelSetsTheStopTargetAndEachShowStartsAfresh) {
+  TfrmPleaseWait wait;
+  ASSERT_TRUE(wait.Create(nullptr));
+  bool stop = false;
+  wait.SetStopTarget(&stop);
+  wait.ShowPleaseWait(L"Scanning", true);
+  EXPECT_TRUE(::IsWindowVisible(wait[L"btnCancel"]));
+  ::SendMessageW(wait[L"btnCancel"], BM_CLICK, 0, 0);
+  EXPECT_TRUE(stop);
+  EXPECT_TRUE(wait.Cancelled());
+  EXPECT_FALSE(::IsWindowVisible(wait.hwnd()));
+
+  wait.ShowPleaseWait(L"Again", false);
+  EXPECT_FALSE(wait.Cancelled());
+  EXPECT_FALSE(::IsWindowVisible(wait[L"btnCancel"]));
+  EXPECT_EQ(GetText(wait[L"labText"]), L"Again");
+  wait.CloseWait();
+}
+
+TEST(Progress, CancelReachesTheAttachmentsAndTheWindowStays) {
+  TfrmProgress progress;
+  ASSERT_TRUE(progress.Create(nullptr));
+  int archive = 0, transfer = 0;
+  progress.cancelArchive = [&] { ++archive; };
+  progress.abortTransfer = [&] { ++transfer; };
+  progress.ShowProgress(nullptr);
+  progress.SetMax(200);
+  progress.SetPosition(50);
+  EXPECT_EQ(progress.Percent(), 25);
+  ::SendMessageW(progress.CloseButton(), BM_CLICK, 0, 0);  // the title bar's close is Cancel
+  EXPECT_TRUE(progress.Cancelled());
+  EXPECT_EQ(archive, 1);
+  EXPECT_EQ(transfer, 1);
+  EXPECT_TRUE(::IsWindowVisible(progress.hwnd()));
+  progress.CloseProgress();
+
+  progress.ShowProgress(nullptr);  // the next use starts with Cancelled false
+  EXPECT_FALSE(progress.Cancelled());
+  progress.CloseProgress();
+}

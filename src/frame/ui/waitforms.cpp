@@ -1,0 +1,225 @@
+#include "frame/ui/waitforms.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame/language.h"
+
+namespace vtl::ui {
+
+namespace {
+constexpr UINT_PTR kIndicatorTimer = 1;
+constexpr UINT_PTR kPumpTimer = 2;
+
+void UseFont(HWND wnd, HFONT font) {
+  ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+}  // namespace
+
+// --- ActivityIndicator --------------------------------------------------------------
+
+bool ActivityIndicator::Create(HWND parent, int x, int y, int size) {
+  return CreateBound({L"VantrelActivity", 0}, 0, WS_CHILD | WS_VISIBLE, L"", x, y, size, size, parent);
+}
+
+void ActivityIndicator::Start() {
+  if (running_) return;
+  running_ = true;
+  ::SetTimer(hwnd(), kIndicatorTimer, 80, nullptr);
+}
+
+void ActivityIndicator::Stop() {
+  running_ = false;
+  ::KillTimer(hwnd(), kIndicatorTimer);
+  ::InvalidateRect(hwnd(), nullptr, FALSE);
+}
+
+LRESULT ActivityIndicator::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_TIMER:
+      step_ = (step_ + 1) % 12;
+      ::InvalidateRect(hwnd(), nullptr, FALSE);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(hwnd(), &ps);
+      RECT rc;
+      ::GetClientRect(hwnd(), &rc);
+      HWND parent = ::GetParent(hwnd());
+      POINT org{0, 0};
+      ::MapWindowPoints(hwnd(), parent, &org, 1);
+      ::SetViewportOrgEx(dc, -org.x, -org.y, nullptr);
+      ::SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+      ::SetViewportOrgEx(dc, 0, 0, nullptr);
+      // Twelve dots on a circle; the lit one walks round, the ones behind it fade.
+      const double cx = rc.right / 2.0, cy = rc.bottom / 2.0, r = rc.right * 0.36;
+      const int dot = std::max(2, static_cast<int>(rc.right / 9));
+      for (int i = 0; i < 12; ++i) {
+        const int age = (step_ - i + 12) % 12;
+        const int fade = running_ ? std::min(age * 18, 190) : 190;
+        Brush b(::CreateSolidBrush(RGB(26 + fade * 3 / 4, 115 + fade / 2, 170 + fade / 4)));
+        const double a = i * 3.14159265358979 / 6.0;
+        const int x = static_cast<int>(cx + r * std::sin(a)), y = static_cast<int>(cy - r * std::cos(a));
+        HGDIOBJ oldBrush = ::SelectObject(dc, b.get());
+        HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+        ::Ellipse(dc, x - dot, y - dot, x + dot, y + dot);
+        ::SelectObject(dc, oldPen);
+        ::SelectObject(dc, oldBrush);
+      }
+      ::EndPaint(hwnd(), &ps);
+      return 0;
+    }
+  }
+  return Default(msg, wp, lp);
+}
+
+// --- TfrmPleaseWait -----------------------------------------------------------------
+
+bool TfrmPleaseWait::Create(HWND owner) {
+  const int w = 380, h = 150;
+  if (!CreateForm(owner, L"frmPleaseWait", w, h, WS_EX_TOPMOST)) return false;
+  auto& head = controls().Add(ControlKind::Other, L"labPleaseWait", hwnd(), 76, 42, w - 96, 18, L"");
+  UseFont(head.hwnd, UiBoldFont());
+  auto& text = controls().Add(ControlKind::Other, L"labText", hwnd(), 76, 64, w - 96, 36, L"",
+                              SS_NOPREFIX | SS_PATHELLIPSIS);
+  UseFont(text.hwnd, UiFont());
+  indicator_.Create(hwnd(), 22, 44, 40);
+  controls().Register(ControlKind::Animation, L"Animate", indicator_.hwnd());
+  auto& cancel = controls().Add(ControlKind::Button, L"btnCancel", hwnd(), (w - 84) / 2, h - 38, 84,
+                                25, L"Cancel");
+  UseFont(cancel.hwnd, UiFont());
+  cancel.onClick = [this] { btnCancelClick(); };
+  CentreOnScreen();
+  return true;
+}
+
+void TfrmPleaseWait::OnEveryShow() {
+  const std::wstring heading = Language().GetMessage(L"sPleaseWait");
+  SetFormCaption(heading);
+  ui::SetText((*this)[L"labPleaseWait"], heading);
+  indicator_.Start();
+  ::SetTimer(hwnd(), kPumpTimer, 100, nullptr);
+  cancelled_ = false;
+}
+
+void TfrmPleaseWait::ShowPleaseWait(const std::wstring& text, bool showCancel) {
+  indicator_.Start();
+  ui::SetText((*this)[L"labText"], text);
+  Show(HelpButton(), false);
+  Show((*this)[L"btnCancel"], showCancel);
+  FlatShow();
+  ProcessMessages();
+}
+
+void TfrmPleaseWait::SetText(const std::wstring& text) { ui::SetText((*this)[L"labText"], text); }
+
+void TfrmPleaseWait::CloseWait() {
+  indicator_.Stop();
+  ::KillTimer(hwnd(), kPumpTimer);
+  ::ShowWindow(hwnd(), SW_HIDE);
+}
+
+void TfrmPleaseWait::btnCancelClick() {
+  if (stopTarget_) *stopTarget_ = true;
+  cancelled_ = true;
+  CloseWait();
+}
+
+void TfrmPleaseWait::OnClose(CloseAction& action) {
+  // The title bar's close button is a Cancel.
+  btnCancelClick();
+  action = CloseAction::None;
+}
+
+bool TfrmPleaseWait::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+  if (msg == WM_TIMER && wp == kPumpTimer) {
+    // Keeps the window repainting while the caller works between its own pumps.
+    ProcessMessages();
+    result = 0;
+    return true;
+  }
+  return false;
+}
+
+// --- TfrmProgress -------------------------------------------------------------------
+
+bool TfrmProgress::Create(HWND owner) {
+  const int w = 420, h = 160;
+  if (!CreateForm(owner, L"frmProgress", w, h, WS_EX_TOPMOST)) return false;
+  indicator_.Create(hwnd(), 22, 44, 36);
+  controls().Register(ControlKind::Animation, L"SplitFilesAnimate", indicator_.hwnd());
+  auto& file = controls().Add(ControlKind::Other, L"labFile", hwnd(), 70, 46, w - 90, 30, L"",
+                              SS_NOPREFIX | SS_PATHELLIPSIS);
+  UseFont(file.hwnd, UiFont());
+  auto& bar = controls().Add(ControlKind::ProgressBar, L"ProgressBar", hwnd(), 22, 88, w - 44, 18);
+  ::SendMessageW(bar.hwnd, PBM_SETRANGE32, 0, 100);
+  auto& cancel = controls().Add(ControlKind::Button, L"btnCancel", hwnd(), (w - 84) / 2, h - 40, 84,
+                                25, L"Cancel");
+  UseFont(cancel.hwnd, UiFont());
+  cancel.onClick = [this] { btnCancelClick(); };
+  return true;
+}
+
+void TfrmProgress::OnEveryShow() {
+  Show(HelpButton(), false);
+  // The title bar's close button acts as Cancel; the window stays until its caller closes it.
+  if (Control* close = ControlOf(CloseButton())) close->onClick = [this] { btnCancelClick(); };
+  cancelled_ = false;
+  if (::IsWindowVisible(indicator_.hwnd())) indicator_.Start();
+}
+
+void TfrmProgress::ShowProgress(HWND centreOn) {
+  CentreOn(centreOn);
+  FlatShow();
+  ProcessMessages();
+}
+
+void TfrmProgress::CloseProgress() {
+  indicator_.Stop();
+  ::ShowWindow(hwnd(), SW_HIDE);
+}
+
+void TfrmProgress::btnCancelClick() {
+  if (cancelArchive) cancelArchive();
+  if (abortTransfer) abortTransfer();
+  cancelled_ = true;
+}
+
+void TfrmProgress::OnClose(CloseAction& action) {
+  btnCancelClick();
+  action = CloseAction::None;
+}
+
+void TfrmProgress::SetFileText(const std::wstring& text) { ui::SetText((*this)[L"labFile"], text); }
+void TfrmProgress::SetCancelVisible(bool visible) { Show((*this)[L"btnCancel"], visible); }
+void TfrmProgress::SetAnimationVisible(bool visible) {
+  Show(indicator_.hwnd(), visible);
+  if (visible) indicator_.Start();
+  else indicator_.Stop();
+}
+
+void TfrmProgress::SetMax(long long max) {
+  max_ = max;
+  UpdateBar();
+}
+
+void TfrmProgress::SetPosition(long long pos) {
+  position_ = pos;
+  UpdateBar();
+}
+
+int TfrmProgress::Percent() const {
+  if (max_ <= 0) return 0;
+  const long long p = position_ * 100 / max_;
+  return static_cast<int>(p < 0 ? 0 : p > 100 ? 100 : p);
+}
+
+void TfrmProgress::UpdateBar() {
+  ::SendMessageW((*this)[L"ProgressBar"], PBM_SETPOS, static_cast<WPARAM>(Percent()), 0);
+}
+
+}  // namespace vtl::ui

@@ -1,0 +1,88 @@
+#pragma once
+// The two windows that long work shows while it runs on the user-interface thread: the
+// please-wait window (a heading, what is being done, an activity indicator, Cancel) and
+// the progress window (a bar, the item being worked on, Cancel). Both live for the whole
+// program and are shown and closed by their callers.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "frame/ui/flatform.h"
+#include "frame/work.h"
+
+namespace vtl::ui {
+
+// Draws a small spinning activity indicator; a stand-in for the system's search and
+// copy animations that every system shows the same way.
+class ActivityIndicator : public Window {
+public:
+  bool Create(HWND parent, int x, int y, int size);
+  void Start();
+  void Stop();
+
+protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+  int step_ = 0;
+  bool running_ = false;
+};
+
+class TfrmPleaseWait : public TFlatForm {
+public:
+  bool Create(HWND owner);
+  // Shows the window without waiting: the text, Cancel shown or not.
+  void ShowPleaseWait(const std::wstring& text, bool showCancel);
+  void SetText(const std::wstring& text);
+  void CloseWait();
+  bool Cancelled() const { return cancelled_; }
+  // A stop flag that Cancel sets (the scan's stop request, for example).
+  void SetStopTarget(bool* stop) { stopTarget_ = stop; }
+  void btnCancelClick();
+
+protected:
+  void OnEveryShow() override;
+  void OnClose(CloseAction& action) override;
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+  ActivityIndicator indicator_;
+  bool cancelled_ = false;
+  bool* stopTarget_ = nullptr;
+};
+
+class TfrmProgress : public TFlatForm, public ProgressSink {
+public:
+  bool Create(HWND owner);
+  void ShowProgress(HWND centreOn);
+  void CloseProgress();
+  bool Cancelled() const { return cancelled_; }
+  void btnCancelClick();
+
+  void SetFileText(const std::wstring& text);
+  void SetCancelVisible(bool visible);
+  void SetAnimationVisible(bool visible);
+  // The attachments: an archive run whose cancel request Cancel sets and a transfer that
+  // Cancel aborts. Either may be empty.
+  std::function<void()> cancelArchive;
+  std::function<void()> abortTransfer;
+
+  // ProgressSink: the bar shows position / max as 0..100.
+  void SetMax(long long max) override;
+  void SetPosition(long long pos) override;
+  long long Position() const override { return position_; }
+  int Percent() const;
+
+protected:
+  void OnEveryShow() override;
+  void OnClose(CloseAction& action) override;
+
+private:
+  void UpdateBar();
+  ActivityIndicator indicator_;
+  bool cancelled_ = false;
+  long long max_ = 100, position_ = 0;
+};
+
+}  // namespace vtl::ui
