@@ -16,9 +16,7 @@ whole pixels where the geometry does and stay soft only where a curve needs it.
 
 import argparse
 import io
-import os
 import struct
-import sys
 from pathlib import Path
 
 from PIL import Image, ImageChops, ImageDraw, ImageFont
@@ -652,7 +650,6 @@ def f_registry_cleaner(a):
 def f_defragment(a):
     lw = stroke_w(a)
     a.rrect(9, 9, 55, 55, 5, PAPER, NAVY, lw)
-    cells = "BBBBTTTTBBB....."
     cells = ["B", "B", "T", "B", "T", "B", "B", "T", "B", "T", "T", "B", ".", ".", ".", "."]
     for i, c in enumerate(cells):
         r, col = divmod(i, 4)
@@ -690,7 +687,6 @@ def f_cache(a):
 
 
 def f_cookies(a):
-    lw = stroke_w(a)
     m = a.sub(a.m_ell(9, 11, 53, 55), a.union(a.m_ell(40, 4, 58, 22), a.m_ell(47, 18, 60, 31)))
     a.fill(m, BROWN_D)
     inner = a.sub(a.m_ell(11, 13, 51, 53), a.union(a.m_ell(38, 2, 60, 24), a.m_ell(45, 16, 62, 33)))
@@ -809,8 +805,7 @@ def f_startup_manager(a):
     a.poly(body, a.gradient(WHITE, (206, 220, 234), (20, 8, 50, 44), "d"), NAVY, lw)
     wx, wy = R([(0, -9)])[0]
     a.ell(wx - 4, wy - 4, wx + 4, wy + 4, TEAL, NAVY, lw * 0.8)
-    for i in range(3):
-        x, y = 12 + i * 3, 47 + i * 1
+    # speed lines
     a.line([(10, 52), (18, 44)], lw * 0.8, SKY)
     a.line([(16, 56), (22, 50)], lw * 0.8, SKY)
     a.line([(7, 45), (12, 40)], lw * 0.8, SKY)
@@ -1325,10 +1320,14 @@ def progress_bar(color):
 
 
 # ---------------------------------------------------------------- product mark
-def mark(a, x0, y0, s, with_clock=False):
+def mark(a, x0, y0, s, with_clock=False, halo=False):
     """The product mark: a rounded square in blue to teal with a white V that doubles as
-    a tick. s is the edge length in design units."""
+    a tick. s is the edge length in design units. On the dark header a thin light halo
+    keeps it from sinking into the background."""
     k = s / 64.0
+    if halo:
+        a.fill(a.sub(a.m_rrect(x0 - 1.5, y0 - 1.5, x0 + s + 1.5, y0 + s + 1.5, 14 * k + 1.5),
+                     a.m_rrect(x0, y0, x0 + s, y0 + s, 14 * k)), (255, 255, 255, 70))
     a.rrect(x0, y0, x0 + s, y0 + s, 14 * k, a.gradient((36, 104, 166), (16, 160, 160), (x0, y0, x0 + s, y0 + s), "d"))
     a.fill(a.inter(a.m_rrect(x0, y0, x0 + s, y0 + s, 14 * k), a.m_ell(x0 - s * 0.5, y0 - s * 1.05, x0 + s * 1.3, y0 + s * 0.5)),
            (255, 255, 255, 26))
@@ -1419,7 +1418,6 @@ def msg_icon(kind):
 
 # ---------------------------------------------------------------- report pictures
 def f_search(a):
-    lw = stroke_w(a)
     doc(a, 9, 7, 30, 40)
     a.ell(25, 23, 49, 47, (236, 246, 252, 235), NAVY, 4.5)
     a.line([(45.5, 43.5), (55, 53)], 7, NAVY)
@@ -1427,7 +1425,6 @@ def f_search(a):
 
 
 def f_tools(a):
-    lw = stroke_w(a)
     # wrench
     a.line([(17, 47), (40, 24)], 7, NAVY)
     a.line([(17, 47), (40, 24)], 3, BLUE)
@@ -1493,7 +1490,7 @@ def main_background():
     im = a.on(PAGE)
     # the mark and the name, drawn at the real size so the letters stay sharp
     b = Art(300, HEADER_H)
-    mark(b, 14, 12, 40)
+    mark(b, 14, 12, 40, halo=True)
     b.text(66, 31, "Vantrel", 23, WHITE, anchor="lm")
     w = ImageDraw.Draw(Image.new("L", (1, 1))).textlength("Vantrel", font=font(23 * SS))
     b.text(66 + w / SS + 6, 31, "2", 23, TEAL_L, anchor="lm")
@@ -1513,7 +1510,7 @@ def about_picture():
         a.fill(a.m_rect(*r), FRAME_OUT)
     im = a.on(BODY)
     b = Art(W, 128)
-    mark(b, 28, 30, 68)
+    mark(b, 28, 30, 68, halo=True)
     b.text(114, 58, "Vantrel", 34, WHITE, anchor="lm")
     w = ImageDraw.Draw(Image.new("L", (1, 1))).textlength("Vantrel", font=font(34 * SS))
     b.text(114 + w / SS + 8, 58, "2", 34, TEAL_L, anchor="lm")
@@ -1675,14 +1672,13 @@ def keyed_paste(dst, src, pos, key=None):
     (or the given colour) is the key."""
     src = src.convert("RGB")
     key = key or src.getpixel((0, src.size[1] - 1))
-    m = Image.eval(src.convert("RGB"), lambda v: v)
     mask = Image.new("L", src.size, 255)
     mp, sp = mask.load(), src.load()
     for y in range(src.size[1]):
         for x in range(src.size[0]):
             if sp[x, y] == key:
                 mp[x, y] = 0
-    dst.paste(m, pos, mask)
+    dst.paste(src, pos, mask)
 
 
 def button_preview(text, w, hover=False):
