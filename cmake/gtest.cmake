@@ -8,8 +8,9 @@ add_subdirectory(${VTL_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_AL
 # One ctest entry per test program: every Wine process start costs time.
 function(vtl_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/support/test_resources.rc)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src/app)
   target_compile_options(${name} PRIVATE ${VTL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest)
   target_link_options(${name} PRIVATE -mconsole)

@@ -19,7 +19,7 @@ using ui::ControlKind;
 
 constexpr COLORREF kLinkColour = RGB(20, 64, 120);
 constexpr COLORREF kLinkHover = RGB(0, 120, 215);
-constexpr COLORREF kFaceColour = RGB(248, 250, 252);
+constexpr COLORREF kFaceColour = RGB(250, 251, 253);
 
 // Geometry that matches the background picture: header band, side bar, title line,
 // page area and bottom band.
@@ -183,7 +183,7 @@ bool TfrmMain::Create() {
   const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
   ::AdjustWindowRectEx(&rc, style, FALSE, WS_EX_APPWINDOW);
   if (!CreateBound({L"TfrmMain", CS_DBLCLKS, nullptr, nullptr,
-                    ::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON")},
+                    ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1))},
                    WS_EX_APPWINDOW | WS_EX_CONTROLPARENT, style, L"Vantrel 2", 0, 0,
                    rc.right - rc.left, rc.bottom - rc.top, nullptr))
     return false;

@@ -101,7 +101,16 @@ bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const st
 }
 
 void TfrmFlatMessageBox::PaintFace(HDC dc) {
-  if (icon_)
+  if (!icon_) return;
+  static const wchar_t* const kPictures[] = {L"MsgQuestion", L"MsgInformation", L"MsgExclamation",
+                                             L"MsgStop"};
+  // The program's own pictures (magenta is the see-through colour); the system's icons
+  // stand in where a program carries none.
+  Bitmap pic(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), kPictures[icon_ - 1],
+                                               IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  if (pic)
+    DrawBitmap(dc, pic.get(), 16, iconTop_, RGB(255, 0, 255));
+  else
     ::DrawIconEx(dc, 16, iconTop_, ::LoadIconW(nullptr, SystemIcon(icon_)), 32, 32, 0, nullptr,
                  DI_NORMAL);
 }

@@ -46,7 +46,7 @@ enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrNo
 class TFlatForm : public Window {
 public:
   static constexpr COLORREF kDefaultBorderColor = 14469812;
-  static constexpr COLORREF kFaceColour = RGB(246, 248, 251);
+  static constexpr COLORREF kFaceColour = RGB(243, 246, 249);
 
   // `name` is the component name (the language section of its controls' owner).
   bool CreateForm(HWND owner, const std::wstring& name, int width, int height, DWORD exStyle = 0);
