@@ -1,0 +1,105 @@
+#include "frame/settings.h"
+
+#include <cstdint>
+
+#include "frame/appfolder.h"
+#include "frame/dpapi.h"
+
+namespace vtl {
+
+namespace {
+
+constexpr wchar_t kGeneral[] = L"General";
+constexpr wchar_t kReport[] = L"Report";
+constexpr wchar_t kShutdown[] = L"ShutdownManager";
+
+bool ValidCategory(int category) { return category >= 1 && category <= 6; }
+
+}  // namespace
+
+std::wstring Settings::DefaultPath() { return AppFolder() + L"vt.ini"; }
+
+std::wstring Settings::Lang() const { return ini_.ReadString(kGeneral, L"Lang", L"english"); }
+
+long long Settings::ReadTotal(const wchar_t* prefix, int category) const {
+  if (!ValidCategory(category)) return 0;
+  const long long v = ini_.ReadInt64(kReport, prefix + std::to_wstring(category), 0);
+  // Older versions wrote only the low 32 bits, so a total past 2 GB came back negative.
+  // A total is never negative: the stored bits are the unsigned value. A negative value
+  // wider than 32 bits was written by nobody and counts as no total.
+  if (v < 0) return v >= INT32_MIN ? static_cast<long long>(static_cast<uint32_t>(v)) : 0;
+  return v;
+}
+
+bool Settings::WriteTotal(const wchar_t* prefix, int category, long long value) const {
+  if (!ValidCategory(category)) return false;
+  return ini_.WriteInt64(kReport, prefix + std::to_wstring(category), value);
+}
+
+long long Settings::TotalFiles(int category) const { return ReadTotal(L"TotalFiles", category); }
+long long Settings::TotalSpace(int category) const { return ReadTotal(L"TotalSpace", category); }
+bool Settings::WriteTotalFiles(int category, long long value) const {
+  return WriteTotal(L"TotalFiles", category, value);
+}
+bool Settings::WriteTotalSpace(int category, long long value) const {
+  return WriteTotal(L"TotalSpace", category, value);
+}
+
+ShutdownSettings Settings::ReadShutdown(SecretState* state) const {
+  ShutdownSettings s;
+  s.Enabled = ini_.ReadBool(kShutdown, L"Enabled", s.Enabled);
+  s.Type = ini_.ReadInteger(kShutdown, L"Type", s.Type);
+  s.Hour = ini_.ReadInteger(kShutdown, L"Hour", s.Hour);
+  s.Min = ini_.ReadInteger(kShutdown, L"Min", s.Min);
+  s.Every = ini_.ReadInteger(kShutdown, L"Every", s.Every);
+  s.Ask = ini_.ReadBool(kShutdown, L"Ask", s.Ask);
+  s.WeekDay = ini_.ReadInteger(kShutdown, L"WeekDay", s.WeekDay);
+  s.MonthDay = ini_.ReadInteger(kShutdown, L"MonthDay", s.MonthDay);
+  s.RunAsUsername = ini_.ReadString(kShutdown, L"RunAsUsername", L"");
+  s.Day = ini_.ReadInteger(kShutdown, L"Day", s.Day);
+  s.Month = ini_.ReadInteger(kShutdown, L"Month", s.Month);
+  s.Year = ini_.ReadInteger(kShutdown, L"Year", s.Year);
+
+  const std::wstring stored = ini_.ReadString(kShutdown, L"RunAsPassword", L"");
+  SecretState found = SecretState::Empty;
+  if (stored.empty()) {
+    found = SecretState::Empty;
+  } else if (!IsProtectedText(stored)) {
+    // Written in clear before passwords were protected: still the user's password.
+    s.RunAsPassword = stored;
+    found = SecretState::ClearText;
+  } else if (std::optional<std::wstring> clear = UnprotectText(stored)) {
+    s.RunAsPassword = std::move(*clear);
+    found = SecretState::Protected;
+  } else {
+    found = SecretState::Unreadable;
+  }
+  if (state) *state = found;
+  return s;
+}
+
+bool Settings::WriteShutdown(const ShutdownSettings& s) const {
+  bool ok = true;
+  ok &= ini_.WriteBool(kShutdown, L"Enabled", s.Enabled);
+  ok &= ini_.WriteInteger(kShutdown, L"Type", s.Type);
+  ok &= ini_.WriteInteger(kShutdown, L"Hour", s.Hour);
+  ok &= ini_.WriteInteger(kShutdown, L"Min", s.Min);
+  ok &= ini_.WriteInteger(kShutdown, L"Every", s.Every);
+  ok &= ini_.WriteBool(kShutdown, L"Ask", s.Ask);
+  ok &= ini_.WriteInteger(kShutdown, L"WeekDay", s.WeekDay);
+  ok &= ini_.WriteInteger(kShutdown, L"MonthDay", s.MonthDay);
+  ok &= ini_.WriteString(kShutdown, L"RunAsUsername", s.RunAsUsername);
+  if (s.RunAsPassword.empty()) {
+    ok &= ini_.WriteString(kShutdown, L"RunAsPassword", L"");
+  } else if (std::optional<std::wstring> protectedText = ProtectText(s.RunAsPassword)) {
+    ok &= ini_.WriteString(kShutdown, L"RunAsPassword", *protectedText);
+  } else {
+    ok = false;
+  }
+  ok &= ini_.WriteInteger(kShutdown, L"Day", s.Day);
+  ok &= ini_.WriteInteger(kShutdown, L"Month", s.Month);
+  ok &= ini_.WriteInteger(kShutdown, L"Year", s.Year);
+  return ok;
+}
+
+}  // namespace vtl

@@ -1,0 +1,72 @@
+#pragma once
+// The main program's settings file "vt.ini": every key with its default. Reads never fail
+// (a missing or unreadable file gives the defaults); writers report whether the value was
+// stored. Each call opens and closes the file.
+#include <string>
+
+#include "frame/inifile.h"
+
+namespace vtl {
+
+// The scheduled shutdown, read and written as one group.
+struct ShutdownSettings {
+  bool Enabled = false;
+  int Type = 0;  // 0 once, 1 daily, 2 weekly, 3 monthly
+  int Hour = 12;
+  int Min = 0;
+  int Every = 1;
+  bool Ask = true;
+  int WeekDay = 1;
+  int MonthDay = 1;
+  std::wstring RunAsUsername;
+  std::wstring RunAsPassword;  // clear text here; only its protected form reaches the file
+  int Day = 1;
+  int Month = 1;
+  int Year = 2004;
+
+  bool operator==(const ShutdownSettings&) const = default;
+};
+
+// What became of the stored run-as password when it was read.
+enum class SecretState {
+  Empty,        // nothing stored
+  Protected,    // stored protected and read back
+  ClearText,    // stored in clear by an older version; protected at the next write
+  Unreadable,   // protected for another user or machine, or damaged: read as empty
+};
+
+class Settings {
+public:
+  explicit Settings(std::wstring iniPath) : ini_(std::move(iniPath)) {}
+  // "vt.ini" in the application folder.
+  static std::wstring DefaultPath();
+
+  const IniFile& File() const { return ini_; }
+
+  // General/Lang: the language file's name without extension.
+  std::wstring Lang() const;
+
+  // Report/TotalFiles1..6 and TotalSpace1..6, category 1..6 (any other category reads 0
+  // and is not written). Stored as 64-bit decimals; older files hold the low 32 bits as a
+  // signed number, and a negative value there is a total past 2 GB that wrapped, so it is
+  // read back as its unsigned 32-bit value.
+  long long TotalFiles(int category) const;
+  long long TotalSpace(int category) const;
+  bool WriteTotalFiles(int category, long long value) const;
+  bool WriteTotalSpace(int category, long long value) const;
+
+  // Section ShutdownManager. `state` (optional) tells what was found for RunAsPassword.
+  ShutdownSettings ReadShutdown(SecretState* state = nullptr) const;
+  // Writes every key; the password goes to the file protected for the current user (an
+  // empty one as empty). When protection fails the stored password is left as it was and
+  // false is returned; the other keys are written all the same.
+  bool WriteShutdown(const ShutdownSettings& s) const;
+
+private:
+  long long ReadTotal(const wchar_t* prefix, int category) const;
+  bool WriteTotal(const wchar_t* prefix, int category, long long value) const;
+
+  IniFile ini_;
+};
+
+}  // namespace vtl
