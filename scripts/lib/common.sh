@@ -45,6 +45,17 @@ vtl_prefix() {
   fi
 }
 
+# The installation as a user has it: dist/ seen as "C:\Program Files\Vantrel 2", so the
+# program's drive is C: (and its "Vantrel Backups" folder lands in the prefix, not in /).
+VTL_APP_WIN='C:\Program Files\Vantrel 2'
+# The build tree is "C:\vtl-build" for the same reason: test programs create the
+# program's folders beside themselves and at the root of their drive.
+vtl_install_link() {
+  mkdir -p "$WINEPREFIX/drive_c/Program Files"
+  ln -sfn "$VTL_ROOT/dist" "$WINEPREFIX/drive_c/Program Files/Vantrel 2"
+  ln -sfn "$VTL_BUILD" "$WINEPREFIX/drive_c/vtl-build"
+}
+
 # One persistent wineserver for a whole run: every Wine process start is then quick.
 # Wine's own services start with the first program of a prefix and inherit its output;
 # starting them here, with output sent to /dev/null, keeps ctest from waiting on them.

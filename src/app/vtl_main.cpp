@@ -1,4 +1,5 @@
-// Main program entry: language, skin, the main window and its message loop.
+// Main program entry: one instance per executable path, the skin, the language, the
+// splash with its start-up log, the main window and the shared dialogs, the message loop.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -6,28 +7,57 @@
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
+#include "frame/main/startup.h"
+#include "frame/settings.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/flatform.h"
+#include "frame/ui/waitforms.h"
 #include "frame/win/handles.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+  wchar_t exe[MAX_PATH * 4] = {};
+  ::GetModuleFileNameW(nullptr, exe, static_cast<DWORD>(std::size(exe)));
+  vtl::SingleInstance instance(exe);
+  if (!instance.IsFirst()) {
+    instance.ActivateFirst();
+    return 0;
+  }
+
   vtl::win::ComInit com;
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&icc);
 
-  wchar_t lang[128] = {};
-  ::GetPrivateProfileStringW(L"General", L"Lang", L"english", lang, 128,
-                             (vtl::AppFolder() + L"vt.ini").c_str());
-  vtl::Language().LoadFromFile(vtl::AppFolder() + L"\\Languages\\" + lang + L".lng");
-
   vtl::ui::TFlatFormSystem skin(vtl::AppFolder() + L"Data\\");
   vtl::ui::SetSkinSystem(&skin);
+  const vtl::Settings settings(vtl::Settings::DefaultPath());
+  // The application folder ends with a backslash; the doubled one is harmless.
+  vtl::Language().LoadFromFile(vtl::AppFolder() + L"\\Languages\\" + settings.Lang() + L".lng");
   vtl::ui::FlatDialogPrompts prompts;
   vtl::ui::SetDefaultPrompts(&prompts);
 
+  vtl::StartupLog log(vtl::AppFolder() + L"log.txt");
+  vtl::TfrmSplash splash(log);
+  splash.Create();
+  splash.FlatShow();
+  splash.SetStatus(vtl::Language().GetMessage(L"sLoading"));
+  splash.SetStatus(L"Loading Main Window...");
+
   vtl::TfrmMain main;
-  if (!main.Create()) return 1;
+  main.hooks.destroyed = [] { ::PostQuitMessage(0); };
+  if (!main.Create([&](const std::wstring& text) { splash.SetStatus(text); })) return 1;
+  instance.Publish(main.hwnd());
+  splash.SetStatus(vtl::Language().GetMessage(L"sLoading"));
+
+  vtl::ui::TfrmPleaseWait pleaseWait;
+  pleaseWait.Create(main.hwnd());
+  vtl::ui::TfrmProgress progress;
+  progress.Create(main.hwnd());
+
+  ::ShowWindow(splash.hwnd(), SW_HIDE);
   main.ShowCentred(show);
+  vtl::ui::ProcessMessages();
+  main.ReportStoreProblems();
+
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (!::IsDialogMessageW(main.hwnd(), &msg)) {

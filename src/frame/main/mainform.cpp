@@ -4,7 +4,12 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <shlobj.h>
+
 #include "frame/appfolder.h"
+#include "frame/shellutil.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/ui/prompts.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/apply_language.h"
@@ -178,7 +183,10 @@ bool IsWindowsXp() {
 
 }  // namespace
 
-bool TfrmMain::Create() {
+bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status) {
+  auto say = [&](const wchar_t* key) {
+    if (status) status(Language().GetMessage(key));
+  };
   RECT rc{0, 0, kClientWidth, kClientHeight};
   const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
   ::AdjustWindowRectEx(&rc, style, FALSE, WS_EX_APPWINDOW);
@@ -195,18 +203,61 @@ bool TfrmMain::Create() {
   pageBg_ = {kFaceColour, bg_.get(), hwnd()};
   hints_.Create(hwnd());
 
+  mode_ = mdNone;
   LoadTitles();
+  say(L"sLoading1");
   BuildHeader();
-  BuildSideBar();
   BuildPages();
+  say(L"sLoading2");
+  BuildSideBar();
   BuildBottom();
+  say(L"sLoading3");
   ApplyTexts();
+  say(L"sLoading4");
+  say(L"sLoading5");
+  MakeFolders();
+  run_ = RunState{};
+  run_.LoadTotals(settings_);
+  tables_.Open(DefaultStoreFolders());
 
   optionsNotebook_->SetActivePage(static_cast<int>(OptionsPage::JunkFiles));
-  ui::SetText(controls_[L"labCleanOptionsTitleDescription"], Language().GetMessage(L"sModJunkFiles"));
   ShowPage(Page::MainForm);
+  protectedFolders_ = {GetWindowsFolder(), AppFolder().substr(0, 2) + L"\\Vantrel Backups"};
+  ui::SetText(controls_[L"labCleanOptionsTitleDescription"], Language().GetMessage(L"sModJunkFiles"));
   ui::SetText(controls_[L"labActivePage"], L"");
+  ::SetFocus(mainNotebook_->hwnd());
   return true;
+}
+
+void TfrmMain::MakeFolders() {
+  // Each with all its missing parents; a folder that cannot be made is not an error here.
+  const std::wstring windowsDrive = GetWindowsFolder().substr(0, 1);
+  for (const std::wstring& folder :
+       {AppFolder() + L"Data", AppFolder() + L"Temp", AppFolder().substr(0, 1) + L":\\Vantrel Backups",
+        windowsDrive + L":\\Vantrel Recycled"})
+    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+}
+
+void TfrmMain::ReportStoreProblems() {
+  for (const StoreProblem& p : tables_.Problems()) {
+    std::wstring text = Language().GetMessage(L"sTableStoreProblem");
+    for (const std::wstring& arg : {p.File, p.Reason}) {
+      const size_t at = text.find(L"%s");
+      if (at != std::wstring::npos) text.replace(at, 2, arg);
+    }
+    ui::FlatMessageBox(hwnd(), Language().GetText(L"Application", L"Caption"), text, 0,
+                       ui::iconExclamation);
+  }
+}
+
+void TfrmMain::OfferReport() {
+  if (run_.activity &&
+      ui::FlatMessageBox(hwnd(), Language().GetText(L"Application", L"Caption"),
+                         Language().GetMessage(L"S_ViewReportConfirm"), 4,
+                         ui::iconQuestion) == ui::mbYes &&
+      hooks.showReport)
+    hooks.showReport();
+  run_.activity = false;
 }
 
 void TfrmMain::ShowCentred(int show) {
@@ -609,11 +660,12 @@ LRESULT TfrmMain::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       return hit == HTCLIENT ? HTCAPTION : hit;
     }
     case WM_CLOSE:
-      if (hooks.closeQuery && !hooks.closeQuery()) return 0;
+      OfferReport();  // closing is never refused
       ::DestroyWindow(hwnd());
       return 0;
     case WM_DESTROY:
-      ::PostQuitMessage(0);
+      run_.SaveTotals(settings_);
+      if (hooks.destroyed) hooks.destroyed();
       return 0;
   }
   return Default(msg, wp, lp);

@@ -8,7 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "frame/main/runstate.h"
 #include "frame/navigation.h"
+#include "frame/settings.h"
+#include "frame/tables.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/hints.h"
@@ -24,8 +27,11 @@ public:
   static constexpr int kClientWidth = 721;
   static constexpr int kClientHeight = 535;
 
-  // Builds the window (hidden) with its pages, pictures and texts.
-  bool Create();
+  // Builds the window (hidden) with its pages, pictures and texts, makes the program's
+  // folders, reads the totals and opens the tables. `status` receives the start-up texts.
+  bool Create(const std::function<void(const std::wstring&)>& status = {});
+  // Tells the user, once, about list files that could not be used.
+  void ReportStoreProblems();
   void ShowCentred(int show);
 
   uint8_t Mode() const { return mode_; }
@@ -34,6 +40,15 @@ public:
   void ShowPage(Page p);
   std::wstring ActiveTitle() const;
   ui::ControlSet& controls() { return controls_; }
+  RunState& run() { return run_; }
+  TableStore& tables() { return tables_; }
+  const Settings& settings() const { return settings_; }
+  // The folders whose files a scan never offers for removal.
+  const std::vector<std::wstring>& ProtectedFolders() const { return protectedFolders_; }
+  void AddCleaned(int category, long long files, long long bytes) {
+    run_.AddCleaned(category, files, bytes);
+  }
+  void AddActivityLine(const std::wstring& text) { run_.AddActivityLine(text); }
   HWND operator[](std::wstring_view name) const { return controls_[name]; }
   HWND PageHandle(Page p) const;
   HWND OptionsPageHandle(OptionsPage p) const;
@@ -56,7 +71,8 @@ public:
   struct Hooks {
     std::function<void(NextAction)> next;
     std::function<void(std::wstring_view feature)> feature;  // "further" steps of a button
-    std::function<bool()> closeQuery;                         // before the window closes
+    std::function<void()> showReport;                         // the report of this run
+    std::function<void()> destroyed;                          // the program ends its loop
   } hooks;
 
   // The mailto text of the tell-a-friend button, its parts percent-encoded.
@@ -75,6 +91,8 @@ private:
   void ApplyTexts();
   void PageChanged(int index);
   void HideGroupFrames();
+  void MakeFolders();
+  void OfferReport();
   HWND AddPictureButton(std::wstring name, HWND parent, int x, int y, int w, int h,
                         const std::wstring& picture, bool big);
   HWND AddLink(std::wstring name, HWND parent, int x, int y, int w, int h, bool bold,
@@ -89,6 +107,10 @@ private:
   ui::Font titleFont_, linkFont_, smallFont_;
   ui::Hints hints_;
   uint8_t mode_ = mdNone;
+  RunState run_;
+  TableStore tables_;
+  Settings settings_{Settings::DefaultPath()};
+  std::vector<std::wstring> protectedFolders_;
   std::array<std::wstring, kPageCount> pageTitles_;
   std::array<std::wstring, 15> modeTitles_;
 };

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "frame/appfolder.h"
+#include "frame/language.h"
+#include "frame/main/mainform.h"
+#include "frame/main/startup.h"
+#include "frame/shellutil.h"
+#include "frame/ui/flatform.h"
+#include "support/fixtures.h"
+#include "support/scripted_prompts.h"
+#include "support/ui_helpers.h"
+
+using namespace vtl;
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
+    ::DeleteFileW(Settings::DefaultPath().c_str());
+    ASSERT_TRUE(main_.Create());
+    main_.ShowCentred(SW_SHOWNOACTIVATE);
+  }
+  void TearDown() override {
+    Language().Unload();
+    ::DeleteFileW(Settings::DefaultPath().c_str());
+  }
+  void Click(const wchar_t* name) {
+    HWND wnd = main_[name];
+    ASSERT_NE(wnd, nullptr) << "no control";
+    ::SendMessageW(wnd, BM_CLICK, 0, 0);
+  }
+  bool Visible(const wchar_t* name) { return ::IsWindowVisible(main_[name]) != FALSE; }
+  std::wstring Msg(const wchar_t* key) { return Language().GetMessage(key); }
+
+  TfrmMain main_;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, StartsOnTheHubWithNothingChosen) {
+  EXPECT_EQ(main_.CurrentPage(), Page::MainForm);
+  EXPECT_EQ(main_.Mode(), mdNone);
+  EXPECT_EQ(main_.ActiveTitle(), L"");
+  EXPECT_FALSE(Visible(L"btnBack"));
+  EXPECT_FALSE(Visible(L"btnNext"));
+  EXPECT_FALSE(Visible(L"btnICleanMyComputer"));  // no side bar on the hub
+  EXPECT_EQ(main_.CurrentOptionsPage(), OptionsPage::JunkFiles);
+  EXPECT_EQ(ui::GetText(main_[L"labCleanOptionsTitleDescription"]), Msg(L"sModJunkFiles"));
+  RECT rc;
+  ::GetClientRect(main_.hwnd(), &rc);
+  EXPECT_EQ(rc.right, 721);
+  EXPECT_EQ(rc.bottom, 535);
+}
+
+TEST_F(MainWindow, JunkFilesWalkThroughAndBackResetsTheMode) {
+  Click(L"btnCleanMyComputer");
+  EXPECT_EQ(main_.CurrentPage(), Page::CleanMyComputer);
+  EXPECT_EQ(main_.ActiveTitle(), Msg(L"sModCleanMyComputer"));
+  EXPECT_TRUE(Visible(L"bvMainCleanMyComputer"));
+  EXPECT_TRUE(Visible(L"btnICleanMyComputer"));
+  EXPECT_TRUE(Visible(L"btnBack"));
+  EXPECT_FALSE(Visible(L"btnNext"));
+
+  Click(L"labJunkFiles");  // the label runs the picture's handler
+  EXPECT_EQ(main_.Mode(), mdJunkFiles);
+  EXPECT_EQ(main_.CurrentPage(), Page::Drives);
+  EXPECT_EQ(main_.ActiveTitle(), Msg(L"sModJunkFiles"));
+  EXPECT_TRUE(Visible(L"btnNext"));
+
+  Click(L"btnNext");
+  EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
+  EXPECT_EQ(main_.CurrentOptionsPage(), OptionsPage::JunkFiles);
+
+  Click(L"btnBack");
+  EXPECT_EQ(main_.CurrentPage(), Page::Drives);
+  Click(L"btnBack");
+  EXPECT_EQ(main_.CurrentPage(), Page::CleanMyComputer);
+  EXPECT_EQ(main_.Mode(), mdJunkFiles);
+  Click(L"btnBack");
+  EXPECT_EQ(main_.CurrentPage(), Page::MainForm);
+  EXPECT_EQ(main_.Mode(), mdNone);
+  EXPECT_FALSE(Visible(L"bvMainCleanMyComputer"));
+}
+
+TEST_F(MainWindow, FeatureButtonsSetModeOptionsAndDescriptions) {
+  struct Case {
+    const wchar_t* button;
+    uint8_t mode;
+    Page page;
+    std::optional<OptionsPage> options;
+  };
+  const Case cases[] = {
+      {L"btnLargeFiles", mdLargeFiles, Page::Drives, OptionsPage::LargeFiles},
+      {L"btnOldFiles", mdOldFiles, Page::Drives, OptionsPage::OldFiles},
+      {L"btnDuplicateFiles", mdDuplicateFiles, Page::Drives, OptionsPage::DuplicatesFiles},
+      {L"btnRegistryCleaner", mdRegistryCleaner, Page::CleanOptions, OptionsPage::RegistryCleaner},
+      {L"btnFolderCleaner", mdFolderCleaner, Page::FolderCleaner, std::nullopt},
+      {L"btnSplitFiles", mdSplitFiles, Page::SplitFiles, std::nullopt},
+      {L"btnBackupRemote", mdBackupRemote, Page::BackupSelectFiles, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    main_.FeatureButtonClick(c.button);
+    EXPECT_EQ(main_.Mode(), c.mode) << c.button;
+    EXPECT_EQ(main_.CurrentPage(), c.page) << c.button;
+    if (c.options) {
+      EXPECT_EQ(main_.CurrentOptionsPage(), *c.options) << c.button;
+    }
+  }
+  main_.FeatureButtonClick(L"btnLargeFiles");
+  EXPECT_EQ(ui::GetText(main_[L"labCleanOptionsTitleDescription"]),
+            Language().GetText(L"labLargeFilesOptionsDescription", L"Caption"));
+  main_.FeatureButtonClick(L"btnRegistryCleaner");
+  EXPECT_EQ(ui::GetText(main_[L"labCleanOptionsTitleDescription"]), L"");
+  // A button that leaves the Mode alone.
+  main_.FeatureButtonClick(L"btnStartUpManager");
+  EXPECT_EQ(main_.Mode(), mdRegistryCleaner);
+  EXPECT_EQ(main_.ActiveTitle(), Msg(L"sModStartupManager"));
+}
+
+TEST_F(MainWindow, NextStartsTheWorkOfTheFeature) {
+  std::vector<NextAction> asked;
+  main_.hooks.next = [&](NextAction a) { asked.push_back(a); };
+  main_.FeatureButtonClick(L"btnBrokenLinks");
+  Click(L"btnNext");
+  main_.FeatureButtonClick(L"btnEmptyFolders");
+  Click(L"btnNext");
+  main_.FeatureButtonClick(L"btnOldFiles");
+  Click(L"btnNext");  // to the options: no work yet
+  Click(L"btnNext");
+  EXPECT_EQ(asked, (std::vector<NextAction>{NextAction::StartBrokenLinksScan,
+                                            NextAction::RunEmptyFolderScan, NextAction::StartScan}));
+}
+
+TEST_F(MainWindow, StatisticsButtonFollowsTheMode) {
+  main_.SetMode(mdEmptyFolders);
+  main_.ShowPage(Page::ScanResults);
+  EXPECT_FALSE(Visible(L"btnScanStatictics"));
+  main_.SetMode(mdJunkFiles);
+  main_.ShowPage(Page::ScanResults);
+  EXPECT_TRUE(Visible(L"btnScanStatictics"));
+  EXPECT_EQ(main_.ActiveTitle(), Msg(L"sModJunkFiles"));
+  main_.SetMode(mdNone);
+  main_.ShowPage(Page::ScanResults);
+  EXPECT_EQ(main_.ActiveTitle(), L"");
+}
+
+TEST_F(MainWindow, ClosingAsksForTheReportOnlyAfterSomethingWasDone) {
+  test::ScriptedPrompts user;
+  int reports = 0;
+  main_.hooks.showReport = [&] { ++reports; };
+  main_.AddCleaned(1, 2, 3000000000LL);
+  user.AnswerNext(ui::mrYes);
+  ::SendMessageW(main_.hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(user.asked(), std::vector<std::wstring>{Msg(L"S_ViewReportConfirm")});
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(::IsWindow(main_.hwnd()));
+
+  // The totals went to vt.ini as 64-bit numbers and come back at the next start.
+  TfrmMain again;
+  ASSERT_TRUE(again.Create());
+  EXPECT_EQ(again.run().totalBytes[1], 3000000000LL);
+  EXPECT_EQ(again.run().totalFiles[1], 2);
+  EXPECT_EQ(again.run().runFiles[1], 0);
+  EXPECT_FALSE(again.run().activity);
+  ::SendMessageW(again.hwnd(), WM_CLOSE, 0, 0);  // nothing done: no question
+  EXPECT_EQ(user.asked().size(), 1u);
+}
+
+TEST_F(MainWindow, MakesTheProgramFolders) {
+  EXPECT_TRUE(test::Exists(AppFolder() + L"Data"));
+  EXPECT_TRUE(test::Exists(AppFolder() + L"Temp"));
+  EXPECT_TRUE(test::Exists(AppFolder().substr(0, 3) + L"Vantrel Backups"));
+  EXPECT_TRUE(test::Exists(GetWindowsFolder().substr(0, 1) + L":\\Vantrel Recycled"));
+  ASSERT_EQ(main_.ProtectedFolders().size(), 2u);
+  EXPECT_EQ(main_.ProtectedFolders()[1], AppFolder().substr(0, 2) + L"\\Vantrel Backups");
+}
+
+TEST(TellAFriend, MessagesArePercentEncoded) {
+  EXPECT_EQ(TfrmMain::TellAFriendUri(L"Try this & that", L"Line 1\r\nLine 2 = 100%"),
+            L"mailto:?subject=Try%20this%20%26%20that&body=Line%201%0D%0ALine%202%20%3D%20100%25");
+}
+
+TEST(SingleInstance, OnePerExecutablePathIgnoringCase) {
+  SingleInstance first(L"C:\\Apps\\Vantrel\\vtl.exe");
+  ASSERT_TRUE(first.IsFirst());
+  SingleInstance second(L"c:\\apps\\VANTREL\\VTL.EXE");
+  EXPECT_FALSE(second.IsFirst());
+  EXPECT_FALSE(second.ActivateFirst());  // the first has no window yet
+  SingleInstance elsewhere(L"D:\\Copy\\vtl.exe");
+  EXPECT_TRUE(elsewhere.IsFirst());
+}
+
+TEST(StartupLog, HoldsTheLinesOfThisStartOnly) {
+  test::TempDir dir;
+  const std::wstring path = dir / L"log.txt";
+  test::WriteFile(path, "[00:00:00]old start\r\n");
+  StartupLog log(path);
+  SYSTEMTIME t{};
+  t.wHour = 7;
+  t.wMinute = 5;
+  t.wSecond = 9;
+  log.Add(L"Loading...", t);
+  log.Add(L"Loading Main Window...", t);
+  EXPECT_EQ(test::ReadFile(path), "[07:05:09]Loading...\r\n[07:05:09]Loading Main Window...\r\n");
+}

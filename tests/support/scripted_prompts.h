@@ -1,0 +1,52 @@
+#pragma once
+// Stands in for the user: answers the questions a test expects, in order, and fails the
+// test on any question it did not expect.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "frame/ui/prompts.h"
+
+namespace vtl::test {
+
+class ScriptedPrompts : public ui::UserPrompts {
+public:
+  ScriptedPrompts() { previous_ = ui::SetPrompts(this); }
+  ~ScriptedPrompts() override { ui::SetPrompts(previous_); }
+
+  void AnswerNext(int result) { answers_.push_back(result); }
+  void PickNextFolder(std::wstring path) { folders_.push_back(std::move(path)); }
+  const std::vector<std::wstring>& asked() const { return asked_; }
+
+  int MessageBox(HWND, const std::wstring&, const std::wstring& text, int, int) override {
+    asked_.push_back(text);
+    if (answers_.empty()) {
+      ADD_FAILURE() << "unexpected question: " << std::string(text.begin(), text.end());
+      return 2;
+    }
+    int r = answers_.front();
+    answers_.pop_front();
+    return r;
+  }
+  bool InputQuery(HWND, ui::InputQueryArgs&) override {
+    ADD_FAILURE() << "unexpected input query";
+    return false;
+  }
+  std::optional<std::wstring> PickFolder(HWND, const std::wstring&, const std::wstring&) override {
+    if (folders_.empty()) return std::nullopt;
+    auto f = folders_.front();
+    folders_.pop_front();
+    return f;
+  }
+  std::vector<std::wstring> PickFiles(HWND, const ui::FileDialogArgs&) override { return {}; }
+
+private:
+  ui::UserPrompts* previous_ = nullptr;
+  std::deque<int> answers_;
+  std::deque<std::wstring> folders_;
+  std::vector<std::wstring> asked_;
+};
+
+}  // namespace vtl::test
