@@ -195,3 +195,41 @@ TEST(Progress, CancelReachesTheAttachmentsAndTheWindowStays) {
   EXPECT_FALSE(progress.Cancelled());
   progress.CloseProgress();
 }
+
+#include "frame/ui/speedbutton.h"
+
+TEST(SpeedButton, HoverPictureLastsUntilTheMouseHasLeft) {
+  TFlatForm form;
+  ASSERT_TRUE(form.CreateForm(nullptr, L"frmTest", 200, 120));
+  form.FlatShow();
+  TRoundedFlatSpeedButton button;
+  ASSERT_TRUE(button.Create(form.hwnd(), 40, 50));
+  RECT rc;
+  ::GetWindowRect(button.hwnd(), &rc);
+  ::SetCursorPos(rc.left + 5, rc.top + 5);
+  ::SendMessageW(button.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(button.MouseOver());
+  EXPECT_EQ(ChooseGlyph(2, button.State(), button.MouseOver()).index, 1);
+  ::SetCursorPos(rc.right + 60, rc.bottom + 60);
+  test::Settle(20);  // 200 ms: two ticks of the shared timer
+  EXPECT_FALSE(button.MouseOver());
+  EXPECT_EQ(ChooseGlyph(2, button.State(), button.MouseOver()).index, 0);
+}
+
+TEST(SpeedButton, GroupKeepsOneButtonDown) {
+  TFlatForm form;
+  ASSERT_TRUE(form.CreateForm(nullptr, L"frmTest", 200, 120));
+  TRoundedFlatSpeedButton a, b;
+  ASSERT_TRUE(a.Create(form.hwnd(), 10, 50));
+  ASSERT_TRUE(b.Create(form.hwnd(), 40, 50));
+  a.SetGroupIndex(1);
+  b.SetGroupIndex(1);
+  ::SendMessageW(a.hwnd(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(a.Down());
+  EXPECT_EQ(a.State(), SpeedState::Exclusive);
+  ::SendMessageW(b.hwnd(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(b.Down());
+  EXPECT_FALSE(a.Down());
+  ::SendMessageW(b.hwnd(), BM_CLICK, 0, 0);  // the last one down cannot be released
+  EXPECT_TRUE(b.Down());
+}

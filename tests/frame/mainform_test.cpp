@@ -205,3 +205,18 @@ TEST(StartupLog, HoldsTheLinesOfThisStartOnly) {
   log.Add(L"Loading Main Window...", t);
   EXPECT_EQ(test::ReadFile(path), "[07:05:09]Loading...\r\n[07:05:09]Loading Main Window...\r\n");
 }
+
+#include "frame/inifile.h"
+#include "frame/main/schedlink.h"
+
+TEST(SchedulerLink, WithoutARunningSchedulerItIsStartedWithShow) {
+  test::TempDir dir;
+  const std::wstring folder = dir.path() + L"\\";
+  IniFile ini(folder + L"vtsched.ini");
+  ini.WriteInt64(L"General", L"Handle", 12345);
+  ini.WriteBool(L"General", L"Close", true);
+  // No scheduler of this folder runs, so the stale handle is not used.
+  EXPECT_EQ(FindSchedulerProcess(folder), 0u);
+  EXPECT_EQ(OpenScheduler(folder), SchedulerLinkResult::StartFailed);  // no program there
+  EXPECT_FALSE(ini.ReadBool(L"General", L"Close", true));
+}

@@ -69,3 +69,23 @@ TEST(MessageBoxLayout, SetsPlaceTheirButtons) {
   EXPECT_EQ(ButtonsOfSet(2).back(), mbCancel);
   EXPECT_TRUE(ButtonsOfSet(1).empty());
 }
+
+#include "frame/ui/speedbutton.h"
+
+TEST(SpeedButton, GlyphFollowsStripSizeAndState) {
+  using S = SpeedState;
+  struct Case { int n; S state; bool over; int index; bool greyed; };
+  const Case cases[] = {
+      {1, S::Up, false, 0, false},   {1, S::Up, true, 0, false},    {1, S::Disabled, false, 0, true},
+      {1, S::Down, false, 0, false}, {2, S::Up, false, 0, false},   {2, S::Up, true, 1, false},
+      {2, S::Disabled, false, 1, false}, {2, S::Down, true, 0, false}, {2, S::Exclusive, false, 0, false},
+      {3, S::Up, true, 0, false},    {3, S::Disabled, false, 1, false}, {3, S::Down, false, 2, false},
+      {3, S::Exclusive, false, 2, false}, {4, S::Up, true, 0, false}, {4, S::Disabled, false, 1, false},
+      {4, S::Down, false, 2, false}, {4, S::Exclusive, false, 3, false},
+  };
+  for (const auto& c : cases) {
+    GlyphChoice g = ChooseGlyph(c.n, c.state, c.over);
+    EXPECT_EQ(g.index, c.index) << c.n << " " << static_cast<int>(c.state) << " " << c.over;
+    EXPECT_EQ(g.greyed, c.greyed) << c.n << " " << static_cast<int>(c.state);
+  }
+}

@@ -8,7 +8,10 @@
 
 #include "frame/appfolder.h"
 #include "frame/language.h"
+#include "frame/main/about.h"
 #include "frame/main/mainform.h"
+#include "frame/main/startup.h"
+#include "frame/ui/waitforms.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/window.h"
@@ -72,6 +75,16 @@ int wmain(int argc, wchar_t** argv) {
   vtl::ui::TFlatFormSystem skin(vtl::AppFolder() + L"Data\\");
   vtl::ui::SetSkinSystem(&skin);
 
+  {
+    vtl::StartupLog log(g_out + L"\\splash-log.txt");
+    vtl::TfrmSplash splash(log);
+    splash.Create();
+    splash.FlatShow();
+    splash.SetStatus(vtl::Language().GetMessage(L"sLoading3"));
+    SaveWindow(splash.hwnd(), L"dialog_splash");
+  }
+  ::DeleteFileW((g_out + L"\\splash-log.txt").c_str());
+
   vtl::TfrmMain main;
   if (!main.Create()) return 1;
   main.ShowCentred(SW_SHOW);
@@ -107,6 +120,30 @@ int wmain(int argc, wchar_t** argv) {
     query.Build(main.hwnd(), {L"Save Connection", L"Name of the connection:", L"My server", 0, 255});
     query.FlatShow();
     SaveWindow(query.hwnd(), L"dialog_inputquery");
+  }
+  {
+    vtl::ui::TfrmPleaseWait wait;
+    wait.Create(main.hwnd());
+    wait.ShowPleaseWait(vtl::Language().GetMessage(L"sScanningRegistry"), true);
+    SaveWindow(wait.hwnd(), L"dialog_pleasewait");
+    wait.CloseWait();
+  }
+  {
+    vtl::ui::TfrmProgress progress;
+    progress.Create(main.hwnd());
+    progress.SetFileText(L"C:\\Documents\\Reports\\annual-report-2026.xlsx");
+    progress.SetAnimationVisible(true);
+    progress.ShowProgress(main.hwnd());
+    progress.SetMax(100);
+    progress.SetPosition(62);
+    SaveWindow(progress.hwnd(), L"dialog_progress");
+    progress.CloseProgress();
+  }
+  {
+    vtl::TfrmAbout about;
+    about.Create(main.hwnd());
+    ::ShowWindow(about.hwnd(), SW_SHOW);
+    SaveWindow(about.hwnd(), L"dialog_about");
   }
   return 0;
 }

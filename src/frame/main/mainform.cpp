@@ -7,6 +7,8 @@
 #include <shlobj.h>
 
 #include "frame/appfolder.h"
+#include "frame/main/about.h"
+#include "frame/main/schedlink.h"
 #include "frame/shellutil.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -15,6 +17,7 @@
 #include "frame/ui/apply_language.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/picture_button.h"
+#include "frame/ui/speedbutton.h"
 
 namespace vtl {
 
@@ -442,10 +445,11 @@ void TfrmMain::BuildHubPage(Page page, int first, int count) {
                                y + 28, 176, 44, L"", SS_NOPREFIX);
     ::SendMessageW(desc.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_.get()), FALSE);
     if (f.topicButton) {
-      auto help = std::make_unique<ui::PictureButton>();
-      ui::PictureButton::Style style;
-      style.roundGlyph = L'?';
-      help->Create(parent, x + 254, y + 8, 16, 16, style);
+      auto help = std::make_unique<ui::TRoundedFlatSpeedButton>();
+      help->Create(parent, x + 250, y + 4, 22, 22);
+      help->SetGlyph(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), L"TopicHelp",
+                                                       IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)),
+                     1);
       const std::wstring topic = f.topic ? f.topic : L"";
       auto& c = controls_.Adopt(ControlKind::SpeedButton, f.topicButton, std::move(help));
       c.onClick = [topic] { ui::OpenHelp(topic); };
@@ -631,12 +635,11 @@ void TfrmMain::btnSupportClick() {
                   SW_SHOWNORMAL);
 }
 
-void TfrmMain::btnSchedulerClick() {
-  if (hooks.feature) hooks.feature(L"btnScheduler");
-}
+void TfrmMain::btnSchedulerClick() { OpenScheduler(AppFolder()); }
 
 void TfrmMain::btnAboutClick() {
-  if (hooks.feature) hooks.feature(L"btnAbout");
+  TfrmAbout about;
+  if (about.Create(hwnd())) about.ShowModal();
 }
 
 LRESULT TfrmMain::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -187,6 +187,9 @@ void TFlatForm::PrepareShow() {
   if (!firstShowDone_) {
     firstShowDone_ = true;
     ApplyLanguage(hwnd(), Language());
+    // A window whose own code gave it no caption takes its form section's.
+    if (caption_.empty() && Language().HasSection(name_))
+      SetFormCaption(Language().GetText(name_, L"Caption"));
     OnFirstShow();
   }
   OnEveryShow();

@@ -55,25 +55,13 @@ void PictureButton::Paint(HDC dc) {
       break;
   }
   DrawBitmap(dc, pic, px + shift, py + shift, style_.key);
-  if (!pic && style_.roundGlyph) {
-    Brush fill(::CreateSolidBrush(hover_ ? style_.hoverTextColour : style_.roundColour));
-    HGDIOBJ oldBrush = ::SelectObject(dc, fill.get());
-    HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
-    ::Ellipse(dc, shift, shift, rc.right + shift, rc.bottom + shift);
-    ::SelectObject(dc, oldPen);
-    ::SelectObject(dc, oldBrush);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(255, 255, 255));
-    ::SelectObject(dc, UiBoldFont());
-    RECT r = rc;
-    ::OffsetRect(&r, shift, shift);
-    ::DrawTextW(dc, &style_.roundGlyph, 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  }
 
   const std::wstring caption = GetText(hwnd());
   if (style_.layout != Layout::PictureOnly && !caption.empty()) {
     ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, hover_ ? style_.hoverTextColour : style_.textColour);
+    ::SetTextColor(dc, pressed_ ? style_.pressedTextColour
+                       : hover_ ? style_.hoverTextColour
+                                : style_.textColour);
     ::SelectObject(dc, hover_ ? hoverFont_.get() : style_.font);
     UINT flags = DT_WORDBREAK | DT_NOPREFIX;
     if (style_.layout == Layout::CaptionBelow) {

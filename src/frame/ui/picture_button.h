@@ -21,8 +21,7 @@ public:
     COLORREF hoverTextColour = RGB(0, 102, 204);
     HFONT font = nullptr;             // the dialog font when null
     bool underlineOnHover = true;
-    wchar_t roundGlyph = 0;           // drawn in a circle when there is no picture ("?")
-    COLORREF roundColour = RGB(26, 115, 170);
+    COLORREF pressedTextColour = RGB(200, 30, 30);
   };
   bool Create(HWND parent, int x, int y, int w, int h, const Style& style,
               const std::wstring& caption = {});

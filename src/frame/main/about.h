@@ -1,0 +1,25 @@
+#pragma once
+// The about window: the about picture with the product's name, version and copyright.
+#include <windows.h>
+
+#include "frame/ui/gdi.h"
+#include "frame/ui/window.h"
+
+namespace vtl {
+
+class TfrmAbout : public ui::Window {
+public:
+  bool Create(HWND owner);
+  void ShowModal();
+  void CloseAbout();
+
+protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+  ui::Bitmap picture_;
+  ui::Font big_, small_;
+  bool done_ = false;
+};
+
+}  // namespace vtl
