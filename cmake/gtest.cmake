@@ -17,9 +17,9 @@ function(vtl_test name)
   # Run from the build tree's C: view (scripts/test links C:\vtl-build to it), so the
   # program folders that windows under test create stay inside the test prefix.
   if(WINE_EXECUTABLE)
-    add_test(NAME ${name} COMMAND ${WINE_EXECUTABLE} "C:\\vtl-build\\tests\\${name}.exe" --gtest_brief=1)
+    add_test(NAME ${name} COMMAND ${WINE_EXECUTABLE} "C:\\vtl-build\\tests\\${name}.exe")
   else()
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${name} COMMAND ${name})
   endif()
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

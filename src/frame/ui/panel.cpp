@@ -32,6 +32,16 @@ void PaintBackground(HWND wnd, HDC dc, const Background& bg) {
   if (w > 0 && h > 0) ::BitBlt(dc, 0, 0, w, h, mem.get(), off.x, off.y, SRCCOPY);
 }
 
+void PaintParentBackground(HWND child, HDC dc) {
+  HWND parent = ::GetParent(child);
+  POINT org{0, 0};
+  ::MapWindowPoints(child, parent, &org, 1);
+  POINT old;
+  ::SetViewportOrgEx(dc, -org.x, -org.y, &old);
+  ::SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  ::SetViewportOrgEx(dc, old.x, old.y, nullptr);
+}
+
 HBRUSH BackgroundBrushFor(HWND wnd, HWND child, HDC childDc, const Background& bg, Brush& cache) {
   ::SetBkMode(childDc, TRANSPARENT);
   if (!bg.picture) {

@@ -21,6 +21,9 @@ struct Background {
 
 // Paints bg into dc for the window `wnd` (client coordinates).
 void PaintBackground(HWND wnd, HDC dc, const Background& bg);
+// Paints, into a child's DC, what its parent shows behind it (controls of ours that draw
+// pictures with see-through parts).
+void PaintParentBackground(HWND child, HDC dc);
 // A brush for WM_CTLCOLOR* of `child` inside `wnd` so the child shows the same background.
 HBRUSH BackgroundBrushFor(HWND wnd, HWND child, HDC childDc, const Background& bg, Brush& cache);
 

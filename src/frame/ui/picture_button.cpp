@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "frame/ui/controls.h"
+#include "frame/ui/panel.h"
 
 namespace vtl::ui {
 
@@ -28,12 +29,7 @@ void PictureButton::Paint(HDC dc) {
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
   // The parent paints what lies behind us, so the picture's key colour shows through.
-  HWND parent = ::GetParent(hwnd());
-  POINT org{0, 0};
-  ::MapWindowPoints(hwnd(), parent, &org, 1);
-  ::SetViewportOrgEx(dc, -org.x, -org.y, nullptr);
-  ::SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
-  ::SetViewportOrgEx(dc, 0, 0, nullptr);
+  PaintParentBackground(hwnd(), dc);
 
   HBITMAP pic = (hover_ && hoverPic_) ? hoverPic_.get() : normal_.get();
   const SIZE ps = BitmapSize(pic);

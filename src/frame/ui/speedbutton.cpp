@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frame/ui/controls.h"
+#include "frame/ui/panel.h"
 
 namespace vtl::ui {
 
@@ -115,12 +116,7 @@ void TRoundedFlatSpeedButton::Click() {
 void TRoundedFlatSpeedButton::Paint(HDC dc) {
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
-  HWND parent = ::GetParent(hwnd());
-  POINT org{0, 0};
-  ::MapWindowPoints(hwnd(), parent, &org, 1);
-  ::SetViewportOrgEx(dc, -org.x, -org.y, nullptr);
-  ::SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  ::SetViewportOrgEx(dc, 0, 0, nullptr);
+  PaintParentBackground(hwnd(), dc);
 
   const SpeedState state = State();
   if (over_ || state == SpeedState::Down || state == SpeedState::Exclusive) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "frame/language.h"
+#include "frame/ui/panel.h"
 
 namespace vtl::ui {
 
@@ -49,12 +50,7 @@ LRESULT ActivityIndicator::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       HDC dc = ::BeginPaint(hwnd(), &ps);
       RECT rc;
       ::GetClientRect(hwnd(), &rc);
-      HWND parent = ::GetParent(hwnd());
-      POINT org{0, 0};
-      ::MapWindowPoints(hwnd(), parent, &org, 1);
-      ::SetViewportOrgEx(dc, -org.x, -org.y, nullptr);
-      ::SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-      ::SetViewportOrgEx(dc, 0, 0, nullptr);
+      PaintParentBackground(hwnd(), dc);
       // Twelve dots on a circle; the lit one walks round, the ones behind it fade.
       const double cx = rc.right / 2.0, cy = rc.bottom / 2.0, r = rc.right * 0.36;
       const int dot = std::max(2, static_cast<int>(rc.right / 9));
