@@ -98,6 +98,48 @@ std::string HotJournal() {
   return j;
 }
 
+// The files of a real database caught in the middle of a change, as a crash leaves them:
+// part of the change is in the file and the journal holds what it overwrote. The
+// database held the five folders "kept 0" to "kept 4" before the change.
+struct Interrupted {
+  std::string before;  // the file before the change
+  std::string db;
+  std::string journal;
+};
+Interrupted InterruptedChange() {
+  TempDir dir;
+  {
+    TableStore store;
+    store.Open({dir / L"Data", dir / L"Recycled"});
+    for (int i = 0; i < 5; ++i) {
+      Record r;
+      r.Set(L"Folder", L"kept " + std::to_wstring(i));
+      store.FolderCleaner().Append(r);
+    }
+  }
+  const std::wstring file = dir / L"Data\\Vantrel.db";
+  Interrupted out;
+  out.before = ReadFile(file);
+  sqlite3* db = nullptr;
+  if (sqlite3_open16(file.c_str(), &db) != SQLITE_OK) return out;
+  // A small page cache makes SQLite write changed pages into the file before the end.
+  sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO FolderCleaner (Folder) VALUES (?1)", -1, &s, nullptr);
+  const std::string big(3000, 'n');
+  for (int i = 0; i < 40; ++i) {
+    sqlite3_bind_text(s, 1, big.c_str(), -1, SQLITE_STATIC);
+    sqlite3_step(s);
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  out.db = ReadFile(file);
+  out.journal = ReadFile(file + L"-journal");
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return out;
+}
+
 }  // namespace
 
 TEST(DamagedStore, SqliteQueryOnAForeignFileWritesNothing) {
@@ -257,4 +299,40 @@ TEST(DamagedStore, FolderThatCannotBeMadeIsReportedAndNothingElseSuffers) {
   ExpectRefusesEverything(store.RecoveryFiles());
   EXPECT_EQ(store.JunkFiles().ReadAll().size(), 36u);
   EXPECT_EQ(ReadFile(dir / L"blocker"), "a file, not a folder");
+}
+
+TEST(DamagedStore, JournalBesideADamagedDatabaseIsNotPlayedIntoIt) {
+  const std::string bytes = TruncatedDatabase(8192);
+  const std::string journal = HotJournal();
+  TempDir dir;
+  const std::wstring file = dir / L"Data\\Vantrel.db";
+  WriteFile(file, bytes);
+  WriteFile(file + L"-journal", journal);
+  {
+    TableStore store;
+    store.Open({dir / L"Data", dir / L"Recycled"});
+    ASSERT_EQ(store.Problems().size(), 1u);
+    EXPECT_EQ(store.Problems()[0].File, file);
+    ExpectRefusesEverything(store.FolderCleaner());
+  }
+  EXPECT_EQ(ReadFile(file), bytes);
+  EXPECT_EQ(ReadFile(file + L"-journal"), journal);
+}
+
+TEST(DamagedStore, InterruptedChangeIsUndoneAndTheListsAreBack) {
+  const Interrupted state = InterruptedChange();
+  ASSERT_FALSE(state.journal.empty());
+  ASSERT_NE(state.db, state.before) << "the change never reached the file";
+  TempDir dir;
+  const std::wstring file = dir / L"Data\\Vantrel.db";
+  WriteFile(file, state.db);
+  WriteFile(file + L"-journal", state.journal);
+  TableStore store;
+  store.Open({dir / L"Data", dir / L"Recycled"});
+  EXPECT_TRUE(store.Problems().empty());
+  std::vector<std::wstring> folders;
+  for (const Record& r : store.FolderCleaner().ReadAll()) folders.push_back(r.Get(L"Folder"));
+  EXPECT_EQ(folders, (std::vector<std::wstring>{L"kept 0", L"kept 1", L"kept 2", L"kept 3",
+                                                L"kept 4"}));
+  EXPECT_EQ(store.JunkFiles().ReadAll().size(), 36u);
 }
