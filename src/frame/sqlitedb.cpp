@@ -66,6 +66,13 @@ FileKind Inspect(const std::wstring& path, std::wstring& reason) {
   return FileKind::SqliteHeader;
 }
 
+bool HasJournal(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  return ::GetFileAttributesExW((path + L"-journal").c_str(), GetFileExInfoStandard, &data) &&
+         !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
+}
+
 bool IsDamageCode(int rc) {
   const int primary = rc & 0xFF;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -123,17 +130,13 @@ bool Database::Open(const std::wstring& path) {
   // A file of no bytes holds nothing to lose; SQLite takes it as a new database.
   created_ = kind == FileKind::Missing || kind == FileKind::Empty;
 
-  int flags = SQLITE_OPEN_READWRITE;
-  if (kind == FileKind::Missing) flags |= SQLITE_OPEN_CREATE;
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(WideToUtf8(path).c_str(), &raw, flags, nullptr);
-  db_ = raw;
-  if (rc != SQLITE_OK) {
-    reason_ = db_ ? Utf8ToWide(sqlite3_errmsg(db_)) : L"out of memory";
-    Close();
+  // SQLite plays a journal left by an interrupted change back into the file on first
+  // read. That is how a sound database repairs itself, but a damaged file would be
+  // written before anyone looked at it; so the playback is tried on copies first.
+  if (kind == FileKind::SqliteHeader && HasJournal(path) && !TrialPlayback(path, reason_))
     return false;
-  }
-  sqlite3_extended_result_codes(db_, 1);
+
+  if (!Connect(path, kind == FileKind::Missing)) return false;
 
   if (created_) {
     // Stored as UTF-16 so that every path the system can name comes back unchanged.
@@ -149,6 +152,48 @@ bool Database::Open(const std::wstring& path) {
     return false;
   }
   return true;
+}
+
+bool Database::Connect(const std::wstring& path, bool create) {
+  int flags = SQLITE_OPEN_READWRITE;
+  if (create) flags |= SQLITE_OPEN_CREATE;
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(WideToUtf8(path).c_str(), &raw, flags, nullptr);
+  db_ = raw;
+  if (rc != SQLITE_OK) {
+    reason_ = db_ ? Utf8ToWide(sqlite3_errmsg(db_)) : L"out of memory";
+    Close();
+    return false;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  return true;
+}
+
+bool Database::TrialPlayback(const std::wstring& path, std::wstring& reason) {
+  wchar_t tempFolder[MAX_PATH + 1] = {};
+  wchar_t name[MAX_PATH + 1] = {};
+  const DWORD n = ::GetTempPathW(MAX_PATH + 1, tempFolder);
+  if (n == 0 || n > MAX_PATH || !::GetTempFileNameW(tempFolder, L"vtl", 0, name)) {
+    reason = L"the journal beside the file could not be checked (" +
+             SystemErrorText(::GetLastError()) + L")";
+    return false;
+  }
+  const std::wstring copy = name;
+  const std::wstring journal = path + L"-journal";
+  bool ok = ::CopyFileW(path.c_str(), copy.c_str(), FALSE) &&
+            ::CopyFileW(journal.c_str(), (copy + L"-journal").c_str(), FALSE);
+  if (!ok) {
+    reason = L"the journal beside the file could not be checked (" +
+             SystemErrorText(::GetLastError()) + L")";
+  } else {
+    Database trial;
+    trial.path_ = copy;
+    ok = trial.Connect(copy, false) && trial.CheckConsistency();
+    if (!ok) reason = trial.reason_ + L"; the journal beside it does not repair it";
+  }
+  ::DeleteFileW(copy.c_str());
+  ::DeleteFileW((copy + L"-journal").c_str());
+  return ok;
 }
 
 bool Database::CheckConsistency() {

@@ -42,8 +42,9 @@ public:
 
   // Opens the file, starting a new database when it does not exist or holds no bytes.
   // An existing file is used only when it carries the SQLite header and passes SQLite's
-  // own consistency check; otherwise it is left untouched, false is returned and
-  // FailureReason() says why.
+  // own consistency check (after playing back a journal of an interrupted change, when
+  // that playback, tried on copies, gives a sound database); otherwise it is left
+  // untouched, false is returned and FailureReason() says why.
   bool Open(const std::wstring& path);
   void Close() noexcept;
 
@@ -67,7 +68,9 @@ public:
   bool CloseIfDamaged(int resultCode);
 
 private:
+  bool Connect(const std::wstring& path, bool create);
   bool CheckConsistency();
+  static bool TrialPlayback(const std::wstring& path, std::wstring& reason);
 
   sqlite3* db_ = nullptr;
   std::wstring path_;

@@ -141,8 +141,10 @@ public:
   TableStore(const TableStore&) = delete;
   TableStore& operator=(const TableStore&) = delete;
 
-  // Opens both databases, making the folders and any missing table. A new pattern table
-  // starts with the built-in junk patterns. Never throws; what failed is in Problems().
+  // Opens both databases, making the folders, the files and any missing table; a file of
+  // no bytes counts as missing. A new pattern table starts with the built-in junk
+  // patterns; one that exists, even empty, is left as the user made it. Never throws:
+  // what could not be used is in Problems(), which each Open starts afresh.
   void Open(const StoreFolders& folders);
   void Close();
 
