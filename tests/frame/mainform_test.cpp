@@ -220,3 +220,21 @@ TEST(SchedulerLink, WithoutARunningSchedulerItIsStartedWithShow) {
   EXPECT_EQ(OpenScheduler(folder), SchedulerLinkResult::StartFailed);  // no program there
   EXPECT_FALSE(ini.ReadBool(L"General", L"Close", true));
 }
+
+TEST_F(MainWindow, DraggedByTheBackgroundOnly) {
+  auto hit = [&](HWND target, int x, int y) {
+    POINT pt{x, y};
+    ::ClientToScreen(target, &pt);
+    HWND under = ::ChildWindowFromPointEx(main_.hwnd(), [&] {
+      POINT c = pt;
+      ::ScreenToClient(main_.hwnd(), &c);
+      return c;
+    }(), CWP_SKIPINVISIBLE);
+    LRESULT r = ::SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    if (r == HTTRANSPARENT) r = ::SendMessageW(main_.hwnd(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    return r;
+  };
+  EXPECT_EQ(hit(main_.hwnd(), 200, 20), HTCAPTION);                 // the header picture
+  EXPECT_EQ(hit(main_[L"labActivePage"], 5, 5), HTCLIENT);          // a label
+  EXPECT_EQ(hit(main_[L"btnAbout"], 5, 5), HTCLIENT);               // a top button
+}

@@ -319,7 +319,7 @@ void TfrmMain::BuildHeader() {
   struct Top { const wchar_t* name; const wchar_t* text; int width; std::function<void()> click; };
   const Top tops[] = {
       {L"btnAbout", L"About", 52, [this] { btnAboutClick(); }},
-      {L"btnHelp", L"Help", 44, [] { ui::OpenHelp(); }},
+      {L"btnHelp", L"Help", 44, [] { ui::OpenHelp({}, nullptr); }},
       {L"btnSupport", L"Support", 60, [this] { btnSupportClick(); }},
       {L"btnTellAFriend", L"Tell a Friend", 84, [this] { btnTellAFriendClick(); }},
       {L"btnScheduler", L"Scheduler", 70, [this] { btnSchedulerClick(); }},
@@ -452,7 +452,7 @@ void TfrmMain::BuildHubPage(Page page, int first, int count) {
                      1);
       const std::wstring topic = f.topic ? f.topic : L"";
       auto& c = controls_.Adopt(ControlKind::SpeedButton, f.topicButton, std::move(help));
-      c.onClick = [topic] { ui::OpenHelp(topic); };
+      c.onClick = [topic] { ui::OpenHelp(topic, nullptr); };
       hints_.Set(c.hwnd, L"Help on this feature");
     }
   }

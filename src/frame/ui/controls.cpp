@@ -19,7 +19,9 @@ struct NativeClass {
 
 NativeClass NativeFor(ControlKind kind) {
   switch (kind) {
-    case ControlKind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX};
+    // SS_NOTIFY: a label answers mouse hit tests itself, so pressing on it never drags
+    // a window that is dragged by its background.
+    case ControlKind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX | SS_NOTIFY};
     case ControlKind::CheckBox: return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP | BS_MULTILINE};
     case ControlKind::RadioButton: return {L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP};
     case ControlKind::Button: return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP};

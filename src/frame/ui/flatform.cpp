@@ -368,11 +368,11 @@ HtmlHelpWFn HtmlHelpEntry() {
 
 }  // namespace
 
-void OpenHelp(const std::wstring& topic) {
+void OpenHelp(const std::wstring& topic, HWND owner) {
   HtmlHelpWFn fn = HtmlHelpEntry();
   if (!fn) return;
   const std::wstring target = AppFolder() + L"Help.chm" + topic;
-  fn(::GetDesktopWindow(), target.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
+  fn(owner, target.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
 }
 
 }  // namespace vtl::ui

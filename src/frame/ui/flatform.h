@@ -111,6 +111,7 @@ private:
 
 // The help file of the program (application folder + "Help.chm") through HTML Help, when
 // the HTML Help engine is installed; nothing happens otherwise.
-void OpenHelp(const std::wstring& topic = {});
+// Skinned dialogs open it owned by the desktop window, the main window's buttons with none.
+void OpenHelp(const std::wstring& topic = {}, HWND owner = ::GetDesktopWindow());
 
 }  // namespace vtl::ui
