@@ -1,0 +1,46 @@
+#pragma once
+// A whole scan without a window: the scan page, the scheduler and the benchmark run it and
+// only show what it finds.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cleanup/matcher.h"
+#include "cleanup/scanrules.h"
+#include "cleanup/tfile.h"
+#include "cleanup/walker.h"
+#include "frame/work.h"
+
+namespace vtl {
+
+// One row of the scan-target list.
+struct ScanTarget {
+  std::wstring path;
+  bool ticked = true;
+  bool notFixed = false;  // the drive of the path is not a fixed disk
+};
+
+// Walks the ticked targets on fixed disks, top to bottom, recursively, and hands every
+// record the scanner keeps to found. Ends early when the walker's StopRequested is set
+// (the Stop button) or work is stopped. When currentFolder is given it holds the folder
+// being searched, for the window's timer to show. A failure inside the walk (an exception
+// from found, out of memory) ends the scan quietly; what was found stays found. The
+// walker's OnFile is the scan's own during the run and is given back afterwards.
+void RunFileScan(const std::vector<ScanTarget>& targets, FileScanner& scanner,
+                 TTreeSearchEngine& walker, const std::function<void(TFile&&)>& found,
+                 const WorkControl& work, std::wstring* currentFolder = nullptr);
+
+// The empty folders below every ticked target, not-fixed ones included, in collection
+// order: Path the folder (no trailing backslash), Name empty, Size 0, Safety critical
+// inside a protected folder and safe otherwise. stop is cleared first and ends the
+// collection when set (the walker's StopRequested, which the Stop button sets).
+std::vector<TFile> RunEmptyFolderScan(const std::vector<ScanTarget>& targets,
+                                      const std::vector<std::wstring>& protectedFolders,
+                                      const TMatch& junkMatcher, bool& stop,
+                                      const WorkControl& work);
+
+// The protected folders of the safety classification: the Windows folder, then the
+// backups folder "Vantrel Backups" at the root of the given drive ("C:" or "C:\...").
+std::vector<std::wstring> ProtectedFolders(const std::wstring& appFolder);
+
+}  // namespace vtl
