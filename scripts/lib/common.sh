@@ -21,7 +21,7 @@ vtl_build() {
 # F: a removable drive and G: a network drive, each backed by a folder of the build tree,
 # so drive-type rules are exercised against real drives.
 vtl_prefix() {
-  local stamp="$WINEPREFIX/.vtl-configured"
+  local stamp="$WINEPREFIX/.vtl-configured-2"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
@@ -38,6 +38,8 @@ vtl_prefix() {
     # Windows live inside one virtual-desktop window: there is no window manager under
     # Xvfb, and without one every hide or show waits for a reply that never comes.
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    # A crashing program ends at once instead of waiting on Wine's crash dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
     wineserver -k 2>/dev/null || true
     wineserver -w

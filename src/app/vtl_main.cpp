@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "cleanup/ui/cleanup_pages.h"
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
@@ -45,6 +46,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   vtl::TfrmMain main;
   main.hooks.destroyed = [] { ::PostQuitMessage(0); };
   if (!main.Create([&](const std::wstring& text) { splash.SetStatus(text); })) return 1;
+  vtl::CleanupPages cleanup(main);
   instance.Publish(main.hwnd());
   splash.SetStatus(vtl::Language().GetMessage(L"sLoading"));
 

@@ -121,7 +121,10 @@ TEST_F(MainWindow, FeatureButtonsSetModeOptionsAndDescriptions) {
 
 TEST_F(MainWindow, NextStartsTheWorkOfTheFeature) {
   std::vector<NextAction> asked;
-  main_.hooks.next = [&](NextAction a) { asked.push_back(a); };
+  main_.hooks.next.push_back([&](NextAction a) {
+    asked.push_back(a);
+    return true;
+  });
   main_.FeatureButtonClick(L"btnBrokenLinks");
   Click(L"btnNext");
   main_.FeatureButtonClick(L"btnEmptyFolders");

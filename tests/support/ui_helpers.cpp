@@ -19,10 +19,12 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }
 }  // namespace
 
-void WhenIdle(std::function<void()> action) {
+void WhenIdle(std::function<void()> action, unsigned delayMs) {
   g_pending.push_back(std::move(action));
-  ::SetTimer(nullptr, 0, 50, &OnTimer);
+  ::SetTimer(nullptr, 0, delayMs, &OnTimer);
 }
+
+void CancelWhenIdle() { g_pending.clear(); }
 
 void Settle(int rounds) {
   for (int i = 0; i < rounds; ++i) {

@@ -9,7 +9,9 @@ namespace vtl::test {
 
 // Runs `action` from the message loop of whatever modal window is running, after the
 // window has had a chance to appear; used to press a button of a modal dialog.
-void WhenIdle(std::function<void()> action);
+void WhenIdle(std::function<void()> action, unsigned delayMs = 50);
+// Drops actions that have not run yet (a test's end must not leave them to the next).
+void CancelWhenIdle();
 // Processes pending messages for a short while so windows paint and settle.
 void Settle(int rounds = 5);
 // The source tree as a Windows path (for the shipped payload).

@@ -552,7 +552,7 @@ void TfrmMain::GroupButtonClick(Group g) {
   HideGroupFrames();
   const GroupInfo& info = kGroups[static_cast<size_t>(g)];
   ui::Show(controls_[info.frame], true);
-  if (hooks.feature) hooks.feature(info.bigButton);
+  for (auto& h : hooks.feature) h(info.bigButton);
   ShowPage(info.page);
 }
 
@@ -576,7 +576,7 @@ void TfrmMain::FeatureButtonClick(std::wstring_view buttonName) {
                 Language().GetText(L"labOldFilesOptionsDescription", L"Caption"));
   else if (EqualsNoCase(buttonName, L"btnRegistryCleaner"))
     ui::SetText(controls_[L"labCleanOptionsTitleDescription"], L"");
-  if (hooks.feature) hooks.feature(buttonName);
+  for (auto& h : hooks.feature) h(buttonName);
   ShowPage(t->page);
   if (t->page == Page::Drives)
     if (HWND list = controls_[L"DrivesList"]) ::SetFocus(list);
@@ -599,7 +599,8 @@ void TfrmMain::btnNextClick() {
     ShowPage(Page::CleanOptions);
     return;
   }
-  if (hooks.next) hooks.next(action);
+  for (auto& h : hooks.next)
+    if (h(action)) return;
 }
 
 std::wstring TfrmMain::TellAFriendUri(const std::wstring& subject, const std::wstring& body) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frame/main/runstate.h"
 #include "frame/navigation.h"
@@ -66,11 +67,12 @@ public:
   void btnSchedulerClick();
   void btnAboutClick();
 
-  // Work that the feature pages provide: called when Next (or a feature button) asks for
-  // it. Empty hooks do nothing.
+  // Work that the feature pages provide. Each feature module adds its handlers; a Next
+  // action goes to the handlers in turn until one takes it, a feature button's "further"
+  // steps go to every handler (each acts on the buttons it knows).
   struct Hooks {
-    std::function<void(NextAction)> next;
-    std::function<void(std::wstring_view feature)> feature;  // "further" steps of a button
+    std::vector<std::function<bool(NextAction)>> next;
+    std::vector<std::function<void(std::wstring_view feature)>> feature;
     std::function<void()> showReport;                         // the report of this run
     std::function<void()> destroyed;                          // the program ends its loop
   } hooks;

@@ -1,0 +1,436 @@
+#include "cleanup/ui/cleanup_pages.h"
+
+#include <commctrl.h>
+
+#include "cleanup/format.h"
+#include "cleanup/thresholds.h"
+#include "cleanup/ui/junk_edit.h"
+#include "frame/appfolder.h"
+#include "frame/folderrow.h"
+#include "frame/language.h"
+#include "frame/ui/listview.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/ui/prompts.h"
+#include "frame/ui/waitforms.h"
+#include "frame/ui/window.h"
+
+namespace vtl {
+
+using ui::ControlKind;
+
+namespace {
+
+constexpr UINT_PTR kScanTimerId = 0x5CA1;
+CleanupPages* g_timerOwner = nullptr;
+
+std::wstring Caption(const wchar_t* section, const wchar_t* fallback = nullptr) {
+  const TLanguage& lang = Language();
+  if (lang.HasSection(section)) return lang.GetText(section, L"Caption");
+  return fallback ? fallback : section;
+}
+
+void UseFont(HWND wnd, HFONT font) { ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE); }
+
+int CALLBACK CompareDriveRows(LPARAM a, LPARAM b, LPARAM data) {
+  auto* ctx = reinterpret_cast<std::pair<HWND, int>*>(data);
+  const std::wstring ta = ui::CellText(ctx->first, static_cast<int>(a), ctx->second);
+  const std::wstring tb = ui::CellText(ctx->first, static_cast<int>(b), ctx->second);
+  return ::CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, ta.c_str(), -1, tb.c_str(), -1,
+                           nullptr, nullptr, 0) - 2;
+}
+
+}  // namespace
+
+CleanupPages::CleanupPages(TfrmMain& main) : main_(main), controls_(main.controls()) {
+  BuildDrivesPage();
+  BuildOptionsPages();
+  BuildScanPage();
+  BuildResultsPage();
+  BuildStatisticsPage();
+  ReloadJunkPatterns();
+  btnAllDrivesClick();  // every fixed drive, ticked, at start
+  main_.hooks.next.push_back([this](NextAction a) {
+    switch (a) {
+      case NextAction::StartScan:
+      case NextAction::StartBrokenLinksScan:
+        StartScan();
+        return true;
+      case NextAction::RunEmptyFolderScan:
+        RunEmptyFolderScan();
+        return true;
+      default:
+        return false;
+    }
+  });
+}
+
+HWND CleanupPages::Button(const wchar_t* name, HWND parent, int x, int y, int w,
+                          std::function<void()> onClick) {
+  auto& b = controls_.Add(ControlKind::Button, name, parent, x, y, w, 26, Caption(name));
+  UseFont(b.hwnd, ui::UiFont());
+  b.onClick = std::move(onClick);
+  return b.hwnd;
+}
+
+HWND CleanupPages::Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold) {
+  auto& l = controls_.Add(ControlKind::Label, name, parent, x, y, w, h, Caption(name, L""),
+                          SS_NOPREFIX | SS_ENDELLIPSIS);
+  UseFont(l.hwnd, bold ? ui::UiBoldFont() : ui::UiFont());
+  return l.hwnd;
+}
+
+// --- Scan targets --------------------------------------------------------------------
+
+void CleanupPages::BuildDrivesPage() {
+  HWND page = main_.PageHandle(Page::Drives);
+  auto& list = controls_.Add(ControlKind::ListView, L"DrivesList", page, 16, 8, 541, 296, L"",
+                             LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
+  drives_ = list.hwnd;
+  ui::PrepareListView(drives_, true);
+  UseSystemSmallIcons(drives_);
+  const TLanguage& lang = Language();
+  ui::SetColumns(drives_, {{lang.GetMessage(L"sDrivePath"), 200}, {lang.GetMessage(L"sFullPath"), 320}});
+  list.onNotify = [this](NMHDR* hdr) -> LRESULT {
+    int row = -1;
+    if (hdr->code == LVN_DELETEITEM) {
+      FreeDirItem(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
+    } else if (ui::IsCheckChange(hdr, &row)) {
+      ui::SelectRow(drives_, row);
+    } else if (hdr->code == LVN_COLUMNCLICK) {
+      std::pair<HWND, int> ctx{drives_, reinterpret_cast<NMLISTVIEW*>(hdr)->iSubItem};
+      ListView_SortItemsEx(drives_, CompareDriveRows, reinterpret_cast<LPARAM>(&ctx));
+    }
+    return 0;
+  };
+  Button(L"btnAllDrives", page, 16, 316, 104, [this] { btnAllDrivesClick(); });
+  Button(L"btnAddScanDrive", page, 126, 316, 110, [this] { btnAddScanDriveClick(); });
+  Button(L"btnDeleteDrive", page, 242, 316, 90, [this] { btnDeleteDriveClick(); });
+  Button(L"btnClearAllPaths", page, 338, 316, 90, [this] { btnClearAllPathsClick(); });
+}
+
+void CleanupPages::AddTarget(const std::wstring& path) {
+  // The identifier of a target row is the row count plus 102.
+  const int row = AddFolderRow(ui::RowCount(drives_) + 102, drives_, 1, L"", path);
+  if (row >= 0) ui::SetRowChecked(drives_, row, true);
+}
+
+void CleanupPages::btnAllDrivesClick() {
+  ui::ListUpdate update(drives_);
+  ui::ClearRows(drives_);
+  for (wchar_t letter = L'C'; letter <= L'Z'; ++letter) {
+    const std::wstring root = std::wstring(1, letter) + L":\\";
+    if (::GetDriveTypeW(root.c_str()) == DRIVE_FIXED) AddTarget(root);
+  }
+}
+
+void CleanupPages::btnAddScanDriveClick() {
+  auto folder = ui::PickFolder(main_.hwnd(), Caption(L"SelectDirectoryCaption"));
+  if (!folder) return;
+  AddTarget(*folder);
+  ui::SelectRow(drives_, ui::RowCount(drives_) - 1);
+}
+
+void CleanupPages::btnDeleteDriveClick() {
+  const int row = ui::SelectedRow(drives_);
+  if (row >= 0) ui::DeleteRow(drives_, row);
+}
+
+void CleanupPages::btnClearAllPathsClick() { ui::ClearRows(drives_); }
+
+std::vector<ScanTarget> CleanupPages::Targets() const {
+  std::vector<ScanTarget> out;
+  for (int i = 0; i < ui::RowCount(drives_); ++i) {
+    const TDirItem* item = DirItemOf(drives_, i);
+    out.push_back({ui::CellText(drives_, i, 1), ui::IsRowChecked(drives_, i),
+                   item && item->NotFixed != 0});
+  }
+  return out;
+}
+
+// --- Options --------------------------------------------------------------------------
+
+void CleanupPages::BuildOptionsPages() {
+  const TLanguage& lang = Language();
+  HWND junk = main_.OptionsPageHandle(OptionsPage::JunkFiles);
+  auto& list = controls_.Add(ControlKind::ListView, L"lvJunkFilesOptions", junk, 16, 0, 541, 262,
+                             L"", LVS_SINGLESEL);
+  patterns_ = list.hwnd;
+  ui::PrepareListView(patterns_, false);
+  ui::SetColumns(patterns_, {{Caption(L"lvJunkFilesOptionsColumn1"), 100},
+                             {Caption(L"lvJunkFilesOptionsColumn2"), 310}});
+  Button(L"btnAddJunkFilesOption", junk, 16, 272, 96, [this] { btnAddJunkFilesOptionClick(); });
+  Button(L"btnDeleteJunkFilesOptions", junk, 118, 272, 96, [this] { btnDeleteJunkFilesOptionsClick(); });
+
+  HWND largePage = main_.OptionsPageHandle(OptionsPage::LargeFiles);
+  Label(L"labLargeOldLargeCaption", largePage, 16, 12, 300, 18, true);
+  large_ = ui::MakeDecimalSpin(controls_, L"edLargeOldLarge", largePage, 16, 36, 120, 0, 100000.0, 20.0);
+  auto& units = controls_.Add(ControlKind::ComboBox, L"cmbSizeUM", largePage, 144, 36, 90, 200);
+  UseFont(units.hwnd, ui::UiFont());
+  for (const wchar_t* u : {L"Bytes", L"KB", L"MB", L"GB"})
+    ::SendMessageW(units.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
+  ::SendMessageW(units.hwnd, CB_SETCURSEL, suMB, 0);
+
+  HWND oldPage = main_.OptionsPageHandle(OptionsPage::OldFiles);
+  Label(L"labLargeOldOldCaption", oldPage, 16, 12, 300, 18, true);
+  old_ = ui::MakeDecimalSpin(controls_, L"edLargeOldOld", oldPage, 16, 36, 120, 0, 50.0, 5.0);
+  auto& periods = controls_.Add(ControlKind::ComboBox, L"cmbPeriods", oldPage, 144, 36, 110, 200);
+  UseFont(periods.hwnd, ui::UiFont());
+  for (const wchar_t* key : {L"sDays", L"sWeeks", L"sMonths", L"sYears"}) {
+    const std::wstring text = lang.GetMessage(key);
+    ::SendMessageW(periods.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  ::SendMessageW(periods.hwnd, CB_SETCURSEL, apYears, 0);
+}
+
+void CleanupPages::ReloadJunkPatterns() {
+  ui::ListUpdate update(patterns_);
+  ui::ClearRows(patterns_);
+  for (const Record& r : main_.tables().JunkFiles().ReadAll()) {
+    const int row = ui::AddRow(patterns_, r.Get(L"Extension"));
+    ui::SetCell(patterns_, row, 1, r.Get(L"ExtensionDescription"));
+  }
+}
+
+void CleanupPages::btnAddJunkFilesOptionClick() {
+  AddJunkPattern(main_.hwnd(), main_.tables().JunkFiles());
+  ReloadJunkPatterns();
+}
+
+void CleanupPages::btnDeleteJunkFilesOptionsClick() {
+  const int row = ui::SelectedRow(patterns_);
+  if (row < 0) return;
+  if (main_.tables().JunkFiles().DeleteByValue(L"Extension", ui::CellText(patterns_, row, 0),
+                                                Match::Exact, Scope::All) > 0)
+    ReloadJunkPatterns();
+}
+
+std::wstring CleanupPages::JunkMaskText() const {
+  std::wstring mask;
+  for (int i = 0; i < ui::RowCount(patterns_); ++i) {
+    if (i) mask += L"; ";
+    mask += ui::CellText(patterns_, i, 0);
+  }
+  return mask;
+}
+
+uint64_t CleanupPages::LargeLimit() const {
+  return LargeFileLimit(large_.Value(),
+                        static_cast<int>(::SendMessageW(controls_[L"cmbSizeUM"], CB_GETCURSEL, 0, 0)));
+}
+
+int CleanupPages::OldAgeDays() const {
+  return OldFileAgeDays(old_.Value(),
+                        static_cast<int>(::SendMessageW(controls_[L"cmbPeriods"], CB_GETCURSEL, 0, 0)));
+}
+
+// --- The scan -----------------------------------------------------------------------
+
+void CleanupPages::BuildScanPage() {
+  HWND page = main_.PageHandle(Page::Scan);
+  auto indicator = std::make_unique<ui::ActivityIndicator>();
+  indicator->Create(page, 40, 40, 48);
+  controls_.Adopt(ControlKind::Animation, L"ScanAnimate", std::move(indicator));
+  Label(L"labScanTitle", page, 104, 52, 420, 22, true);
+  Label(L"labScanFile", page, 40, 120, 300, 18);
+  auto& name = controls_.Add(ControlKind::Other, L"labScanningFileName", page, 40, 142, 500, 18, L"",
+                             SS_NOPREFIX | SS_PATHELLIPSIS);
+  UseFont(name.hwnd, ui::UiFont());
+  Button(L"btnStopScan", page, 40, 190, 96, [this] { btnStopScanClick(); });
+}
+
+void CleanupPages::btnStopScanClick() {
+  if (auto* a = dynamic_cast<ui::ActivityIndicator*>(controls_.Find(L"ScanAnimate")->object.get())) a->Stop();
+  walker_.StopRequested = true;
+  stopEmptyScan_ = true;
+  ::KillTimer(nullptr, kScanTimerId);
+}
+
+void CleanupPages::PrepareResultsForMode() {
+  const uint8_t mode = main_.Mode();
+  results_.SetColumns(mode == mdBrokenLinks ? ResultColumns::BrokenLinks
+                      : mode == mdEmptyFolders ? ResultColumns::EmptyFolders
+                                               : ResultColumns::Files);
+  const bool wasting = mode != mdEmptyFolders;
+  ui::Show(controls_[L"labScanResultsWasting"], wasting);
+  ui::Show(controls_[L"labScanResultsWastingValue"], wasting);
+}
+
+void CleanupPages::StartScan() {
+  if (scanning_) return;
+  scanning_ = true;
+  const uint8_t mode = main_.Mode();
+  const std::wstring junkMask = JunkMaskText();
+  matcher_.SetMask(junkMask);
+  PrepareResultsForMode();
+
+  ScanSettings settings;
+  settings.mode = mode;
+  for (int i = 0; i < ui::RowCount(patterns_); ++i)
+    settings.junkPatterns.push_back(ui::CellText(patterns_, i, 0));
+  settings.sizeLimit = LargeLimit();
+  settings.ageDays = OldAgeDays();
+  ::GetLocalTime(&settings.today);
+  settings.protectedFolders = main_.ProtectedFolders();
+  FileScanner scanner(settings);
+
+  auto* indicator = dynamic_cast<ui::ActivityIndicator*>(controls_.Find(L"ScanAnimate")->object.get());
+  indicator->Start();
+  currentFolder_.clear();
+  g_timerOwner = this;
+  ::SetTimer(nullptr, kScanTimerId, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (g_timerOwner)
+      ui::SetText(g_timerOwner->main_[L"labScanningFileName"], g_timerOwner->currentFolder_);
+  });
+  ui::SetText(controls_[L"labScanTitle"], Language().GetMessage(L"sScanningDrives"));
+  main_.ShowPage(Page::Scan);
+
+  results_.Clear();
+  walker_.StopRequested = false;
+  WorkControl work{[] { ui::ProcessMessages(); }, &walker_.StopRequested};
+  try {
+    RunFileScan(Targets(), scanner, walker_,
+                [this](TFile&& f) { results_.Add(std::move(f)); }, work, &currentFolder_);
+  } catch (...) {
+    // A failure inside the walk ends it; what was found stays listed.
+  }
+  ::KillTimer(nullptr, kScanTimerId);
+  indicator->Stop();
+  EndScan();
+  scanning_ = false;
+}
+
+void CleanupPages::RunEmptyFolderScan() {
+  if (scanning_) return;
+  scanning_ = true;
+  auto* indicator = dynamic_cast<ui::ActivityIndicator*>(controls_.Find(L"ScanAnimate")->object.get());
+  indicator->Start();
+  ui::SetText(controls_[L"labScanTitle"], Language().GetMessage(L"sScanningDrives"));
+  main_.ShowPage(Page::Scan);
+  ui::Show(controls_[L"labScanFile"], false);
+  ui::Show(controls_[L"labScanningFileName"], false);
+  ui::ProcessMessages();
+  HCURSOR old = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+
+  TMatch junk;
+  junk.SetMask(JunkMaskText());
+  stopEmptyScan_ = false;
+  std::vector<TFile> found;
+  try {
+    found = vtl::RunEmptyFolderScan(Targets(), main_.ProtectedFolders(), junk, stopEmptyScan_,
+                                    WorkControl{[] { ui::ProcessMessages(); }, &stopEmptyScan_});
+  } catch (...) {
+  }
+  ::SetCursor(old);
+  indicator->Stop();
+  PrepareResultsForMode();
+  results_.Clear();
+  for (TFile& f : found) results_.Add(std::move(f));
+  results_.Refresh();
+  RefreshStatistics();
+  main_.ShowPage(Page::ScanResults);
+  ::SetFocus(results_.hwnd());
+  if (results_.Size() == 0)
+    ui::FlatMessageBox(main_.hwnd(), Language().GetText(L"Application", L"Caption"),
+                       L"No 'empty folders' found.", 0, ui::iconInformation);
+  ui::Show(controls_[L"labScanFile"], true);
+  ui::Show(controls_[L"labScanningFileName"], true);
+  scanning_ = false;
+}
+
+void CleanupPages::EndScan() {
+  results_.Refresh();
+  RefreshStatistics();
+  main_.ShowPage(Page::ScanResults);
+  if (results_.Size() == 0)
+    ui::FlatMessageBox(main_.hwnd(), Language().GetText(L"Application", L"Caption"),
+                       Language().GetMessage(L"sNothingFound"), 0, ui::iconInformation);
+}
+
+// --- Results and statistics ------------------------------------------------------------
+
+void CleanupPages::BuildResultsPage() {
+  HWND page = main_.PageHandle(Page::ScanResults);
+  Label(L"labScanResultsFilesFound", page, 16, 8, 90, 18, true);
+  Label(L"labScanResultsFilesFoundValue", page, 108, 8, 90, 18);
+  Label(L"labScanResultsWasting", page, 210, 8, 70, 18, true);
+  Label(L"labScanResultsWastingValue", page, 282, 8, 150, 18);
+  auto& list = controls_.Add(ControlKind::ListView, L"lvScanResults", page, 16, 30, 541, 286, L"",
+                             LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
+  results_.Attach(list.hwnd, ::GetModuleHandleW(nullptr));
+  results_.onCheck = [] {};
+  list.onNotify = [this](NMHDR* hdr) { return results_.OnNotify(hdr); };
+  Button(L"btnScanResultsSelectAll", page, 16, 326, 96, [this] { results_.CheckAllVisible(true); });
+  Button(L"btnScanResultsUnSelectAll", page, 118, 326, 96, [this] { results_.CheckAllVisible(false); });
+  ::SetWindowPos(controls_[L"btnScanStatictics"], nullptr, 400, 330, 157, 20, SWP_NOZORDER);
+}
+
+void CleanupPages::BuildStatisticsPage() {
+  HWND page = main_.PageHandle(Page::ScanStatistics);
+  Label(L"labScanStatisticsTitle", page, 16, 10, 400, 20, true);
+  const std::wstring folder = AppFolder() + L"Data\\Buttons\\Main\\";
+  for (int i = 0; i < 4; ++i) {
+    auto bar = std::make_unique<ui::PictureBar>();
+    bar->Create(page, 16, 48 + i * 64, 400, 18);
+    bar->SetPictures(ui::LoadBitmapFile(folder + L"Progress0.bmp"),
+                     ui::LoadBitmapFile(folder + L"Progress" + std::to_wstring(i + 1) + L".bmp"));
+    bars_[static_cast<size_t>(i)] = bar.get();
+    controls_.Adopt(ControlKind::Other, L"Progress" + std::to_wstring(i + 1), std::move(bar));
+    const std::wstring label = L"labProgress" + std::to_wstring(i + 1);
+    Label(label.c_str(), page, 16, 70 + i * 64, 400, 18);
+  }
+}
+
+void CleanupPages::RefreshStatistics() {
+  const TLanguage& lang = Language();
+  // The counters: rows the filter shows.
+  uint64_t visibleBytes = 0;
+  for (size_t i : results_.Visible()) visibleBytes += results_.RowAt(i).file->Size;
+  ui::SetText(controls_[L"labScanResultsFilesFoundValue"], std::to_wstring(results_.VisibleCount()));
+  ui::SetText(controls_[L"labScanResultsWastingValue"], FormatSize(visibleBytes, lang.GetMessage(L"sBytes")));
+
+  // Scanned capacity: each drive letter of the target list once, ticked or not.
+  long long capacity = 0;
+  std::wstring seen;
+  for (const ScanTarget& t : Targets()) {
+    if (t.path.empty() || t.path[0] == L'\\' || seen.find(t.path[0]) != std::wstring::npos) continue;
+    seen += t.path[0];
+    ULARGE_INTEGER total{};
+    const std::wstring root = std::wstring(1, t.path[0]) + L":\\";
+    // A drive whose size cannot be read adds nothing.
+    if (::GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr))
+      capacity += static_cast<long long>(total.QuadPart);
+  }
+  bars_[0]->SetMax(capacity);
+
+  long long all = 0, bySafety[3] = {0, 0, 0};
+  for (size_t i = 0; i < results_.Size(); ++i) {
+    const TFile& f = *results_.RowAt(i).file;
+    all += static_cast<long long>(f.Size);
+    bySafety[std::min<int>(f.Safety, 2)] += static_cast<long long>(f.Size);
+  }
+  const uint8_t mode = main_.Mode();
+  auto show = [&](int n, bool on) {
+    ui::Show(bars_[static_cast<size_t>(n - 1)]->hwnd(), on);
+    ui::Show(controls_[L"labProgress" + std::to_wstring(n)], on);
+  };
+  if (mode == mdJunkFiles || mode == mdBrokenLinks) {
+    bars_[1]->SetMax(capacity);
+    bars_[1]->SetPosition(all);
+    show(1, false);
+    show(2, true);
+    show(3, false);
+    show(4, false);
+    ui::SetText(controls_[L"labProgress2"], lang.GetMessage(L"sSafeToDeleteOfTotalSpace"));
+  } else {
+    for (int n = 2; n <= 4; ++n) bars_[static_cast<size_t>(n - 1)]->SetMax(all);
+    bars_[0]->SetPosition(all);
+    bars_[1]->SetPosition(bySafety[0]);
+    bars_[2]->SetPosition(bySafety[1]);
+    bars_[3]->SetPosition(bySafety[2]);
+    for (int n = 1; n <= 4; ++n) show(n, true);
+    ui::SetText(controls_[L"labProgress1"], Caption(L"labProgress1"));
+    ui::SetText(controls_[L"labProgress2"], Caption(L"labProgress2"));
+  }
+}
+
+}  // namespace vtl

@@ -1,0 +1,81 @@
+#pragma once
+// The disk-scan pages of the main window: scan targets (Drives), the options of the junk,
+// large-file and old-file scans (CleanOptions), the running scan (Scan), the results
+// (ScanResults) and their statistics (ScanStatistics).
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cleanup/matcher.h"
+#include "cleanup/scan.h"
+#include "cleanup/ui/results_list.h"
+#include "cleanup/walker.h"
+#include "frame/main/mainform.h"
+#include "frame/ui/picturebar.h"
+#include "frame/ui/spin.h"
+
+namespace vtl {
+
+class CleanupPages {
+public:
+  explicit CleanupPages(TfrmMain& main);
+  CleanupPages(const CleanupPages&) = delete;
+  CleanupPages& operator=(const CleanupPages&) = delete;
+
+  // Scan targets.
+  void btnAllDrivesClick();
+  void btnAddScanDriveClick();
+  void btnDeleteDriveClick();
+  void btnClearAllPathsClick();
+  void AddTarget(const std::wstring& path);
+  std::vector<ScanTarget> Targets() const;
+
+  // Options.
+  void ReloadJunkPatterns();
+  void btnAddJunkFilesOptionClick();
+  void btnDeleteJunkFilesOptionsClick();
+  std::wstring JunkMaskText() const;
+  uint64_t LargeLimit() const;
+  int OldAgeDays() const;
+  ui::DecimalSpin& LargeValue() { return large_; }
+  ui::DecimalSpin& OldValue() { return old_; }
+
+  // The scans.
+  void StartScan();
+  void RunEmptyFolderScan();
+  void btnStopScanClick();
+  bool Scanning() const { return scanning_; }
+
+  // Results.
+  ResultsList& Results() { return results_; }
+  void RefreshStatistics();
+  const ui::PictureBar& Bar(int n) const { return *bars_[static_cast<size_t>(n - 1)]; }
+
+private:
+  void BuildDrivesPage();
+  void BuildOptionsPages();
+  void BuildScanPage();
+  void BuildResultsPage();
+  void BuildStatisticsPage();
+  void PrepareResultsForMode();
+  void EndScan();
+  HWND Button(const wchar_t* name, HWND parent, int x, int y, int w, std::function<void()> onClick);
+  HWND Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold = false);
+
+  TfrmMain& main_;
+  ui::ControlSet& controls_;
+  HWND drives_ = nullptr, patterns_ = nullptr;
+  ui::DecimalSpin large_, old_;
+  TMatch matcher_;
+  TTreeSearchEngine walker_;
+  ResultsList results_;
+  std::array<ui::PictureBar*, 4> bars_{};
+  std::wstring currentFolder_;
+  bool scanning_ = false;
+  bool stopEmptyScan_ = false;
+};
+
+}  // namespace vtl

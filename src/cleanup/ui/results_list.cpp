@@ -1,0 +1,243 @@
+#include "cleanup/ui/results_list.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "cleanup/format.h"
+#include "frame/appfolder.h"
+#include "frame/language.h"
+#include "frame/ui/listview.h"
+
+namespace vtl {
+
+namespace {
+
+// State pictures: a check box (unticked, ticked) beside the safety picture (safe,
+// warning, critical): six pictures of 34 x 16, state image n + 1 = checked + 2 * safety.
+HIMAGELIST MakeStateImages(HMODULE pictures) {
+  const int w = 34, h = 16;
+  HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR32 | ILC_MASK, 6, 0);
+  ui::Bitmap safety(static_cast<HBITMAP>(
+      ::LoadImageW(pictures, L"Security", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  HDC screen = ::GetDC(nullptr);
+  for (int i = 0; i < 6; ++i) {
+    const int checked = i % 2, cls = i / 2;
+    ui::Bitmap bmp(::CreateCompatibleBitmap(screen, w, h));
+    {
+      ui::MemoryDC dc(screen);
+      dc.Select(bmp.get());
+      RECT all{0, 0, w, h};
+      ui::Brush key(::CreateSolidBrush(RGB(255, 0, 255)));
+      ::FillRect(dc.get(), &all, key.get());
+      RECT box{2, 2, 15, 15};
+      ::DrawFrameControl(dc.get(), &box, DFC_BUTTON,
+                         DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
+      if (safety) {
+        ui::MemoryDC src(screen);
+        src.Select(safety.get());
+        ::TransparentBlt(dc.get(), 18, 0, 16, 16, src.get(), cls * 16, 0, 16, 16, RGB(255, 0, 255));
+      }
+    }
+    ImageList_AddMasked(list, bmp.get(), RGB(255, 0, 255));
+  }
+  ::ReleaseDC(nullptr, screen);
+  return list;
+}
+
+uint64_t SortKey(const TFile& f) { return f.DuplicateCount >= 2 ? f.DuplicateSize : f.Size; }
+
+}  // namespace
+
+ResultsList::~ResultsList() {
+  if (stateImages_) ImageList_Destroy(stateImages_);
+}
+
+void ResultsList::Attach(HWND lv, HMODULE pictures) {
+  lv_ = lv;
+  ListView_SetExtendedListViewStyle(lv_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
+  SHFILEINFOW sfi{};
+  auto sys = reinterpret_cast<HIMAGELIST>(
+      ::SHGetFileInfoW(L"C:\\", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  ListView_SetImageList(lv_, sys, LVSIL_SMALL);
+  stateImages_ = MakeStateImages(pictures);
+  ListView_SetImageList(lv_, stateImages_, LVSIL_STATE);
+  ListView_SetCallbackMask(lv_, LVIS_STATEIMAGEMASK);
+  bytesText_ = Language().GetMessage(L"sBytes");
+}
+
+void ResultsList::SetColumns(ResultColumns kind) {
+  columns_ = kind;
+  const TLanguage& lang = Language();
+  auto cap = [&](const wchar_t* section) { return lang.GetText(section, L"Caption"); };
+  switch (kind) {
+    case ResultColumns::Files:
+      ui::SetColumns(lv_, {{cap(L"lvScanResultsJunkFilesColumnName1"), 135},
+                           {cap(L"lvScanResultsJunkFilesColumnName2"), 175},
+                           {cap(L"lvScanResultsJunkFilesColumnName3"), 70},
+                           {cap(L"lvScanResultsJunkFilesColumnName4"), 100},
+                           {cap(L"lvScanResultsJunkFilesColumnName5"), 120}});
+      break;
+    case ResultColumns::BrokenLinks:
+      ui::SetColumns(lv_, {{cap(L"lvScanResultsJunkFilesColumnName1"), 150},
+                           {cap(L"lvScanResultsJunkFilesColumnName2"), 200},
+                           {cap(L"lvScanResultsJunkFilesColumnName6"), 250}});
+      break;
+    case ResultColumns::EmptyFolders:
+      ui::SetColumns(lv_, {{cap(L"lvScanResultsEmptyFilesColumnName1"), 460}});
+      break;
+  }
+}
+
+void ResultsList::Clear() {
+  rows_.clear();
+  visible_.clear();
+  ListView_SetItemCountEx(lv_, 0, 0);
+}
+
+void ResultsList::Add(TFile&& file) {
+  Row r;
+  r.file = std::make_unique<TFile>(std::move(file));
+  rows_.push_back(std::move(r));
+}
+
+void ResultsList::Refresh() { Rebuild(); }
+
+void ResultsList::Rebuild() {
+  visible_.clear();
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (!rows_[i].hidden) visible_.push_back(i);
+  ListView_SetItemCountEx(lv_, static_cast<int>(visible_.size()), LVSICF_NOSCROLL);
+  ::InvalidateRect(lv_, nullptr, TRUE);
+}
+
+TFile* ResultsList::VisibleFile(int displayRow) {
+  if (displayRow < 0 || static_cast<size_t>(displayRow) >= visible_.size()) return nullptr;
+  return rows_[visible_[static_cast<size_t>(displayRow)]].file.get();
+}
+
+int ResultsList::SelectedDisplayRow() const { return ui::SelectedRow(lv_); }
+
+void ResultsList::SetChecked(size_t index, bool on) {
+  rows_[index].checked = on;
+  ::InvalidateRect(lv_, nullptr, FALSE);
+}
+
+void ResultsList::CheckAllVisible(bool on) {
+  for (size_t i : visible_) rows_[i].checked = on;
+  ::InvalidateRect(lv_, nullptr, FALSE);
+}
+
+void ResultsList::SetHidden(size_t index, bool hidden) {
+  rows_[index].hidden = hidden;
+  Rebuild();
+}
+
+void ResultsList::Remove(size_t index) {
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+  Rebuild();
+}
+
+void ResultsList::SortBySize() {
+  const bool desc = sortDescending_;
+  sortDescending_ = !sortDescending_;
+  std::stable_sort(rows_.begin(), rows_.end(), [desc](const Row& a, const Row& b) {
+    if (!a.file || !b.file) return false;
+    return desc ? SortKey(*a.file) > SortKey(*b.file) : SortKey(*a.file) < SortKey(*b.file);
+  });
+  Rebuild();
+}
+
+void ResultsList::EnsureShellInfo(Row& row) const {
+  if (row.icon >= 0 || !row.file) return;
+  if (columns_ == ResultColumns::EmptyFolders) {
+    row.icon = GetFileTypeInfo(AppFolder()).icon;
+    return;
+  }
+  FileTypeInfo info = GetFileTypeInfo(row.file->Path + row.file->Name);
+  row.icon = info.icon;
+  row.typeName = std::move(info.typeName);
+}
+
+std::wstring ResultsList::DateTimeText(const FILETIME& ft) { return vtl::DateTimeText(FileTimeToDate(ft)); }
+
+std::wstring ResultsList::CellText(const Row& row, int column) const {
+  const TFile& f = *row.file;
+  switch (columns_) {
+    case ResultColumns::Files:
+      switch (column) {
+        case 0: return f.Name;
+        case 1: return f.Path;
+        case 2: return FormatSize(f.Size, bytesText_);
+        case 3: return row.typeName;
+        case 4: return DateTimeText(f.LastWriteTime);
+      }
+      break;
+    case ResultColumns::BrokenLinks:
+      switch (column) {
+        case 0: return f.Name;
+        case 1: return f.Path;
+        case 2: return f.LinkTarget;
+      }
+      break;
+    case ResultColumns::EmptyFolders:
+      return column == 0 ? f.Path : std::wstring();
+  }
+  return {};
+}
+
+void ResultsList::Toggle(int displayRow) {
+  if (displayRow < 0 || static_cast<size_t>(displayRow) >= visible_.size()) return;
+  Row& row = rows_[visible_[static_cast<size_t>(displayRow)]];
+  row.checked = !row.checked;
+  ui::SelectRow(lv_, displayRow);
+  ListView_RedrawItems(lv_, displayRow, displayRow);
+  if (onCheck) onCheck();
+}
+
+LRESULT ResultsList::OnNotify(NMHDR* hdr) {
+  switch (hdr->code) {
+    case LVN_GETDISPINFOW: {
+      auto* di = reinterpret_cast<NMLVDISPINFOW*>(hdr);
+      const int item = di->item.iItem;
+      if (item < 0 || static_cast<size_t>(item) >= visible_.size()) return 0;
+      Row& row = rows_[visible_[static_cast<size_t>(item)]];
+      if (!row.file) return 0;
+      if (di->item.mask & (LVIF_IMAGE | LVIF_TEXT)) EnsureShellInfo(row);
+      if (di->item.mask & LVIF_TEXT) {
+        const std::wstring text = CellText(row, di->item.iSubItem);
+        wcsncpy_s(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), text.c_str(), _TRUNCATE);
+      }
+      if (di->item.mask & LVIF_IMAGE) di->item.iImage = row.icon;
+      if (di->item.mask & LVIF_STATE) {
+        const int image = 1 + (row.checked ? 1 : 0) + 2 * std::min<int>(row.file->Safety, 2);
+        di->item.state = INDEXTOSTATEIMAGEMASK(image);
+        di->item.stateMask = LVIS_STATEIMAGEMASK;
+      }
+      return 0;
+    }
+    case NM_CLICK: {
+      auto* ia = reinterpret_cast<NMITEMACTIVATE*>(hdr);
+      LVHITTESTINFO hit{};
+      hit.pt = ia->ptAction;
+      ListView_SubItemHitTest(lv_, &hit);
+      if (hit.iItem >= 0 && (hit.flags & LVHT_ONITEMSTATEICON)) Toggle(hit.iItem);
+      return 0;
+    }
+    case LVN_KEYDOWN:
+      if (reinterpret_cast<NMLVKEYDOWN*>(hdr)->wVKey == VK_SPACE) Toggle(SelectedDisplayRow());
+      return 0;
+    case NM_DBLCLK: {
+      auto* ia = reinterpret_cast<NMITEMACTIVATE*>(hdr);
+      if (ia->iItem >= 0 && onOpen) onOpen(ia->iItem);
+      return 0;
+    }
+    case LVN_COLUMNCLICK:
+      SortBySize();
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace vtl

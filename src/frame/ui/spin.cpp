@@ -1,0 +1,75 @@
+#include "frame/ui/spin.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
+#include "frame/ui/gdi.h"
+
+namespace vtl::ui {
+
+namespace {
+wchar_t DecimalSeparator() {
+  wchar_t sep[4] = L".";
+  ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, sep, 4);
+  return sep[0] ? sep[0] : L'.';
+}
+}  // namespace
+
+std::wstring FormatDecimal(double v) {
+  wchar_t buf[64];
+  swprintf(buf, 64, L"%.2f", v);
+  std::wstring s = buf;
+  const wchar_t sep = DecimalSeparator();
+  for (auto& c : s)
+    if (c == L'.') c = sep;
+  return s;
+}
+
+double DecimalSpin::Value() const {
+  std::wstring text = GetText(edit);
+  const wchar_t sep = DecimalSeparator();
+  for (auto& c : text)
+    if (c == sep || c == L',') c = L'.';
+  wchar_t* end = nullptr;
+  const double v = std::wcstod(text.c_str(), &end);
+  if (end == text.c_str() || !std::isfinite(v)) return min;
+  return std::clamp(v, min, max);
+}
+
+void DecimalSpin::SetValue(double v) const { SetText(edit, FormatDecimal(std::clamp(v, min, max))); }
+
+DecimalSpin MakeDecimalSpin(ControlSet& controls, const std::wstring& name, HWND parent, int x,
+                            int y, int w, double min, double max, double value) {
+  DecimalSpin spin;
+  spin.min = min;
+  spin.max = max;
+  auto& edit = controls.Add(ControlKind::Edit, name, parent, x, y, w - 18, 22, L"", ES_RIGHT,
+                            WS_EX_CLIENTEDGE);
+  ::SetWindowLongW(edit.hwnd, GWL_STYLE, ::GetWindowLongW(edit.hwnd, GWL_STYLE) & ~WS_BORDER);
+  ::SendMessageW(edit.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+  auto& arrows = controls.Add(ControlKind::Other, name + L"Arrows", parent, x + w - 18, y, 18, 22);
+  // The arrows are a plain up-down control without a buddy: the text is ours to format.
+  ::DestroyWindow(arrows.hwnd);
+  arrows.hwnd = ::CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, x + w - 18, y,
+                                  18, 22, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  ::SetPropW(arrows.hwnd, L"Vantrel.Control", &arrows);
+  ::SendMessageW(arrows.hwnd, UDM_SETRANGE32, 0, 1);
+  spin.edit = edit.hwnd;
+  spin.arrows = arrows.hwnd;
+  spin.SetValue(value);
+  const DecimalSpin copy = spin;
+  arrows.onNotify = [copy](NMHDR* hdr) -> LRESULT {
+    if (hdr->code == UDN_DELTAPOS) {
+      const auto* nm = reinterpret_cast<NMUPDOWN*>(hdr);
+      copy.SetValue(copy.Value() + (nm->iDelta > 0 ? copy.step : -copy.step));
+      return 1;  // the control keeps no position of its own
+    }
+    return 0;
+  };
+  return spin;
+}
+
+}  // namespace vtl::ui

@@ -1,0 +1,27 @@
+#pragma once
+// A decimal spin field: an edit with up/down arrows that step by 1.0 within a range and
+// show two decimals.
+#include <windows.h>
+
+#include <string>
+
+#include "frame/ui/controls.h"
+
+namespace vtl::ui {
+
+struct DecimalSpin {
+  HWND edit = nullptr;
+  HWND arrows = nullptr;
+  double min = 0, max = 100, step = 1.0;
+
+  double Value() const;   // the typed value, kept within the range; min when not a number
+  void SetValue(double v) const;
+};
+
+// Creates the edit (named `name`) and its arrows (named `name` + "Arrows").
+DecimalSpin MakeDecimalSpin(ControlSet& controls, const std::wstring& name, HWND parent, int x,
+                            int y, int w, double min, double max, double value);
+
+std::wstring FormatDecimal(double v);  // two decimals, the system's separator
+
+}  // namespace vtl::ui

@@ -1,0 +1,239 @@
+// The disk scans driven through the main window, end to end, on small trees made here.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "cleanup/ui/cleanup_pages.h"
+#include "frame/language.h"
+#include "frame/shellutil.h"
+#include "frame/shortcut.h"
+#include "frame/ui/flatform.h"
+#include "frame/ui/listview.h"
+#include "support/fixtures.h"
+#include "support/scripted_prompts.h"
+#include "support/ui_helpers.h"
+
+using namespace vtl;
+
+namespace {
+
+void SetTimes(const std::wstring& path, const SYSTEMTIME& localAccess) {
+  SYSTEMTIME utc;
+  ::TzSpecificLocalTimeToSystemTime(nullptr, &localAccess, &utc);
+  FILETIME ft;
+  ::SystemTimeToFileTime(&utc, &ft);
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ::SetFileTime(h, nullptr, &ft, nullptr);
+  ::CloseHandle(h);
+}
+
+SYSTEMTIME DaysAgo(int days, WORD hour) {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  FILETIME ft;
+  now.wHour = now.wMinute = now.wSecond = now.wMilliseconds = 0;
+  ::SystemTimeToFileTime(&now, &ft);
+  ULARGE_INTEGER u{{ft.dwLowDateTime, ft.dwHighDateTime}};
+  u.QuadPart -= static_cast<ULONGLONG>(days) * 864000000000ULL;
+  u.QuadPart += static_cast<ULONGLONG>(hour) * 36000000000ULL;
+  ft = {u.LowPart, u.HighPart};
+  SYSTEMTIME out;
+  ::FileTimeToSystemTime(&ft, &out);
+  return out;
+}
+
+class Scans : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
+    ASSERT_TRUE(main_.Create());
+    pages_ = std::make_unique<CleanupPages>(main_);
+    pages_->btnClearAllPathsClick();
+    pages_->AddTarget(dir_.path());
+    saved_ = main_.tables().JunkFiles().ReadAll();
+  }
+  void TearDown() override {
+    test::CancelWhenIdle();
+    // Leave the pattern table as the installation had it.
+    Table& t = main_.tables().JunkFiles();
+    for (const Record& r : t.ReadAll()) t.Delete(r.RowId);
+    for (Record r : saved_) {
+      r.RowId = 0;
+      t.Append(r);
+    }
+    Language().Unload();
+  }
+  void UsePatterns(std::initializer_list<const wchar_t*> patterns) {
+    Table& t = main_.tables().JunkFiles();
+    for (const Record& r : t.ReadAll()) t.Delete(r.RowId);
+    for (const wchar_t* p : patterns) {
+      Record r;
+      r.Set(L"Extension", p);
+      t.Append(r);
+    }
+    pages_->ReloadJunkPatterns();
+  }
+  // Names of the listed rows (or paths for empty folders) with their safety class.
+  std::set<std::pair<std::wstring, int>> Rows() {
+    std::set<std::pair<std::wstring, int>> out;
+    ResultsList& r = pages_->Results();
+    for (size_t i = 0; i < r.Size(); ++i) {
+      const TFile& f = *r.RowAt(i).file;
+      out.insert({f.Name.empty() ? f.Path : f.Name, f.Safety});
+    }
+    return out;
+  }
+  void Run(const wchar_t* feature) {
+    main_.FeatureButtonClick(feature);
+    ::SendMessageW(main_[L"btnNext"], BM_CLICK, 0, 0);
+    if (main_.CurrentPage() == Page::CleanOptions) ::SendMessageW(main_[L"btnNext"], BM_CLICK, 0, 0);
+  }
+  std::wstring Value(const wchar_t* label) { return ui::GetText(main_[label]); }
+  // Shown by its own style (the main window itself is not on screen in these tests).
+  bool Shown(HWND wnd) { return (::GetWindowLongW(wnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+  test::TempDir dir_;
+  TfrmMain main_;
+  std::unique_ptr<CleanupPages> pages_;
+  std::vector<Record> saved_;
+};
+
+}  // namespace
+
+TEST_F(Scans, JunkListsSafeMatchesOnly) {
+  UsePatterns({L"*.bak", L"*.tmp", L"setup*"});
+  test::WriteFile(dir_ / L"one\\data.bak", "12345");
+  test::WriteFile(dir_ / L"three\\DATA.BAK", "123");  // never taken, whatever the pattern says
+  test::WriteFile(dir_ / L"two\\x.tmp.tmp", "1234567");
+  test::WriteFile(dir_ / L"two\\setup.exe", "MZ");  // matches, but a program is critical
+  test::WriteFile(dir_ / L"two\\keep.txt", "text");
+  test::ScriptedPrompts user;
+  Run(L"btnJunkFiles");
+  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{L"data.bak", 0}, {L"x.tmp.tmp", 0}}));
+  EXPECT_EQ(Value(L"labScanResultsFilesFoundValue"), L"2");
+  EXPECT_EQ(Value(L"labScanResultsWastingValue"), L"12 bytes");
+  EXPECT_TRUE(Shown(main_[L"btnScanStatictics"]));
+  // Junk statistics: one bar, the found bytes against the scanned drive's capacity.
+  EXPECT_EQ(pages_->Bar(2).Position(), 12);
+  EXPECT_GT(pages_->Bar(2).Max(), 0);
+  EXPECT_FALSE(Shown(pages_->Bar(1).hwnd()));
+  EXPECT_TRUE(Shown(pages_->Bar(2).hwnd()));
+}
+
+TEST_F(Scans, JunkInTheWindowsFolderIsNeverListed) {
+  UsePatterns({L"*.tmp"});
+  const std::wstring inWindows = GetWindowsFolder() + L"\\vtl_scan_test";
+  test::WriteFile(inWindows + L"\\deep\\a.tmp", "x");
+  pages_->btnClearAllPathsClick();
+  pages_->AddTarget(inWindows);
+  test::ScriptedPrompts user;
+  user.AnswerNext(ui::mrOk);  // nothing found
+  Run(L"btnJunkFiles");
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(user.asked(), std::vector<std::wstring>{Language().GetMessage(L"sNothingFound")});
+  test::RemoveTree(inWindows);
+}
+
+TEST_F(Scans, LargeFilesAreStrictlyOverTheLimit) {
+  test::WriteFile(dir_ / L"exact.bin", std::string(2048, 'x'));
+  test::WriteFile(dir_ / L"over.bin", std::string(2049, 'x'));
+  test::WriteFile(dir_ / L"prog.exe", std::string(4096, 'x'));
+  pages_->LargeValue().SetValue(2);
+  ::SendMessageW(main_[L"cmbSizeUM"], CB_SETCURSEL, 1, 0);  // KB
+  test::ScriptedPrompts user;
+  Run(L"btnLargeFiles");
+  EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{L"over.bin", 1}, {L"prog.exe", 2}}));
+  EXPECT_EQ(pages_->Bar(4).Position(), 4096);  // the critical share
+  EXPECT_EQ(pages_->Bar(3).Position(), 2049);
+  EXPECT_EQ(pages_->Bar(2).Max(), 4096 + 2049);
+}
+
+TEST_F(Scans, OldFilesUseTheLastAccessDay) {
+  test::WriteFile(dir_ / L"ten.txt", "a");
+  test::WriteFile(dir_ / L"midnight.txt", "b");
+  test::WriteFile(dir_ / L"recent.txt", "c");
+  SetTimes(dir_ / L"ten.txt", DaysAgo(365, 10));
+  SetTimes(dir_ / L"midnight.txt", DaysAgo(365, 0));
+  SetTimes(dir_ / L"recent.txt", DaysAgo(3, 0));
+  pages_->OldValue().SetValue(1);
+  ::SendMessageW(main_[L"cmbPeriods"], CB_SETCURSEL, 3, 0);  // years
+  test::ScriptedPrompts user;
+  Run(L"btnOldFiles");
+  std::set<std::wstring> names;
+  for (const auto& r : Rows()) names.insert(r.first);
+  EXPECT_EQ(names, std::set<std::wstring>{L"midnight.txt"});
+}
+
+TEST_F(Scans, BrokenShortcutsAreFoundWhereTheyCount) {
+  test::WriteFile(dir_ / L"target.txt", "t");
+  WriteShortcut(dir_ / L"good.lnk", dir_ / L"target.txt", L"");
+  WriteShortcut(dir_ / L"gone.lnk", dir_ / L"missing.txt", L"");
+  WriteShortcut(dir_ / L"stick.lnk", L"F:\\missing.txt", L"");  // removable drive: skipped
+  WriteShortcut(dir_ / L"share.lnk", L"\\\\server\\share\\missing.txt", L"");
+  WriteShortcut(dir_ / L"empty.lnk", L"", L"");
+  test::MakeDirs(dir_ / L"PrintHood");
+  WriteShortcut(dir_ / L"PrintHood\\printer.lnk", dir_ / L"missing.txt", L"");
+  test::ScriptedPrompts user;
+  Run(L"btnBrokenLinks");
+  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{L"gone.lnk", 0}, {L"share.lnk", 0}}));
+  EXPECT_EQ(pages_->Results().Columns(), ResultColumns::BrokenLinks);
+}
+
+TEST_F(Scans, EmptyFoldersReportTheInnermost) {
+  test::MakeDirs(dir_ / L"A\\B");
+  test::MakeDirs(dir_ / L"C");
+  test::WriteFile(dir_ / L"D\\file.txt", "x");
+  test::ScriptedPrompts user;
+  Run(L"btnEmptyFolders");
+  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{dir_ / L"A\\B", 0}, {dir_ / L"C", 0}}));
+  EXPECT_FALSE(Shown(main_[L"btnScanStatictics"]));
+  EXPECT_FALSE(Shown(main_[L"labScanResultsWasting"]));
+}
+
+TEST_F(Scans, StopEndsOnTheResultsWithWhatWasFound) {
+  UsePatterns({L"*.tmp"});
+  const int folders = 1500;
+  for (int i = 0; i < folders; ++i)
+    test::WriteFile(dir_ / (L"d" + std::to_wstring(i) + L"\\f.tmp"), "x");
+  test::ScriptedPrompts user;
+  user.AnswerNext(ui::mrOk);  // in case the stop came before the first find
+  // Press Stop from inside the walk, as the user's click would arrive.
+  HWND stop = main_[L"btnStopScan"];
+  test::WhenIdle([stop] { ::SendMessageW(stop, BM_CLICK, 0, 0); }, 10);
+  Run(L"btnJunkFiles");
+  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_LT(pages_->Results().Size(), static_cast<size_t>(folders));
+}
+
+TEST_F(Scans, TargetRowsAndSelectAll) {
+  pages_->AddTarget(dir_.path());  // the same folder twice gives two rows
+  auto targets = pages_->Targets();
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_TRUE(targets[0].ticked);
+  pages_->btnAllDrivesClick();
+  std::set<std::wstring> paths;
+  for (const auto& t : pages_->Targets()) paths.insert(t.path);
+  EXPECT_TRUE(paths.count(L"C:\\"));
+  EXPECT_FALSE(paths.count(L"E:\\"));  // CD-ROM
+  EXPECT_FALSE(paths.count(L"F:\\"));  // removable
+  EXPECT_FALSE(paths.count(L"G:\\"));  // network
+
+  pages_->btnClearAllPathsClick();
+  pages_->AddTarget(dir_.path());
+  UsePatterns({L"*.tmp"});
+  test::WriteFile(dir_ / L"a.tmp", "1");
+  test::WriteFile(dir_ / L"b.tmp", "22");
+  test::ScriptedPrompts user;
+  Run(L"btnJunkFiles");
+  ResultsList& r = pages_->Results();
+  r.SetHidden(0, true);
+  r.CheckAllVisible(true);
+  EXPECT_FALSE(r.RowAt(0).checked);
+  EXPECT_TRUE(r.RowAt(1).checked);
+  pages_->RefreshStatistics();
+  EXPECT_EQ(Value(L"labScanResultsFilesFoundValue"), L"1");
+}
