@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <string>
 
+#include "cleanup/ui/cleanup_pages.h"
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/main/about.h"
@@ -87,6 +89,7 @@ int wmain(int argc, wchar_t** argv) {
 
   vtl::TfrmMain main;
   if (!main.Create()) return 1;
+  vtl::CleanupPages cleanup(main);
   main.ShowCentred(SW_SHOW);
   for (int i = 0; i < vtl::kPageCount; ++i) {
     const auto page = static_cast<vtl::Page>(i);
@@ -99,6 +102,54 @@ int wmain(int argc, wchar_t** argv) {
     const auto p = static_cast<vtl::OptionsPage>(i);
     main.ShowOptionsPage(p);
     SaveWindow(main.hwnd(), L"options_" + Two(i) + L"_" + std::wstring(vtl::OptionsPageName(p)));
+  }
+  // A real junk scan and a large-file scan over a small tree made for the pictures.
+  {
+    const std::wstring tree = vtl::AppFolder() + L"Temp\\screens-tree";
+    auto write = [](const std::wstring& path, size_t size) {
+      ::SHCreateDirectoryExW(nullptr, path.substr(0, path.find_last_of(L'\\')).c_str(), nullptr);
+      HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      std::string data(size, 'x');
+      DWORD done = 0;
+      ::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
+      ::CloseHandle(h);
+    };
+    write(tree + L"\\Reports\\~draft-2025.tmp", 48200);
+    write(tree + L"\\Reports\\budget.xls.bak", 1203400);
+    write(tree + L"\\Downloads\\installer.log.old", 5320);
+    write(tree + L"\\Downloads\\video-raw.avi", 31457280);
+    write(tree + L"\\Downloads\\setup-tool.exe", 26214400);
+    write(tree + L"\\Projects\\build\\output.pdb", 8388608);
+    write(tree + L"\\Projects\\cache\\thumbs.chk", 733);
+    cleanup.btnClearAllPathsClick();
+    cleanup.btnAllDrivesClick();
+    cleanup.AddTarget(tree);
+    main.FeatureButtonClick(L"btnJunkFiles");
+    SaveWindow(main.hwnd(), L"scan_01_Drives");
+    main.ShowPage(vtl::Page::CleanOptions);
+    SaveWindow(main.hwnd(), L"scan_02_CleanOptions_Junk");
+    for (int i = 0; i < ListView_GetItemCount(main[L"DrivesList"]) - 1; ++i)
+      ListView_SetCheckState(main[L"DrivesList"], i, FALSE);
+    cleanup.StartScan();
+    cleanup.Results().CheckAllVisible(true);
+    SaveWindow(main.hwnd(), L"scan_03_ScanResults_Junk");
+    main.ShowPage(vtl::Page::ScanStatistics);
+    SaveWindow(main.hwnd(), L"scan_04_ScanStatistics_Junk");
+    main.FeatureButtonClick(L"btnLargeFiles");
+    main.ShowPage(vtl::Page::CleanOptions);
+    cleanup.LargeValue().SetValue(1);
+    SaveWindow(main.hwnd(), L"scan_05_CleanOptions_Large");
+    cleanup.StartScan();
+    SaveWindow(main.hwnd(), L"scan_06_ScanResults_Large");
+    main.ShowPage(vtl::Page::ScanStatistics);
+    SaveWindow(main.hwnd(), L"scan_07_ScanStatistics_Large");
+    main.FeatureButtonClick(L"btnOldFiles");
+    main.ShowPage(vtl::Page::CleanOptions);
+    SaveWindow(main.hwnd(), L"scan_08_CleanOptions_Old");
+    main.ShowPage(vtl::Page::Scan);
+    vtl::ui::SetText(main[L"labScanTitle"], vtl::Language().GetMessage(L"sScanningDrives"));
+    vtl::ui::SetText(main[L"labScanningFileName"], tree + L"\\Projects\\build\\");
+    SaveWindow(main.hwnd(), L"scan_09_Scan");
   }
   main.ShowPage(vtl::Page::MainForm);
 

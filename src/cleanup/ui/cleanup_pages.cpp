@@ -354,13 +354,13 @@ void CleanupPages::BuildResultsPage() {
   Label(L"labScanResultsFilesFoundValue", page, 108, 8, 90, 18);
   Label(L"labScanResultsWasting", page, 210, 8, 70, 18, true);
   Label(L"labScanResultsWastingValue", page, 282, 8, 150, 18);
-  auto& list = controls_.Add(ControlKind::ListView, L"lvScanResults", page, 16, 30, 541, 286, L"",
+  auto& list = controls_.Add(ControlKind::ListView, L"lvScanResults", page, 8, 30, 557, 286, L"",
                              LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
   results_.Attach(list.hwnd, ::GetModuleHandleW(nullptr));
   results_.onCheck = [] {};
   list.onNotify = [this](NMHDR* hdr) { return results_.OnNotify(hdr); };
-  Button(L"btnScanResultsSelectAll", page, 16, 326, 96, [this] { results_.CheckAllVisible(true); });
-  Button(L"btnScanResultsUnSelectAll", page, 118, 326, 96, [this] { results_.CheckAllVisible(false); });
+  Button(L"btnScanResultsSelectAll", page, 8, 326, 96, [this] { results_.CheckAllVisible(true); });
+  Button(L"btnScanResultsUnSelectAll", page, 110, 326, 96, [this] { results_.CheckAllVisible(false); });
   ::SetWindowPos(controls_[L"btnScanStatictics"], nullptr, 400, 330, 157, 20, SWP_NOZORDER);
 }
 

@@ -73,19 +73,20 @@ void ResultsList::SetColumns(ResultColumns kind) {
   auto cap = [&](const wchar_t* section) { return lang.GetText(section, L"Caption"); };
   switch (kind) {
     case ResultColumns::Files:
+      // The columns fit the list's width, so no horizontal scrolling is needed.
       ui::SetColumns(lv_, {{cap(L"lvScanResultsJunkFilesColumnName1"), 135},
-                           {cap(L"lvScanResultsJunkFilesColumnName2"), 175},
-                           {cap(L"lvScanResultsJunkFilesColumnName3"), 70},
-                           {cap(L"lvScanResultsJunkFilesColumnName4"), 100},
-                           {cap(L"lvScanResultsJunkFilesColumnName5"), 120}});
+                           {cap(L"lvScanResultsJunkFilesColumnName2"), 160},
+                           {cap(L"lvScanResultsJunkFilesColumnName3"), 62},
+                           {cap(L"lvScanResultsJunkFilesColumnName4"), 80},
+                           {cap(L"lvScanResultsJunkFilesColumnName5"), 100}});
       break;
     case ResultColumns::BrokenLinks:
       ui::SetColumns(lv_, {{cap(L"lvScanResultsJunkFilesColumnName1"), 150},
-                           {cap(L"lvScanResultsJunkFilesColumnName2"), 200},
-                           {cap(L"lvScanResultsJunkFilesColumnName6"), 250}});
+                           {cap(L"lvScanResultsJunkFilesColumnName2"), 180},
+                           {cap(L"lvScanResultsJunkFilesColumnName6"), 205}});
       break;
     case ResultColumns::EmptyFolders:
-      ui::SetColumns(lv_, {{cap(L"lvScanResultsEmptyFilesColumnName1"), 460}});
+      ui::SetColumns(lv_, {{cap(L"lvScanResultsEmptyFilesColumnName1"), 535}});
       break;
   }
 }

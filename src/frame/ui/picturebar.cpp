@@ -59,7 +59,8 @@ LRESULT PictureBar::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       stretch(bar_.get(), filled);
       if (max_ > 0) {
         const long long pct = pos_ <= 0 ? 0 : pos_ >= max_ ? 100 : static_cast<long long>(static_cast<double>(pos_) * 100.0 / static_cast<double>(max_));
-        const std::wstring text = std::to_wstring(pct) + L"%";
+        // A share too small to round to one percent still shows that there is one.
+        const std::wstring text = (pct == 0 && pos_ > 0) ? L"< 1%" : std::to_wstring(pct) + L"%";
         ::SetBkMode(dc, TRANSPARENT);
         ::SelectObject(dc, UiBoldFont());
         RECT shadow = rc;
