@@ -247,6 +247,24 @@ TEST(Walker, LinksToFoldersAreNotEntered) {
   ::RemoveDirectoryW((dir / L"real\\loop").c_str());
 }
 
+TEST(Walker, WhichFolderEntriesAreLinks) {
+  const DWORD dir = FILE_ATTRIBUTE_DIRECTORY, rp = FILE_ATTRIBUTE_REPARSE_POINT;
+  const struct { DWORD attributes; DWORD tag; bool link; } cases[] = {
+      {dir, 0, false},
+      {dir | rp, IO_REPARSE_TAG_MOUNT_POINT, true},  // a junction
+      {dir | rp, IO_REPARSE_TAG_SYMLINK, true},
+      {dir | rp, 0, true},                           // Wine's view of a Unix symbolic link
+      {dir | rp, 0x9000001Au, false},                // a cloud placeholder holds real files
+      {rp, IO_REPARSE_TAG_SYMLINK, false},           // a file link is a file
+  };
+  for (const auto& c : cases) {
+    WIN32_FIND_DATAW fd{};
+    fd.dwFileAttributes = c.attributes;
+    fd.dwReserved0 = c.tag;
+    EXPECT_EQ(IsFolderLink(fd), c.link) << std::hex << c.attributes << " " << c.tag;
+  }
+}
+
 TEST(Walker, ExtendedPathForms) {
   EXPECT_EQ(ExtendedPath(L"C:\\a\\b"), L"\\\\?\\C:\\a\\b");
   EXPECT_EQ(ExtendedPath(L"C:/a/./b/../c"), L"\\\\?\\C:\\a\\c");
