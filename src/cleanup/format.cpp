@@ -125,15 +125,12 @@ std::wstring DateTimeText(double value) {
 FileTypeInfo GetFileTypeInfo(const std::wstring& path) {
   FileTypeInfo out;
   SHFILEINFOW info{};
-  const UINT what = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_TYPENAME;
-  // An existing file is asked about itself (a program shows its own icon); a missing one,
-  // or one the shell cannot open, by its extension alone.
-  if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof info, what)) {
-    info = {};
-    if (!::SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
-                          what | SHGFI_USEFILEATTRIBUTES))
-      return out;
-  }
+  // Asked by the extension alone: a file that is gone (or on a drive that is slow to
+  // answer) gets the same type and icon as one that is there, without touching the disk.
+  if (!::SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                        SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_TYPENAME |
+                            SHGFI_USEFILEATTRIBUTES))
+    return out;
   out.icon = info.iIcon;
   out.typeName = info.szTypeName;
   return out;

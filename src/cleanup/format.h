@@ -40,8 +40,8 @@ struct FileTypeInfo {
   int icon = 0;            // index in the system's small-icon list
   std::wstring typeName;   // as the shell names it, at most 80 characters
 };
-// The shell's small icon and type name of the path; a path that does not exist gets what
-// the system associates with its extension.
+// The shell's small icon and type name of the path's extension, whether or not the path
+// exists.
 FileTypeInfo GetFileTypeInfo(const std::wstring& path);
 
 }  // namespace vtl

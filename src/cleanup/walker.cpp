@@ -12,13 +12,6 @@ bool IsDotEntry(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-// A junction or a symbolic link to a folder names a folder that lives elsewhere; entering
-// it would list files twice and can loop for ever (a link to its own parent).
-bool IsFolderLink(const WIN32_FIND_DATAW& fd) {
-  return (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-         IsReparseTagNameSurrogate(fd.dwReserved0);
-}
-
 bool StartsWith(const std::wstring& s, std::wstring_view prefix) {
   return s.size() >= prefix.size() && std::wstring_view(s).substr(0, prefix.size()) == prefix;
 }
@@ -48,6 +41,18 @@ private:
 };
 
 }  // namespace
+
+// A junction or a symbolic link to a folder names a folder that lives elsewhere; entering
+// it would list files twice and can loop for ever (a link to its own parent). A reparse
+// point without a tag is taken for a link too: that is how Wine shows a Unix symbolic
+// link. Other tagged reparse points (cloud placeholders, deduplicated folders) hold real
+// content and are entered.
+bool IsFolderLink(const WIN32_FIND_DATAW& fd) {
+  if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return false;
+  return fd.dwReserved0 == 0 || IsReparseTagNameSurrogate(fd.dwReserved0);
+}
 
 std::wstring ExtendedPath(const std::wstring& path) {
   if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;

@@ -46,6 +46,10 @@ private:
   std::uint64_t pumpCalls_ = 0;
 };
 
+// A folder entry the walker does not enter: a junction, a symbolic link to a folder, or a
+// reparse point of unknown kind.
+bool IsFolderLink(const WIN32_FIND_DATAW& entry);
+
 // The form a path is handed to the file system in when it may be longer than MAX_PATH:
 // "\\?\C:\..." or "\\?\UNC\server\share\...". Relative paths and "/" are resolved first.
 // Returns the input unchanged when it already has that form.
