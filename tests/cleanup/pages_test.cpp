@@ -237,3 +237,76 @@ TEST_F(Scans, TargetRowsAndSelectAll) {
   pages_->RefreshStatistics();
   EXPECT_EQ(Value(L"labScanResultsFilesFoundValue"), L"1");
 }
+
+TEST_F(Scans, PatternDialogAddsExactlyWhatWasTypedAndDeleteIsCaseSensitive) {
+  UsePatterns({L"*.tmp", L"*.tmp", L"*.TMP"});
+  auto typeAndPress = [](const wchar_t* pattern, const wchar_t* button) {
+    std::wstring p = pattern, b = button;
+    test::WhenIdle([p, b] {
+      HWND dlg = test::ActivePopup();
+      ::SetWindowTextW(ui::FindControl(dlg, L"edExtension"), p.c_str());
+      ::SetWindowTextW(ui::FindControl(dlg, L"edDescription"), L"typed by the test");
+      ::SendMessageW(ui::FindControl(dlg, b), BM_CLICK, 0, 0);
+    });
+  };
+  typeAndPress(L"  *.log ", L"btnOk");
+  pages_->btnAddJunkFilesOptionClick();
+  typeAndPress(L"*.never", L"btnCancel");
+  pages_->btnAddJunkFilesOptionClick();
+  HWND list = main_[L"lvJunkFilesOptions"];
+  ASSERT_EQ(ui::RowCount(list), 4);
+  EXPECT_EQ(ui::CellText(list, 3, 0), L"  *.log ");
+  EXPECT_EQ(ui::CellText(list, 3, 1), L"typed by the test");
+
+  ui::SelectRow(list, 0);
+  pages_->btnDeleteJunkFilesOptionsClick();  // both "*.tmp" go, "*.TMP" stays
+  ASSERT_EQ(ui::RowCount(list), 2);
+  EXPECT_EQ(ui::CellText(list, 0, 0), L"*.TMP");
+  EXPECT_EQ(pages_->JunkMaskText(), L"*.TMP;   *.log ");
+}
+
+TEST_F(Scans, AddedFolderIsTickedSelectedAndThresholdsFollowTheOptions) {
+  test::ScriptedPrompts user;
+  user.PickNextFolder(dir_ / L"picked");
+  test::MakeDirs(dir_ / L"picked");
+  pages_->btnAddScanDriveClick();
+  HWND drives = main_[L"DrivesList"];
+  EXPECT_EQ(ui::CellText(drives, 1, 1), dir_ / L"picked");
+  EXPECT_TRUE(ui::IsRowChecked(drives, 1));
+  EXPECT_EQ(ui::SelectedRow(drives), 1);
+  pages_->btnAddScanDriveClick();  // cancelled: nothing changes
+  EXPECT_EQ(ui::RowCount(drives), 2);
+
+  struct Case { double value; int unit; uint64_t limit; };
+  for (const Case& c : {Case{12.5, 1, 12800}, Case{0.5, 0, 0}, Case{2, 3, 2147483648ULL},
+                        Case{100000, 3, 107374182400000ULL}}) {
+    pages_->LargeValue().SetValue(c.value);
+    ::SendMessageW(main_[L"cmbSizeUM"], CB_SETCURSEL, static_cast<WPARAM>(c.unit), 0);
+    EXPECT_EQ(pages_->LargeLimit(), c.limit) << c.value;
+  }
+  pages_->OldValue().SetValue(1.9);
+  ::SendMessageW(main_[L"cmbPeriods"], CB_SETCURSEL, 1, 0);  // weeks
+  EXPECT_EQ(pages_->OldAgeDays(), 7);
+  EXPECT_EQ(pages_->OldValue().Value(), 1.9);
+  pages_->OldValue().SetValue(80);  // kept within its range
+  EXPECT_EQ(pages_->OldValue().Value(), 50.0);
+}
+
+TEST_F(Scans, HeaderClickSortsBySize) {
+  UsePatterns({L"*.tmp"});
+  test::WriteFile(dir_ / L"b.tmp", std::string(300, 'x'));
+  test::WriteFile(dir_ / L"a.tmp", std::string(100, 'x'));
+  test::WriteFile(dir_ / L"c.tmp", std::string(200, 'x'));
+  test::ScriptedPrompts user;
+  Run(L"btnJunkFiles");
+  ResultsList& r = pages_->Results();
+  NMLISTVIEW click{};
+  click.hdr.code = LVN_COLUMNCLICK;
+  click.iSubItem = 0;  // any column sorts by size
+  r.OnNotify(&click.hdr);
+  std::vector<uint64_t> sizes;
+  for (int i = 0; i < 3; ++i) sizes.push_back(r.VisibleFile(i)->Size);
+  EXPECT_EQ(sizes, (std::vector<uint64_t>{100, 200, 300}));
+  r.OnNotify(&click.hdr);
+  EXPECT_EQ(r.VisibleFile(0)->Size, 300u);
+}
