@@ -196,16 +196,21 @@ TEST_F(Scans, EmptyFoldersReportTheInnermost) {
 
 TEST_F(Scans, StopEndsOnTheResultsWithWhatWasFound) {
   UsePatterns({L"*.tmp"});
-  const int folders = 1500;
+  const int folders = 60;
   for (int i = 0; i < folders; ++i)
     test::WriteFile(dir_ / (L"d" + std::to_wstring(i) + L"\\f.tmp"), "x");
   test::ScriptedPrompts user;
-  user.AnswerNext(ui::mrOk);  // in case the stop came before the first find
-  // Press Stop from inside the walk, as the user's click would arrive.
+  // The user's click on Stop arrives while the walk runs: here after the fifth find, and
+  // it is handled at the walk's next look at the window's messages.
   HWND stop = main_[L"btnStopScan"];
-  test::WhenIdle([stop] { ::SendMessageW(stop, BM_CLICK, 0, 0); }, 10);
+  int found = 0;
+  pages_->onFound = [&](const TFile&) {
+    if (++found == 5) ::PostMessageW(stop, BM_CLICK, 0, 0);
+  };
   Run(L"btnJunkFiles");
   EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_GE(pages_->Results().Size(), 5u);
+  EXPECT_LT(pages_->Results().Size(), static_cast<size_t>(folders));
   EXPECT_LT(pages_->Results().Size(), static_cast<size_t>(folders));
 }
 

@@ -47,6 +47,8 @@ CleanupPages::CleanupPages(TfrmMain& main) : main_(main), controls_(main.control
   BuildScanPage();
   BuildResultsPage();
   BuildStatisticsPage();
+  filter_.Create(main_.hwnd());
+  organize_.Create(main_.hwnd(), main_.tables().OraganizeToFolders());
   ReloadJunkPatterns();
   btnAllDrivesClick();  // every fixed drive, ticked, at start
   main_.hooks.next.push_back([this](NextAction a) {
@@ -289,7 +291,11 @@ void CleanupPages::StartScan() {
   WorkControl work{[] { ui::ProcessMessages(); }, &walker_.StopRequested};
   try {
     RunFileScan(Targets(), scanner, walker_,
-                [this](TFile&& f) { results_.Add(std::move(f)); }, work, &currentFolder_);
+                [this](TFile&& f) {
+                  if (onFound) onFound(f);
+                  results_.Add(std::move(f));
+                },
+                work, &currentFolder_);
   } catch (...) {
     // A failure inside the walk ends it; what was found stays listed.
   }
@@ -354,14 +360,41 @@ void CleanupPages::BuildResultsPage() {
   Label(L"labScanResultsFilesFoundValue", page, 108, 8, 90, 18);
   Label(L"labScanResultsWasting", page, 210, 8, 70, 18, true);
   Label(L"labScanResultsWastingValue", page, 282, 8, 150, 18);
-  auto& list = controls_.Add(ControlKind::ListView, L"lvScanResults", page, 8, 30, 557, 286, L"",
+  auto& list = controls_.Add(ControlKind::ListView, L"lvScanResults", page, 8, 30, 557, 262, L"",
                              LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
   results_.Attach(list.hwnd, ::GetModuleHandleW(nullptr));
   results_.onCheck = [] {};
   list.onNotify = [this](NMHDR* hdr) { return results_.OnNotify(hdr); };
-  Button(L"btnScanResultsSelectAll", page, 8, 326, 96, [this] { results_.CheckAllVisible(true); });
-  Button(L"btnScanResultsUnSelectAll", page, 110, 326, 96, [this] { results_.CheckAllVisible(false); });
-  ::SetWindowPos(controls_[L"btnScanStatictics"], nullptr, 400, 330, 157, 20, SWP_NOZORDER);
+  Button(L"btnScanResultsSelectAll", page, 8, 300, 96, [this] { results_.CheckAllVisible(true); });
+  Button(L"btnScanResultsUnSelectAll", page, 108, 300, 96, [this] { results_.CheckAllVisible(false); });
+  Button(L"btnScaResultsFilter", page, 208, 300, 84, [this] { btnScaResultsFilterClick(); });
+  Button(L"btnScaResultsClearFilter", page, 296, 300, 96, [this] { btnScaResultsClearFilterClick(); });
+  ::SetWindowPos(controls_[L"btnScanStatictics"], nullptr, 430, 304, 135, 20, SWP_NOZORDER);
+}
+
+void CleanupPages::ApplyFilter(const FilterCriteria& criteria) {
+  TMatch names;
+  names.SetMask(criteria.nameMask);
+  for (size_t i = 0; i < results_.Size(); ++i) {
+    ResultsList::Row& row = results_.RowAt(i);
+    row.hidden = IsHiddenByFilter(*row.file, criteria, names);
+    if (row.hidden) row.checked = false;
+  }
+  results_.Refresh();
+  RefreshStatistics();
+}
+
+void CleanupPages::btnScaResultsFilterClick() {
+  if (filter_.Execute()) ApplyFilter(filter_.Criteria());
+}
+
+void CleanupPages::btnScaResultsClearFilterClick() {
+  for (size_t i = 0; i < results_.Size(); ++i) {
+    results_.RowAt(i).hidden = false;
+    results_.RowAt(i).checked = false;
+  }
+  results_.Refresh();
+  RefreshStatistics();
 }
 
 void CleanupPages::BuildStatisticsPage() {

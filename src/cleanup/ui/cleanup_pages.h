@@ -11,6 +11,8 @@
 
 #include "cleanup/matcher.h"
 #include "cleanup/scan.h"
+#include "cleanup/ui/filter_form.h"
+#include "cleanup/ui/organize_form.h"
 #include "cleanup/ui/results_list.h"
 #include "cleanup/walker.h"
 #include "frame/main/mainform.h"
@@ -48,10 +50,18 @@ public:
   void RunEmptyFolderScan();
   void btnStopScanClick();
   bool Scanning() const { return scanning_; }
+  // Told of every file the scan lists, as it is found.
+  std::function<void(const TFile&)> onFound;
 
   // Results.
   ResultsList& Results() { return results_; }
   void RefreshStatistics();
+  void btnScaResultsFilterClick();
+  void btnScaResultsClearFilterClick();
+  // Hides the rows the criteria hide (unticking them), shows the others keeping ticks.
+  void ApplyFilter(const FilterCriteria& criteria);
+  TfrmFilter& Filter() { return filter_; }
+  TfrmOrganize& Organize() { return organize_; }
   const ui::PictureBar& Bar(int n) const { return *bars_[static_cast<size_t>(n - 1)]; }
 
 private:
@@ -73,6 +83,8 @@ private:
   TTreeSearchEngine walker_;
   ResultsList results_;
   std::array<ui::PictureBar*, 4> bars_{};
+  TfrmFilter filter_;
+  TfrmOrganize organize_;
   std::wstring currentFolder_;
   bool scanning_ = false;
   bool stopEmptyScan_ = false;

@@ -42,10 +42,11 @@ double DecimalSpin::Value() const {
 void DecimalSpin::SetValue(double v) const { SetText(edit, FormatDecimal(std::clamp(v, min, max))); }
 
 DecimalSpin MakeDecimalSpin(ControlSet& controls, const std::wstring& name, HWND parent, int x,
-                            int y, int w, double min, double max, double value) {
+                            int y, int w, double min, double max, double value, double step) {
   DecimalSpin spin;
   spin.min = min;
   spin.max = max;
+  spin.step = step;
   auto& edit = controls.Add(ControlKind::Edit, name, parent, x, y, w - 18, 22, L"", ES_RIGHT,
                             WS_EX_CLIENTEDGE);
   ::SetWindowLongW(edit.hwnd, GWL_STYLE, ::GetWindowLongW(edit.hwnd, GWL_STYLE) & ~WS_BORDER);

@@ -20,7 +20,8 @@ struct DecimalSpin {
 
 // Creates the edit (named `name`) and its arrows (named `name` + "Arrows").
 DecimalSpin MakeDecimalSpin(ControlSet& controls, const std::wstring& name, HWND parent, int x,
-                            int y, int w, double min, double max, double value);
+                            int y, int w, double min, double max, double value,
+                            double step = 1.0);
 
 std::wstring FormatDecimal(double v);  // two decimals, the system's separator
 

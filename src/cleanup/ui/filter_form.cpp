@@ -1,0 +1,149 @@
+#include "cleanup/ui/filter_form.h"
+
+#include <commctrl.h>
+
+#include "cleanup/format.h"
+#include "frame/language.h"
+#include "frame/ui/panel.h"
+
+namespace vtl {
+
+using ui::ControlKind;
+
+namespace {
+
+std::wstring Caption(const wchar_t* section) { return Language().GetText(section, L"Caption"); }
+
+double CalendarDate(HWND cal) {
+  SYSTEMTIME st{};
+  ::SendMessageW(cal, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&st));
+  // A picked date counts from its midnight.
+  st.wHour = st.wMinute = st.wSecond = st.wMilliseconds = 0;
+  return SystemTimeToDate(st);
+}
+
+}  // namespace
+
+bool TfrmFilter::Create(HWND owner) {
+  const int w = 470, h = 488;
+  if (!CreateForm(owner, L"frmFilter", w, h)) return false;
+  ui::Show(HelpButton(), false);
+  const ui::Background face = FaceBackground();
+  auto font = [](HWND c, HFONT f = nullptr) {
+    ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(f ? f : ui::UiFont()), FALSE);
+  };
+  auto group = [&](const wchar_t* name, int x, int y, int gw, int gh) {
+    auto panel = std::make_unique<ui::Panel>();
+    panel->Create(hwnd(), x, y, gw, gh, face, ui::Panel::Frame::Group, Caption(name));
+    HWND wnd = panel->hwnd();
+    controls().Adopt(ControlKind::GroupBox, name, std::move(panel));
+    return wnd;
+  };
+  auto check = [&](const wchar_t* name, HWND parent, int x, int y, int cw) {
+    auto& c = controls().Add(ControlKind::CheckBox, name, parent, x, y, cw, 20, Caption(name));
+    font(c.hwnd);
+    return c.hwnd;
+  };
+  auto units = [&](const wchar_t* name, HWND parent, int x, int y) {
+    auto& c = controls().Add(ControlKind::ComboBox, name, parent, x, y, 80, 200);
+    font(c.hwnd);
+    for (const wchar_t* u : {L"Bytes", L"KB", L"MB", L"GB"})
+      ::SendMessageW(c.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
+    ::SendMessageW(c.hwnd, CB_SETCURSEL, 2, 0);
+  };
+
+  auto& keep = controls().Add(ControlKind::Label, L"labKeepFiles", hwnd(), 16, 36, w - 32, 18,
+                              Caption(L"labKeepFiles"));
+  font(keep.hwnd);
+
+  HWND byName = group(L"grpByName", 12, 58, w - 24, 52);
+  check(L"chkName", byName, 10, 20, 130);
+  auto& name = controls().Add(ControlKind::Edit, L"edName", byName, 146, 19, w - 24 - 160, 22, L"",
+                              0, WS_EX_CLIENTEDGE);
+  ::SetWindowLongW(name.hwnd, GWL_STYLE, ::GetWindowLongW(name.hwnd, GWL_STYLE) & ~WS_BORDER);
+  font(name.hwnd);
+  name.onChange = [this] {
+    ui::SetChecked((*this)[L"chkName"], !ui::GetText((*this)[L"edName"]).empty());
+  };
+
+  HWND byDate = group(L"grpByDate", 12, 114, w - 24, 206);
+  check(L"chkNotOlderThan", byDate, 10, 20, 200);
+  check(L"chkNewerThan", byDate, 226, 20, 200);
+  for (int i = 0; i < 2; ++i) {
+    const std::wstring calName = L"MonthCalendar" + std::to_wstring(i + 1);
+    auto& cal = controls().Add(ControlKind::Other, calName, byDate, 10 + i * 216, 44, 206, 154);
+    ::DestroyWindow(cal.hwnd);
+    cal.hwnd = ::CreateWindowExW(0, MONTHCAL_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | MCS_WEEKNUMBERS,
+                                 10 + i * 216, 44, 206, 154, byDate, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SetPropW(cal.hwnd, L"Vantrel.Control", &cal);
+    font(cal.hwnd);
+  }
+
+  HWND bySize = group(L"grpBySize", 12, 324, w - 24, 82);
+  check(L"chkSmallerThan", bySize, 10, 22, 130);
+  smaller_ = ui::MakeDecimalSpin(controls(), L"edSmallerThan", bySize, 146, 21, 110, 0, 100.0, 0, 0.5);
+  units(L"cmbSmallerThan", bySize, 264, 21);
+  check(L"chkLargerThan", bySize, 10, 50, 130);
+  larger_ = ui::MakeDecimalSpin(controls(), L"edLargenThan", bySize, 146, 49, 110, 0, 100.0, 0, 0.5);
+  units(L"cmbLargenThan", bySize, 264, 49);
+
+  HWND bySafety = group(L"grpBySecurity", 12, 410, 300, 52);
+  check(L"chkSafe", bySafety, 10, 20, 90);
+  check(L"chkWarning", bySafety, 104, 20, 90);
+  check(L"chkCritical", bySafety, 198, 20, 90);
+  for (const wchar_t* c : {L"chkSafe", L"chkWarning", L"chkCritical"}) ui::SetChecked((*this)[c], true);
+
+  auto button = [&](const wchar_t* bname, const wchar_t* fallback, int x, int y, int result, DWORD style) {
+    const TLanguage& lang = Language();
+    auto& b = controls().Add(ControlKind::Button, bname, hwnd(), x, y, 66, 25,
+                             lang.HasSection(bname) ? lang.GetText(bname, L"Caption") : fallback, style);
+    font(b.hwnd);
+    b.onClick = [this, result] { SetModalResult(result); };
+  };
+  button(L"btnOK", L"OK", w - 148, 420, ui::mrOk, BS_DEFPUSHBUTTON);
+  button(L"btnCancel", L"Cancel", w - 78, 420, ui::mrCancel, 0);
+  ::SetWindowPos((*this)[L"btnOK"], nullptr, w - 160, 424, 70, 25, SWP_NOZORDER);
+  ::SetWindowPos((*this)[L"btnCancel"], nullptr, w - 84, 424, 70, 25, SWP_NOZORDER);
+  return true;
+}
+
+void TfrmFilter::OnFirstShow() {
+  // The first use in a run starts from nothing chosen, the safety classes included.
+  for (const wchar_t* c : {L"chkName", L"chkNotOlderThan", L"chkNewerThan", L"chkSmallerThan",
+                           L"chkLargerThan", L"chkSafe", L"chkWarning", L"chkCritical"})
+    ui::SetChecked((*this)[c], false);
+  ui::SetText((*this)[L"edName"], L"");
+  ui::SetChecked((*this)[L"chkName"], false);
+  smaller_.SetValue(0);
+  larger_.SetValue(0);
+}
+
+bool TfrmFilter::Execute() {
+  SetFormCaption(Caption(L"frmFilter"));
+  CentreOn(::GetWindow(hwnd(), GW_OWNER));
+  return FlatShowModal() == ui::mrOk;
+}
+
+FilterCriteria TfrmFilter::Criteria() const {
+  auto on = [this](const wchar_t* c) { return ui::IsChecked((*this)[c]); };
+  auto unit = [this](const wchar_t* c) {
+    return static_cast<int>(::SendMessageW((*this)[c], CB_GETCURSEL, 0, 0));
+  };
+  FilterCriteria c;
+  c.byName = on(L"chkName");
+  c.nameMask = ui::GetText((*this)[L"edName"]);
+  c.notOlderThan = on(L"chkNotOlderThan");
+  c.notOlderDate = CalendarDate((*this)[L"MonthCalendar1"]);
+  c.newerThan = on(L"chkNewerThan");
+  c.newerDate = CalendarDate((*this)[L"MonthCalendar2"]);
+  c.smallerThan = on(L"chkSmallerThan");
+  c.smallerLimit = FilterSizeLimit(smaller_.Value(), unit(L"cmbSmallerThan"));
+  c.largerThan = on(L"chkLargerThan");
+  c.largerLimit = FilterSizeLimit(larger_.Value(), unit(L"cmbLargenThan"));
+  c.safe = on(L"chkSafe");
+  c.warning = on(L"chkWarning");
+  c.critical = on(L"chkCritical");
+  return c;
+}
+
+}  // namespace vtl

@@ -1,0 +1,98 @@
+#include "cleanup/ui/organize_form.h"
+
+#include "frame/folderrow.h"
+#include "frame/fsutil.h"
+#include "frame/language.h"
+#include "frame/strings.h"
+#include "frame/tables.h"
+#include "frame/ui/listview.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/ui/prompts.h"
+
+namespace vtl {
+
+using ui::ControlKind;
+
+bool TfrmOrganize::Create(HWND owner, Table& folders) {
+  table_ = &folders;
+  const int w = 440, h = 330;
+  if (!CreateForm(owner, L"frmOrganize", w, h)) return false;
+  const TLanguage& lang = Language();
+  SetFormCaption(lang.GetText(L"frmOrganize", L"Caption"));
+  auto font = [](HWND c) { ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE); };
+  auto& label = controls().Add(ControlKind::Other, L"labFolders", hwnd(), 16, 36, w - 32, 18,
+                               lang.GetMessage(L"sFolders"));
+  font(label.hwnd);
+  auto& list = controls().Add(ControlKind::ListView, L"lvFolders", hwnd(), 16, 58, w - 32 - 96, h - 74,
+                              L"", LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
+  list_ = list.hwnd;
+  ui::PrepareListView(list_, false);
+  UseSystemSmallIcons(list_);
+  ui::SetColumns(list_, {{lang.GetMessage(L"sFolder"), 120}, {lang.GetMessage(L"sPath"), 180}});
+  list.onNotify = [](NMHDR* hdr) -> LRESULT {
+    if (hdr->code == LVN_DELETEITEM) FreeDirItem(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
+    return 0;
+  };
+  auto button = [&](const wchar_t* name, const wchar_t* fallback, int y, std::function<void()> click,
+                    DWORD style = 0) {
+    auto& b = controls().Add(ControlKind::Button, name, hwnd(), w - 16 - 86, y, 86, 25,
+                             lang.HasSection(name) ? lang.GetText(name, L"Caption") : fallback, style);
+    font(b.hwnd);
+    b.onClick = std::move(click);
+  };
+  button(L"btnAdd", L"Add...", 58, [this] { btnAddClick(); });
+  button(L"btnRemove", L"Remove", 88, [this] { btnRemoveClick(); });
+  button(L"btnOK", L"OK", h - 72, [this] { btnOKClick(); }, BS_DEFPUSHBUTTON);
+  button(L"btnCancel", L"Cancel", h - 42, [this] { SetModalResult(ui::mrCancel); });
+  return true;
+}
+
+void TfrmOrganize::OnFirstShow() {
+  chosen_.clear();
+  ui::ClearRows(list_);
+  for (const Record& r : table_->ReadAll()) AddFolderRow(ui::RowCount(list_), list_, 0, L"", r.Get(L"Folder"));
+  if (ui::RowCount(list_) > 0) ui::SelectRow(list_, 0);
+}
+
+bool TfrmOrganize::Execute() {
+  CentreOn(::GetWindow(hwnd(), GW_OWNER));
+  return FlatShowModal() == ui::mrOk;
+}
+
+void TfrmOrganize::ShowHelp() { ui::OpenHelp(); }
+
+void TfrmOrganize::btnAddClick() {
+  // The folder picker's title here is the plain word "Folder".
+  auto folder = ui::PickFolder(hwnd(), L"Folder");
+  if (!folder) return;
+  AddFolderRow(ui::RowCount(list_), list_, 0, L"", *folder);
+  Record r;
+  r.Set(L"Folder", *folder);
+  table_->Append(r);
+}
+
+void TfrmOrganize::btnRemoveClick() {
+  const int row = ui::SelectedRow(list_);
+  if (row < 0) return;
+  const std::wstring path = WithTrailingBackslash(ui::CellText(list_, row, 1));
+  ui::DeleteRow(list_, row);
+  for (const Record& r : table_->ReadAll()) {
+    if (EqualsNoCase(WithTrailingBackslash(r.Get(L"Folder")), path)) {
+      table_->Delete(r.RowId);
+      break;
+    }
+  }
+}
+
+void TfrmOrganize::btnOKClick() {
+  const int row = ui::SelectedRow(list_);
+  if (row < 0) {
+    ui::FlatMessageBox(hwnd(), Language().GetText(L"Application", L"Caption"),
+                       Language().GetMessage(L"sOrganizeNoFolders"), 0, ui::iconInformation);
+    return;
+  }
+  chosen_ = ui::CellText(list_, row, 1);
+  SetModalResult(ui::mrOk);
+}
+
+}  // namespace vtl

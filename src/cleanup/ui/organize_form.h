@@ -1,0 +1,31 @@
+#pragma once
+// The organize dialog: choose a destination folder from a remembered list.
+#include <string>
+
+#include "frame/ui/flatform.h"
+
+namespace vtl {
+
+class Table;
+
+class TfrmOrganize : public ui::TFlatForm {
+public:
+  bool Create(HWND owner, Table& folders);
+  // Shows it modally; true when closed with OK (ChosenFolder() then holds the choice).
+  bool Execute();
+  const std::wstring& ChosenFolder() const { return chosen_; }
+  void btnAddClick();
+  void btnRemoveClick();
+  void btnOKClick();
+  void ShowHelp() override;
+
+protected:
+  void OnFirstShow() override;
+
+private:
+  Table* table_ = nullptr;
+  HWND list_ = nullptr;
+  std::wstring chosen_;
+};
+
+}  // namespace vtl
