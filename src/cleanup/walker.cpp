@@ -148,6 +148,7 @@ void TTreeSearchEngine::Walk(const std::wstring& folder, bool recursive, const W
       pending = true;
       continue;
     }
+    ++filesReported_;
     if (OnFile) OnFile(shown, fd);
     if (++filesSincePump >= PumpEvery) {
       filesSincePump = 0;

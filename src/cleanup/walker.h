@@ -39,10 +39,12 @@ public:
 
   static constexpr unsigned PumpEvery = 64;
 
-  // Walks started and the pump calls made, for the benchmark's figures.
+  // Files reported and pump calls made since the engine was made, for the benchmark.
+  std::uint64_t FilesReported() const { return filesReported_; }
   std::uint64_t PumpCalls() const { return pumpCalls_; }
 
 private:
+  std::uint64_t filesReported_ = 0;
   std::uint64_t pumpCalls_ = 0;
 };
 
