@@ -1,0 +1,522 @@
+#include "backup/archive.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <unzip.h>
+#include <zip.h>
+#include <iowin32.h>  // after zip.h/unzip.h, which it needs
+#include <zlib.h>
+
+#include "backup/archive_read.h"
+#include "frame/strings.h"
+#include "frame/win/handles.h"
+
+namespace vtl {
+namespace {
+
+constexpr size_t kChunk = 1u << 20;
+// A member opens with zip64 headers when it might outgrow 32-bit sizes once compressed or
+// encrypted; the margin covers deflate's worst-case growth on data that does not shrink.
+constexpr uint64_t kZip64Threshold = 0xF0000000ull;
+constexpr unsigned long kUtf8NameFlag = 0x800;
+constexpr unsigned long kMadeByDos20 = 20;
+constexpr unsigned long kDos1980 = 0x00210000;  // 1980-01-01 00:00, the earliest DOS date
+constexpr unsigned kOemUs = 437;                // names without the UTF-8 flag
+
+bool IsSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool StartsWith(const std::wstring& s, std::wstring_view p) {
+  return s.size() >= p.size() && std::equal(p.begin(), p.end(), s.begin());
+}
+
+// A full local path ("X:\...") or network path ("\\server\share\..."), "\\?\" forms included.
+bool LooksFull(const std::wstring& p) {
+  if (p.size() >= 3 && iswalpha(p[0]) && p[1] == L':' && IsSep(p[2])) return true;
+  return p.size() >= 3 && IsSep(p[0]) && IsSep(p[1]);
+}
+
+std::wstring FullPathOf(const std::wstring& p) {
+  // "\\?\" paths are taken literally by the system; GetFullPathName would leave them alone.
+  DWORD n = ::GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring out(n, L'\0');
+  n = ::GetFullPathNameW(p.c_str(), n, out.data(), nullptr);
+  if (n == 0 || n >= out.size()) return {};
+  out.resize(n);
+  return out;
+}
+
+unsigned long DosDateOf(const FILETIME& ft) {
+  FILETIME local;
+  WORD d = 0, t = 0;
+  if (::FileTimeToLocalFileTime(&ft, &local) && ::FileTimeToDosDateTime(&local, &d, &t))
+    return (static_cast<unsigned long>(d) << 16) | t;
+  return kDos1980;  // before 1980 or after 2107: the format cannot say it
+}
+
+unsigned long DosNow() {
+  FILETIME ft;
+  ::GetSystemTimeAsFileTime(&ft);
+  return DosDateOf(ft);
+}
+
+std::wstring NameKey(std::wstring name) {
+  std::replace(name.begin(), name.end(), L'\\', L'/');
+  while (!name.empty() && name.back() == L'/') name.pop_back();
+  return ToLower(name);
+}
+
+// Removes the zip64 block (id 1) from an extra field: the writer adds its own when needed.
+std::string WithoutZip64(const std::string& extra) {
+  std::string out;
+  size_t i = 0;
+  while (i + 4 <= extra.size()) {
+    unsigned id = static_cast<uint8_t>(extra[i]) | (static_cast<uint8_t>(extra[i + 1]) << 8);
+    size_t len = static_cast<uint8_t>(extra[i + 2]) | (static_cast<uint8_t>(extra[i + 3]) << 8);
+    if (i + 4 + len > extra.size()) break;  // a damaged tail is dropped
+    if (id != 0x0001) out.append(extra, i, 4 + len);
+    i += 4 + len;
+  }
+  return out;
+}
+
+struct Entry {
+  std::wstring path;    // full path, also the list line
+  std::wstring member;  // member name without a folder's trailing "/"
+  bool folder = false;
+  uint64_t size = 0;
+};
+
+class Writer {
+public:
+  Writer(const ArchiveHooks& hooks, ArchiveOutcome& out) : hooks_(hooks), out_(out) {
+    fill_win32_filefunc64W(&io_);
+    buffer_.resize(kChunk);
+  }
+  ~Writer() {
+    if (zip_) zipClose(zip_, nullptr);
+    if (!temp_.empty()) ::DeleteFileW(temp_.c_str());
+    if (!listFile_.empty()) ::DeleteFileW(listFile_.c_str());
+    if (!password_.empty()) ::SecureZeroMemory(password_.data(), password_.size());
+  }
+
+  int Run(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
+          const std::vector<std::wstring>& files, const std::wstring& password, int level);
+
+private:
+  bool Fail(std::wstring why) {
+    if (out_.failure.empty()) out_.failure = std::move(why);
+    return false;
+  }
+  int Failed(std::wstring why) {
+    Fail(std::move(why));
+    return 1;
+  }
+  bool Cancelled() {
+    if (hooks_.work.Stopped()) out_.cancelled = true;
+    return out_.cancelled;
+  }
+  void Advance(uint64_t n) {
+    done_ += n;
+    if (hooks_.progress) hooks_.progress->SetPosition(static_cast<long long>(std::min(done_, total_)));
+    hooks_.work.Pump();
+  }
+  void Skip(const std::wstring& path, ArchiveSkip why, DWORD err = 0) {
+    out_.skipped.push_back({path, why, err});
+  }
+
+  void Plan(const std::vector<std::wstring>& files, bool withList);
+  bool CarryOver(const std::wstring& archivePath);
+  bool AddFolder(const Entry& e, const FILETIME& written, DWORD attrs);
+  // 1 stored, 0 skipped, -1 the archive cannot be finished.
+  int AddFile(const std::wstring& source, const std::string& name, bool encrypt,
+              unsigned long dosDate, DWORD attrs, const std::wstring& reportAs);
+  bool AddList(const std::wstring& workFolder, const std::vector<std::wstring>& lines);
+
+  const ArchiveHooks& hooks_;
+  ArchiveOutcome& out_;
+  zlib_filefunc64_def io_{};
+  zipFile zip_ = nullptr;
+  std::wstring temp_, listFile_;
+  std::string password_;
+  std::string comment_;  // the existing archive's comment, kept
+  std::vector<char> buffer_;
+  std::vector<Entry> entries_;
+  std::unordered_set<std::wstring> keys_;
+  int method_ = Z_DEFLATED, level_ = 9;
+  uint64_t total_ = 0, done_ = 0;
+};
+
+void Writer::Plan(const std::vector<std::wstring>& files, bool withList) {
+  if (withList) keys_.insert(NameKey(kBackupListName));  // the list member owns its name
+  for (const std::wstring& raw : files) {
+    // Control characters would break the one-path-per-line list (and are no valid names).
+    bool odd = std::any_of(raw.begin(), raw.end(), [](wchar_t c) { return c < 0x20; });
+    std::wstring full = odd || !LooksFull(raw) ? std::wstring() : FullPathOf(raw);
+    std::wstring member = full.empty() ? std::wstring() : ArchiveMemberName(full, withList);
+    if (member.empty()) { Skip(raw, ArchiveSkip::NotFullPath); continue; }
+    while (full.size() > 3 && IsSep(full.back())) full.pop_back();
+    WIN32_FILE_ATTRIBUTE_DATA fad;
+    if (!::GetFileAttributesExW(full.c_str(), GetFileExInfoStandard, &fad)) {
+      DWORD err = ::GetLastError();
+      bool gone = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+      Skip(full, gone ? ArchiveSkip::Missing : ArchiveSkip::Unreadable, err);
+      continue;
+    }
+    Entry e;
+    e.path = full;
+    e.member = member;
+    e.folder = (fad.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // A plain ZIP keeps no folder names, so a folder entry would say nothing there.
+    if (e.folder && !withList) continue;
+    if (!keys_.insert(NameKey(member)).second) { Skip(full, ArchiveSkip::DuplicateName); continue; }
+    e.size = (static_cast<uint64_t>(fad.nFileSizeHigh) << 32) | fad.nFileSizeLow;
+    entries_.push_back(std::move(e));
+  }
+}
+
+// Brings over the members of an archive that already exists under the destination path,
+// except those this run replaces. They are copied as they are stored (still compressed and
+// encrypted), so no password is needed for them.
+bool Writer::CarryOver(const std::wstring& archivePath) {
+  unzFile in = unzOpen2_64(archivePath.c_str(), &io_);
+  if (!in) return Fail(L"the existing file is not a ZIP archive");
+  struct Closer { unzFile f; ~Closer() { unzClose(f); } } closer{in};
+  bool ok = true;
+  for (int r = unzGoToFirstFile(in); r == UNZ_OK && ok; r = unzGoToNextFile(in)) {
+    if (Cancelled()) return false;
+    unz_file_info64 fi;
+    if (unzGetCurrentFileInfo64(in, &fi, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return Fail(L"the existing archive is damaged");
+    std::string name(fi.size_filename, '\0'), central(fi.size_file_extra, '\0'),
+        comment(fi.size_file_comment, '\0');
+    if (unzGetCurrentFileInfo64(in, &fi, name.data(), static_cast<uLong>(name.size()),
+                                central.data(), static_cast<uLong>(central.size()),
+                                comment.data(), static_cast<uLong>(comment.size())) != UNZ_OK)
+      return Fail(L"the existing archive is damaged");
+    std::wstring wide = (fi.flag & kUtf8NameFlag) ? Utf8ToWide(name) : CodePageToWide(name, kOemUs);
+    if (keys_.count(NameKey(wide))) continue;  // replaced by this run
+    if (fi.compression_method != 0 && fi.compression_method != Z_DEFLATED)
+      return Fail(L"the existing archive holds a member this program cannot carry over");
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK)
+      return Fail(L"the existing archive is damaged");
+    int localSize = unzGetLocalExtrafield(in, nullptr, 0);
+    std::string local(localSize > 0 ? static_cast<size_t>(localSize) : 0, '\0');
+    if (localSize > 0) unzGetLocalExtrafield(in, local.data(), static_cast<unsigned>(local.size()));
+    local = WithoutZip64(local);
+    central = WithoutZip64(central);
+    zip_fileinfo zfi{};
+    zfi.dosDate = fi.dosDate ? fi.dosDate : kDos1980;
+    zfi.internal_fa = fi.internal_fa;
+    zfi.external_fa = fi.external_fa;
+    unsigned long flag = fi.flag;
+    // Sizes go into the local header, so no data descriptor follows; an encrypted member
+    // keeps the flag because its password check byte was made from the time under it.
+    if (!(flag & 1)) flag &= ~8ul;
+    int zip64 = fi.compressed_size >= 0xFFFFFFFFull || fi.uncompressed_size >= 0xFFFFFFFFull;
+    if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, local.data(), static_cast<uInt>(local.size()),
+                                central.data(), static_cast<uInt>(central.size()),
+                                comment.empty() ? nullptr : comment.c_str(), method, 0, 1,
+                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                fi.version, flag, zip64) != ZIP_OK) {
+      unzCloseCurrentFile(in);
+      return Fail(L"writing the archive failed");
+    }
+    for (;;) {
+      int n = unzReadCurrentFile(in, buffer_.data(), static_cast<unsigned>(buffer_.size()));
+      if (n == 0) break;
+      if (n < 0) { ok = Fail(L"the existing archive is damaged"); break; }
+      if (zipWriteInFileInZip(zip_, buffer_.data(), static_cast<unsigned>(n)) != ZIP_OK) {
+        ok = Fail(L"writing the archive failed");
+        break;
+      }
+      hooks_.work.Pump();
+      if (Cancelled()) { ok = false; break; }
+    }
+    unzCloseCurrentFile(in);
+    if (zipCloseFileInZipRaw64(zip_, fi.uncompressed_size, fi.crc) != ZIP_OK && ok)
+      ok = Fail(L"writing the archive failed");
+  }
+  if (ok && !out_.cancelled) {
+    unz_global_info64 gi;
+    if (unzGetGlobalInfo64(in, &gi) == UNZ_OK && gi.size_comment > 0) {
+      std::string c(gi.size_comment + 1, '\0');
+      if (unzGetGlobalComment(in, c.data(), static_cast<uLong>(c.size())) > 0) comment_ = c.c_str();
+    }
+  }
+  return ok && !out_.cancelled;
+}
+
+bool Writer::AddFolder(const Entry& e, const FILETIME& written, DWORD attrs) {
+  zip_fileinfo zfi{};
+  zfi.dosDate = DosDateOf(written);
+  zfi.external_fa = FILE_ATTRIBUTE_DIRECTORY | (attrs & 0x07);
+  std::string name = WideToUtf8(e.member) + "/";
+  if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
+                              -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                              kMadeByDos20, kUtf8NameFlag, 0) != ZIP_OK ||
+      zipCloseFileInZip(zip_) != ZIP_OK)
+    return Fail(L"writing the archive failed");
+  return true;
+}
+
+int Writer::AddFile(const std::wstring& source, const std::string& name, bool encrypt,
+                    unsigned long dosDate, DWORD attrs, const std::wstring& reportAs) {
+  // Other programs may go on reading the file; writers are kept out so that both passes
+  // of an encrypted member see the same bytes. A file held open for writing is still read
+  // (a log, say), and the CRC check below catches it if it changes under us.
+  win::FileHandle h(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h && ::GetLastError() == ERROR_SHARING_VIOLATION)
+    h.reset(::CreateFileW(source.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h) {
+    DWORD err = ::GetLastError();
+    bool gone = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+    Skip(reportAs, gone ? ArchiveSkip::Missing : ArchiveSkip::Unreadable, err);
+    return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h.get(), &info)) {
+    Skip(reportAs, ArchiveSkip::Unreadable, ::GetLastError());
+    return 0;
+  }
+  uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (dosDate == 0) dosDate = DosDateOf(info.ftLastWriteTime);
+
+  // The encryption header carries a check byte taken from the CRC, so an encrypted member
+  // needs the CRC before its first byte is written: one pass to compute it.
+  unsigned long crcFirst = 0;
+  if (encrypt) {
+    uLong crc = crc32(0, nullptr, 0);
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(h.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
+        Skip(reportAs, ArchiveSkip::Unreadable, ::GetLastError());
+        return 0;
+      }
+      if (got == 0) break;
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.data()), got);
+      Advance(got);
+      if (Cancelled()) return -1;
+    }
+    crcFirst = crc;
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(h.get(), zero, nullptr, FILE_BEGIN)) {
+      Skip(reportAs, ArchiveSkip::Unreadable, ::GetLastError());
+      return 0;
+    }
+  }
+
+  zip_fileinfo zfi{};
+  zfi.dosDate = dosDate;
+  zfi.external_fa = attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, method_,
+                              level_, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                              encrypt ? password_.c_str() : nullptr, crcFirst, kMadeByDos20,
+                              kUtf8NameFlag, size >= kZip64Threshold ? 1 : 0) != ZIP_OK)
+    {
+    Fail(L"writing the archive failed");
+    return -1;
+  }
+  uLong crc = crc32(0, nullptr, 0);
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(h.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
+      // Half a member is already in the archive and cannot be taken back.
+      Fail(L"a file could not be read to its end: " + reportAs);
+      return -1;
+    }
+    if (got == 0) break;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.data()), got);
+    if (zipWriteInFileInZip(zip_, buffer_.data(), got) != ZIP_OK) {
+      Fail(L"writing the archive failed");
+      return -1;
+    }
+    Advance(got);
+    if (Cancelled()) return -1;
+  }
+  if (zipCloseFileInZip(zip_) != ZIP_OK) {
+    Fail(L"writing the archive failed");
+    return -1;
+  }
+  if (encrypt && crc != crcFirst) {
+    // Its check byte no longer fits: every tool would reject the password for it.
+    Fail(L"a file changed while it was packed: " + reportAs);
+    return -1;
+  }
+  return 1;
+}
+
+bool Writer::AddList(const std::wstring& workFolder, const std::vector<std::wstring>& lines) {
+  std::wstring folder = workFolder;
+  if (folder.empty()) return Fail(L"no work folder");
+  if (!IsSep(folder.back())) folder += L'\\';
+  ::CreateDirectoryW(folder.c_str(), nullptr);  // the program makes it at start; it may be gone
+  listFile_ = folder + kBackupListName;
+  std::string text = BackupListText(lines);
+  {
+    win::FileHandle h(::CreateFileW(listFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD put = 0;
+    if (!h || !::WriteFile(h.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr) ||
+        put != text.size())
+      return Fail(L"the list file could not be written");
+  }
+  // Never encrypted: the restore reads it before it knows any password.
+  int r = AddFile(listFile_, WideToUtf8(kBackupListName), false, DosNow(), 0, listFile_);
+  if (r == 0) return Fail(L"the list file could not be read back");
+  return r > 0;
+}
+
+int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
+                const std::vector<std::wstring>& files, const std::wstring& password, int level) {
+  if (level < 0 || level > 9) return Failed(L"compression level out of range");
+  if (password.find(L'\0') != std::wstring::npos) return Failed(L"unusable password");
+  password_ = ZipPasswordBytes(password);
+  if (!password.empty() && password_.empty()) return Failed(L"unusable password");
+  method_ = level == 0 ? 0 : Z_DEFLATED;  // level 0 is "Stored", not deflate without packing
+  level_ = level;
+
+  std::wstring dest = LooksFull(archivePath) ? FullPathOf(archivePath) : std::wstring();
+  if (dest.empty() || IsSep(dest.back())) return Failed(L"no usable archive path");
+  archivePath = dest;
+  DWORD destAttrs = ::GetFileAttributesW(dest.c_str());
+  bool existing = destAttrs != INVALID_FILE_ATTRIBUTES;
+  if (existing && (destAttrs & FILE_ATTRIBUTE_DIRECTORY)) return Failed(L"the archive path is a folder");
+
+  Plan(files, withList);
+  if (entries_.empty()) return Failed(L"nothing in the list can be stored");
+
+  std::wstring dir = dest.substr(0, dest.find_last_of(L"\\/") + 1);
+  wchar_t temp[MAX_PATH + 1] = {};
+  if (dir.size() >= MAX_PATH - 14 || !::GetTempFileNameW(dir.c_str(), L"vtz", 0, temp))
+    return Failed(L"the archive folder cannot be written");
+  temp_ = temp;
+  zip_ = zipOpen2_64(temp_.c_str(), APPEND_STATUS_CREATE, nullptr, &io_);
+  if (!zip_) return Failed(L"the archive folder cannot be written");
+
+  for (const Entry& e : entries_) total_ += e.size;
+  if (!password_.empty()) total_ *= 2;  // the CRC pass reads every file once more
+  if (hooks_.progress) {
+    hooks_.progress->SetMax(static_cast<long long>(total_));
+    hooks_.progress->SetPosition(0);
+  }
+
+  if (existing && !CarryOver(dest)) return 1;
+
+  std::vector<std::wstring> stored;
+  for (const Entry& e : entries_) {
+    if (Cancelled()) return 1;
+    if (hooks_.onFile) hooks_.onFile(e.path);
+    WIN32_FILE_ATTRIBUTE_DATA fad;
+    if (!::GetFileAttributesExW(e.path.c_str(), GetFileExInfoStandard, &fad)) {
+      DWORD err = ::GetLastError();
+      bool gone = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+      Skip(e.path, gone ? ArchiveSkip::Missing : ArchiveSkip::Unreadable, err);
+      continue;
+    }
+    if (e.folder) {
+      if (!AddFolder(e, fad.ftLastWriteTime, fad.dwFileAttributes)) return 1;
+      stored.push_back(e.path);
+      continue;
+    }
+    int r = AddFile(e.path, WideToUtf8(e.member), !password_.empty(), 0, fad.dwFileAttributes, e.path);
+    if (r < 0) return 1;
+    if (r > 0) stored.push_back(e.path);
+  }
+  out_.stored = stored.size();
+  if (stored.empty()) return Failed(L"none of the files could be read");
+  if (withList && !AddList(workFolder, stored)) return 1;
+
+  int closed = zipClose(zip_, comment_.empty() ? nullptr : comment_.c_str());
+  zip_ = nullptr;
+  if (closed != ZIP_OK) return Failed(L"writing the archive failed");
+  if (Cancelled()) return 1;
+  if (!::MoveFileExW(temp_.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Failed(L"the archive could not be put in place");
+  temp_.clear();
+  return 0;
+}
+
+}  // namespace
+
+std::wstring ArchiveMemberName(const std::wstring& fullPath, bool withDirs) {
+  std::wstring p = fullPath;
+  if (StartsWith(p, L"\\\\?\\UNC\\")) p = L"\\\\" + p.substr(8);
+  else if (StartsWith(p, L"\\\\?\\")) p = p.substr(4);
+  std::wstring rest;
+  if (p.size() >= 3 && iswalpha(p[0]) && p[1] == L':' && IsSep(p[2])) {
+    rest = p.substr(3);
+  } else if (p.size() > 2 && IsSep(p[0]) && IsSep(p[1])) {
+    // \\server\share\rest: the server and the share are the "drive" of a network path.
+    size_t server = 2;
+    size_t share = p.find_first_of(L"\\/", server);
+    if (share == std::wstring::npos || share == server) return {};
+    size_t restAt = p.find_first_of(L"\\/", share + 1);
+    if (restAt == std::wstring::npos || restAt == share + 1) return {};
+    if (p[server] == L'.' || p[server] == L'?') return {};  // device paths are no files
+    rest = p.substr(restAt + 1);
+  } else {
+    return {};
+  }
+  std::vector<std::wstring> parts;
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = rest.find_first_of(L"\\/", i);
+    if (j == std::wstring::npos) j = rest.size();
+    parts.push_back(rest.substr(i, j - i));
+    i = j + 1;
+  }
+  while (!parts.empty() && parts.back().empty()) parts.pop_back();  // a folder's last "\"
+  if (parts.empty()) return {};
+  for (const std::wstring& part : parts) {
+    // Empty, "." and ".." parts would let an extraction climb out of its folder; ":" names a
+    // stream, not a file.
+    if (part.empty() || part == L"." || part == L"..") return {};
+    if (part.find_first_of(L":*?\"<>|") != std::wstring::npos) return {};
+    if (std::any_of(part.begin(), part.end(), [](wchar_t c) { return c < 0x20; })) return {};
+  }
+  if (!withDirs) return parts.back();
+  std::wstring out;
+  for (const std::wstring& part : parts) {
+    if (!out.empty()) out += L'/';
+    out += part;
+  }
+  return out;
+}
+
+std::string BackupListText(const std::vector<std::wstring>& paths) {
+  std::string text = "\xEF\xBB\xBF";
+  for (const std::wstring& p : paths) {
+    text += WideToUtf8(p);
+    text += "\r\n";
+  }
+  return text;
+}
+
+int CreateArchive(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
+                  const std::vector<std::wstring>& files, const std::wstring& password,
+                  int level, const ArchiveHooks& hooks, ArchiveOutcome* outcome) {
+  ArchiveOutcome local;
+  ArchiveOutcome& out = outcome ? *outcome : local;
+  out = ArchiveOutcome{};
+  try {
+    Writer writer(hooks, out);
+    int r = writer.Run(workFolder, archivePath, withList, files, password, level);
+    if (r != 0 && out.failure.empty()) out.failure = out.cancelled ? L"cancelled" : L"failed";
+    return r;
+  } catch (...) {
+    // Out of memory or a caller's hook that threw: the writer has cleaned up behind itself.
+    if (out.failure.empty()) out.failure = L"unexpected error";
+    return 1;
+  }
+}
+
+}  // namespace vtl

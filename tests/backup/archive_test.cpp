@@ -1,0 +1,530 @@
+// The archive routine, read back through minizip's reader and our own member reader.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+
+#include <unzip.h>
+#include <iowin32.h>  // after zip.h/unzip.h, which it needs
+
+#include "backup/archive.h"
+#include "backup/archive_read.h"
+#include "frame/strings.h"
+#include "support/fixtures.h"
+
+namespace vtl {
+namespace {
+
+using test::TempDir;
+
+struct Member {
+  std::string rawName;
+  std::wstring name;
+  unsigned long flag = 0, method = 0, dosDate = 0, external = 0;
+  uint64_t size = 0;
+};
+
+std::vector<Member> Members(const std::wstring& archive) {
+  std::vector<Member> out;
+  zlib_filefunc64_def io{};
+  fill_win32_filefunc64W(&io);
+  unzFile in = unzOpen2_64(archive.c_str(), &io);
+  if (!in) return out;
+  for (int r = unzGoToFirstFile(in); r == UNZ_OK; r = unzGoToNextFile(in)) {
+    unz_file_info64 fi;
+    char name[1024] = {};
+    unzGetCurrentFileInfo64(in, &fi, name, sizeof name - 1, nullptr, 0, nullptr, 0);
+    Member m;
+    m.rawName = name;
+    m.name = Utf8ToWide(name);
+    m.flag = fi.flag;
+    m.method = fi.compression_method;
+    m.dosDate = fi.dosDate;
+    m.external = fi.external_fa;
+    m.size = fi.uncompressed_size;
+    out.push_back(m);
+  }
+  unzClose(in);
+  return out;
+}
+
+std::vector<std::wstring> Names(const std::wstring& archive) {
+  std::vector<std::wstring> out;
+  for (const Member& m : Members(archive)) out.push_back(m.name);
+  return out;
+}
+
+const Member* Find(const std::vector<Member>& ms, const std::wstring& name) {
+  for (const Member& m : ms)
+    if (m.name == name) return &m;
+  return nullptr;
+}
+
+// The member name of a fixture path: the routine stores it relative to its drive root.
+std::wstring Rel(const std::wstring& full) {
+  std::wstring r = full.substr(3);
+  std::replace(r.begin(), r.end(), L'\\', L'/');
+  return r;
+}
+
+std::string Unpacked(const std::wstring& archive, const std::wstring& name,
+                    const std::wstring& password = L"") {
+  std::string bytes;
+  MemberRead r = ReadArchiveMember(archive, name, password, bytes);
+  return r == MemberRead::Ok ? bytes : "<read failed " + std::to_string(static_cast<int>(r)) + ">";
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> out;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    std::wstring n = fd.cFileName;
+    if (n != L"." && n != L"..") out.push_back(n);
+  } while (::FindNextFileW(h, &fd));
+  ::FindClose(h);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class RecordingProgress : public ProgressSink {
+public:
+  void SetMax(long long m) override { max = m; }
+  void SetPosition(long long p) override { pos = p; }
+  long long Position() const override { return pos; }
+  long long max = -1, pos = -1;
+};
+
+// A small tree the way the folder walk lists it: files first, every folder after its own
+// contents.
+struct Tree {
+  TempDir dir;
+  std::wstring work = dir / L"Temp";
+  std::wstring a = dir / L"Data\\a.txt";
+  std::wstring b = dir / L"Data\\sub\\b.txt";
+  std::wstring sub = dir / L"Data\\sub";
+  std::wstring otherA = dir / L"Other\\a.txt";
+  std::wstring zip = dir / L"out\\backup.zip";
+  Tree() {
+    test::WriteFile(a, "alpha alpha alpha alpha");
+    test::WriteFile(b, test::RandomBytes(3 * 1024 * 1024 + 17, 7));  // several chunks
+    test::WriteFile(otherA, "the other a");
+    test::MakeDirs(work);
+    test::MakeDirs(dir / L"out");
+  }
+  std::vector<std::wstring> List() const { return {a, b, sub, otherA}; }
+};
+
+// --- member names --------------------------------------------------------------------
+
+struct NameCase {
+  const wchar_t* path;
+  const wchar_t* withDirs;
+  const wchar_t* flat;
+};
+
+class MemberNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(MemberNames, AreRelativeToTheDriveOrShareRoot) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(ArchiveMemberName(c.path, true), c.withDirs) << c.path;
+  EXPECT_EQ(ArchiveMemberName(c.path, false), c.flat) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemberNames,
+    ::testing::Values(NameCase{L"C:\\Data\\a.txt", L"Data/a.txt", L"a.txt"},
+                      NameCase{L"d:\\x\\y\\z.bin", L"x/y/z.bin", L"z.bin"},
+                      NameCase{L"C:\\Docs\\Sub\\", L"Docs/Sub", L"Sub"},
+                      NameCase{L"C:/Docs/a.txt", L"Docs/a.txt", L"a.txt"},
+                      NameCase{L"\\\\server\\share\\Docs\\a.txt", L"Docs/a.txt", L"a.txt"},
+                      NameCase{L"\\\\?\\C:\\Data\\a.txt", L"Data/a.txt", L"a.txt"},
+                      NameCase{L"\\\\?\\UNC\\server\\share\\a.txt", L"a.txt", L"a.txt"},
+                      NameCase{L"C:\\Gr\u00fc\u00dfe\\\u65e5\u672c.txt", L"Gr\u00fc\u00dfe/\u65e5\u672c.txt", L"\u65e5\u672c.txt"},
+                      // Nothing below the root, not a full path, or a name that could
+                      // climb out of an extraction folder: not stored.
+                      NameCase{L"C:\\", L"", L""},
+                      NameCase{L"\\\\server\\share", L"", L""},
+                      NameCase{L"\\\\server\\share\\", L"", L""},
+                      NameCase{L"Data\\a.txt", L"", L""},
+                      NameCase{L"\\Data\\a.txt", L"", L""},
+                      NameCase{L"C:Data\\a.txt", L"", L""},
+                      NameCase{L"\\\\?\\C:\\a\\..\\b.txt", L"", L""},
+                      NameCase{L"C:\\a\\.\\b.txt", L"", L""},
+                      NameCase{L"C:\\a.txt:stream", L"", L""},
+                      NameCase{L"\\\\.\\PhysicalDrive0\\x", L"", L""},
+                      NameCase{L"", L"", L""}));
+
+// --- the list member's text -----------------------------------------------------------
+
+TEST(BackupListText, IsUtf8WithBomAndCrLfAfterEveryLine) {
+  std::string t = BackupListText({L"C:\\Docs\\a.txt", L"D:\\Gr\u00fc\u00dfe\\b.txt"});
+  EXPECT_EQ(t, "\xEF\xBB\xBF" "C:\\Docs\\a.txt\r\nD:\\Gr\xC3\xBC\xC3\x9F" "e\\b.txt\r\n");
+}
+
+struct ParseCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::wstring> lines;
+};
+
+TEST(ParseBackupList, ReadsOursAndOlderForms) {
+  const ParseCase cases[] = {
+      {"ours", BackupListText({L"C:\\a.txt", L"C:\\\u00e9t\u00e9\\b.txt"}), {L"C:\\a.txt", L"C:\\\u00e9t\u00e9\\b.txt"}},
+      {"utf-8 without bom", "C:\\x\\\xC3\xA9.txt\r\nD:\\y.txt\r\n", {L"C:\\x\\\u00e9.txt", L"D:\\y.txt"}},
+      {"lf only, no last line end", "C:\\a\nC:\\b", {L"C:\\a", L"C:\\b"}},
+      {"empty lines dropped", "\r\nC:\\a\r\n\r\n", {L"C:\\a"}},
+      {"empty", "", {}},
+  };
+  for (const ParseCase& c : cases) EXPECT_EQ(ParseBackupList(c.bytes), c.lines) << c.name;
+  // Not UTF-8: the system code page, as older lists were saved.
+  std::string ansi = "C:\\caf\xE9.txt\r\n";
+  EXPECT_EQ(ParseBackupList(ansi), std::vector<std::wstring>{CodePageToWide("C:\\caf\xE9.txt", CP_ACP)});
+}
+
+// --- backups ---------------------------------------------------------------------------
+
+TEST(CreateArchive, BackupStoresFoldersRelativeToTheDriveAndTheListLast) {
+  Tree t;
+  std::wstring zip = t.zip;
+  ArchiveOutcome out;
+  ASSERT_EQ(CreateArchive(t.work, zip, true, t.List(), L"", 9, {}, &out), 0) << out.failure;
+  EXPECT_EQ(out.stored, 4u);
+  EXPECT_TRUE(out.skipped.empty());
+  // Two files named a.txt keep apart; the folder is a folder entry; the list comes last.
+  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{Rel(t.a), Rel(t.b), Rel(t.sub) + L"/",
+                                                    Rel(t.otherA), kBackupListName}));
+  EXPECT_EQ(Unpacked(zip, Rel(t.a)), test::ReadFile(t.a));
+  EXPECT_EQ(Unpacked(zip, Rel(t.b)), test::ReadFile(t.b));
+  EXPECT_EQ(Unpacked(zip, Rel(t.otherA)), "the other a");
+  std::vector<std::wstring> lines;
+  ASSERT_EQ(ReadBackupList(zip, L"", lines), MemberRead::Ok);
+  EXPECT_EQ(lines, t.List());
+  EXPECT_EQ(Unpacked(zip, kBackupListName), BackupListText(t.List()));
+  // The list file was only a step on the way.
+  EXPECT_EQ(FilesIn(t.work), std::vector<std::wstring>{});
+  EXPECT_EQ(FilesIn(t.dir / L"out"), std::vector<std::wstring>{L"backup.zip"});
+}
+
+TEST(CreateArchive, PasswordEncryptsEveryFileButNotTheList) {
+  Tree t;
+  std::wstring zip = t.zip;
+  const std::wstring pw = L"p\u00e4ss word";
+  ASSERT_EQ(CreateArchive(t.work, zip, true, t.List(), pw, 6), 0);
+  for (const Member& m : Members(zip)) {
+    bool file = m.name != kBackupListName && m.name.back() != L'/';
+    EXPECT_EQ((m.flag & 1) != 0, file) << m.rawName;
+  }
+  EXPECT_EQ(Unpacked(zip, Rel(t.b), pw), test::ReadFile(t.b));
+  EXPECT_EQ(Unpacked(zip, Rel(t.a), pw), test::ReadFile(t.a));
+  std::string bytes;
+  EXPECT_EQ(ReadArchiveMember(zip, Rel(t.a), L"", bytes), MemberRead::NeedPassword);
+  EXPECT_EQ(ReadArchiveMember(zip, Rel(t.a), L"wrong", bytes), MemberRead::WrongPassword);
+  std::vector<std::wstring> lines;
+  EXPECT_EQ(ReadBackupList(zip, L"", lines), MemberRead::Ok);
+  EXPECT_EQ(lines, t.List());
+}
+
+TEST(CreateArchive, EmptyAndTinyFilesRoundTripEncrypted) {
+  TempDir d;
+  std::wstring empty = d / L"e\\empty.dat", one = d / L"e\\one.dat", zip = d / L"x.zip";
+  test::WriteFile(empty, "");
+  test::WriteFile(one, "x");
+  for (int level : {0, 9}) {
+    ::DeleteFileW(zip.c_str());
+    ASSERT_EQ(CreateArchive(d / L"w", zip, false, {empty, one}, L"pw", level), 0) << level;
+    EXPECT_EQ(Unpacked(zip, L"empty.dat", L"pw"), "") << level;
+    EXPECT_EQ(Unpacked(zip, L"one.dat", L"pw"), "x") << level;
+  }
+}
+
+TEST(CreateArchive, LevelZeroStoresAndOtherLevelsDeflate) {
+  Tree t;
+  for (int level : {0, 1, 5, 9}) {
+    std::wstring zip = t.dir / (L"l" + std::to_wstring(level) + L".zip");
+    ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a, t.b}, L"", level), 0);
+    for (const Member& m : Members(zip))
+      EXPECT_EQ(m.method, level == 0 ? 0u : 8u) << "level " << level << " " << m.rawName;
+    EXPECT_EQ(Unpacked(zip, Rel(t.b)), test::ReadFile(t.b)) << level;
+  }
+}
+
+TEST(CreateArchive, NamesAreUtf8WithTheLanguageFlag) {
+  TempDir d;
+  std::wstring f = d / L"Gr\u00fc\u00dfe\\\u65e5\u672c\u8a9e.txt", zip = d / L"u.zip";
+  test::WriteFile(f, "hello");
+  ASSERT_EQ(CreateArchive(d / L"w", zip, true, {f}, L"", 9), 0);
+  auto ms = Members(zip);
+  const Member* m = Find(ms, Rel(f));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->rawName, WideToUtf8(Rel(f)));
+  for (const Member& each : ms) EXPECT_NE(each.flag & 0x800, 0u) << each.rawName;
+  EXPECT_EQ(Unpacked(zip, Rel(f)), "hello");
+}
+
+TEST(CreateArchive, MemberTimesAreTheFilesLastWriteTimes) {
+  TempDir d;
+  std::wstring f = d / L"t.txt", zip = d / L"t.zip";
+  test::WriteFile(f, "time");
+  SYSTEMTIME st{2021, 6, 0, 15, 10, 20, 30, 0};  // local time; DOS keeps even seconds
+  FILETIME local, utc;
+  ASSERT_TRUE(::SystemTimeToFileTime(&st, &local));
+  ASSERT_TRUE(::LocalFileTimeToFileTime(&local, &utc));
+  HANDLE h = ::CreateFileW(f.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_TRUE(::SetFileTime(h, nullptr, nullptr, &utc));
+  ::CloseHandle(h);
+  ASSERT_EQ(CreateArchive(d / L"w", zip, false, {f}, L"", 9), 0);
+  auto ms = Members(zip);
+  ASSERT_EQ(ms.size(), 1u);
+  unsigned long expected = ((2021 - 1980) << 25) | (6 << 21) | (15 << 16) | (10 << 11) | (20 << 5) | 15;
+  EXPECT_EQ(ms[0].dosDate, expected);
+}
+
+TEST(CreateArchive, PlainZipKeepsFileNamesOnlyAndNoList) {
+  Tree t;
+  std::wstring zip = t.zip;
+  ArchiveOutcome out;
+  ASSERT_EQ(CreateArchive(t.work, zip, false, t.List(), L"", 9, {}, &out), 0);
+  // The folder says nothing without folder names; the second a.txt would replace the
+  // first, so it is left out and reported.
+  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+  EXPECT_EQ(Unpacked(zip, L"a.txt"), test::ReadFile(t.a));
+  ASSERT_EQ(out.skipped.size(), 1u);
+  EXPECT_EQ(out.skipped[0].path, t.otherA);
+  EXPECT_EQ(out.skipped[0].reason, ArchiveSkip::DuplicateName);
+  std::vector<std::wstring> lines;
+  EXPECT_EQ(ReadBackupList(zip, L"", lines), MemberRead::NotFound);
+}
+
+TEST(CreateArchive, ArchivePathComesBackAsTheFullPathWritten) {
+  Tree t;
+  std::wstring zip = t.dir.path() + L"/out/../out/./b.zip";
+  ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9), 0);
+  EXPECT_EQ(zip, t.dir / L"out\\b.zip");
+  EXPECT_TRUE(test::Exists(zip));
+}
+
+// --- an archive that is already there ----------------------------------------------------
+
+TEST(CreateArchive, ExistingArchiveIsExtendedAndSameNamesReplaced) {
+  Tree t;
+  std::wstring zip = t.zip;
+  ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a, t.b}, L"old pw", 9), 0);
+  test::WriteFile(t.b, "b, second version");
+  std::wstring c = t.dir / L"Data\\c.txt";
+  test::WriteFile(c, "c");
+  ASSERT_EQ(CreateArchive(t.work, zip, true, {t.b, c}, L"", 0), 0);
+  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{Rel(t.a), Rel(t.b), Rel(c), kBackupListName}));
+  // The earlier member is carried over as it was, still encrypted with its own password.
+  EXPECT_EQ(Unpacked(zip, Rel(t.a), L"old pw"), test::ReadFile(t.a));
+  EXPECT_EQ(Unpacked(zip, Rel(t.b)), "b, second version");
+  EXPECT_EQ(Unpacked(zip, Rel(c)), "c");
+  std::vector<std::wstring> lines;
+  ASSERT_EQ(ReadBackupList(zip, L"", lines), MemberRead::Ok);
+  EXPECT_EQ(lines, (std::vector<std::wstring>{t.b, c}));  // only the latest backup's files
+}
+
+TEST(CreateArchive, ReplacingComparesNamesWithoutCase) {
+  Tree t;
+  std::wstring zip = t.zip;
+  ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9), 0);
+  std::wstring upper = t.dir / L"Other\\A.TXT";  // the same file on a case-blind system
+  test::WriteFile(upper, "upper");
+  ASSERT_EQ(CreateArchive(t.work, zip, false, {upper}, L"", 9), 0);
+  auto names = Names(zip);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(EqualsNoCase(names[0], L"a.txt"), true);
+  EXPECT_EQ(Unpacked(zip, L"a.txt"), "upper");
+}
+
+TEST(CreateArchive, AFileThatIsNoArchiveIsLeftAlone) {
+  Tree t;
+  std::wstring zip = t.zip;
+  const std::string precious = "not a zip, the user's own data";
+  test::WriteFile(zip, precious);
+  ArchiveOutcome out;
+  EXPECT_EQ(CreateArchive(t.work, zip, true, {t.a}, L"", 9, {}, &out), 1);
+  EXPECT_FALSE(out.failure.empty());
+  EXPECT_EQ(test::ReadFile(zip), precious);
+  EXPECT_EQ(FilesIn(t.dir / L"out"), std::vector<std::wstring>{L"backup.zip"});
+  EXPECT_EQ(FilesIn(t.work), std::vector<std::wstring>{});
+}
+
+// --- Cancel ---------------------------------------------------------------------------
+
+TEST(CreateArchive, CancelLeavesNoArchiveAndKeepsAnEarlierOne) {
+  for (bool earlier : {false, true}) {
+    Tree t;
+    std::wstring zip = t.zip;
+    std::string before;
+    if (earlier) {
+      ASSERT_EQ(CreateArchive(t.work, zip, true, {t.otherA}, L"", 9), 0);
+      before = test::ReadFile(zip);
+    }
+    bool stop = false;
+    ArchiveHooks hooks;
+    hooks.work.stop = &stop;
+    int seen = 0;
+    hooks.onFile = [&](const std::wstring&) { if (++seen == 2) stop = true; };  // in file 2
+    ArchiveOutcome out;
+    EXPECT_EQ(CreateArchive(t.work, zip, true, t.List(), L"pw", 9, hooks, &out), 1) << earlier;
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_EQ(test::ReadFile(zip), before) << earlier;
+    EXPECT_EQ(test::Exists(zip), earlier);
+    EXPECT_EQ(FilesIn(t.dir / L"out"), earlier ? std::vector<std::wstring>{L"backup.zip"}
+                                                : std::vector<std::wstring>{});
+    EXPECT_EQ(FilesIn(t.work), std::vector<std::wstring>{});
+  }
+}
+
+TEST(CreateArchive, CancelDuringTheLastChunkStillCancels) {
+  Tree t;
+  std::wstring zip = t.zip;
+  bool stop = false;
+  ArchiveHooks hooks;
+  hooks.work.stop = &stop;
+  hooks.work.pump = [&] { stop = true; };  // the user presses Cancel at the first pump
+  EXPECT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9, hooks), 1);
+  EXPECT_FALSE(test::Exists(zip));
+}
+
+// --- progress and labels -----------------------------------------------------------------
+
+TEST(CreateArchive, ProgressRunsOverAllBytesAndLabelsEveryFile) {
+  for (bool encrypted : {false, true}) {
+    Tree t;
+    std::wstring zip = t.zip;
+    RecordingProgress bar;
+    std::vector<std::wstring> labels;
+    ArchiveHooks hooks;
+    hooks.progress = &bar;
+    hooks.onFile = [&](const std::wstring& p) { labels.push_back(p); };
+    ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a, t.b}, encrypted ? L"pw" : L"", 9, hooks), 0);
+    long long bytes = static_cast<long long>(test::ReadFile(t.a).size() + test::ReadFile(t.b).size());
+    // An encrypted member is read twice: once for its CRC, once to pack it.
+    EXPECT_EQ(bar.max, encrypted ? 2 * bytes : bytes);
+    EXPECT_EQ(bar.pos, bar.max);
+    EXPECT_EQ(labels, (std::vector<std::wstring>{t.a, t.b}));
+  }
+}
+
+// --- bad input and files that cannot be read ---------------------------------------------
+
+TEST(CreateArchive, MissingLockedAndUnusablePathsAreSkippedAndReported) {
+  Tree t;
+  std::wstring zip = t.zip;
+  std::wstring locked = t.dir / L"Data\\locked.txt";
+  test::WriteFile(locked, "in use");
+  HANDLE h = ::CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::wstring missing = t.dir / L"Data\\gone.txt";
+  ArchiveOutcome out;
+  int r = CreateArchive(t.work, zip, true, {t.a, missing, locked, L"relative\\x.txt", t.otherA},
+                        L"", 9, {}, &out);
+  ::CloseHandle(h);
+  ASSERT_EQ(r, 0) << out.failure;
+  EXPECT_EQ(out.stored, 2u);
+  std::map<std::wstring, ArchiveSkip> skipped;
+  for (const ArchiveSkipped& s : out.skipped) skipped[s.path] = s.reason;
+  EXPECT_EQ(skipped, (std::map<std::wstring, ArchiveSkip>{{missing, ArchiveSkip::Missing},
+                                                          {locked, ArchiveSkip::Unreadable},
+                                                          {L"relative\\x.txt", ArchiveSkip::NotFullPath}}));
+  std::vector<std::wstring> lines;
+  ASSERT_EQ(ReadBackupList(zip, L"", lines), MemberRead::Ok);
+  EXPECT_EQ(lines, (std::vector<std::wstring>{t.a, t.otherA}));  // only what can come back
+}
+
+struct FailCase {
+  const char* name;
+  int level;
+  std::wstring password;
+  bool emptyList;
+  bool missingFolder;
+};
+
+TEST(CreateArchive, RefusesWhatItCannotDoAndWritesNothing) {
+  const FailCase cases[] = {
+      {"level below 0", -1, L"", false, false},
+      {"level above 9", 10, L"", false, false},
+      {"password with a NUL", 9, std::wstring(L"a\0b", 3), false, false},
+      {"empty list", 9, L"", true, false},
+      {"folder of the archive missing", 9, L"", false, true},
+  };
+  for (const FailCase& c : cases) {
+    Tree t;
+    std::wstring zip = c.missingFolder ? t.dir / L"nowhere\\x.zip" : t.zip;
+    std::vector<std::wstring> files;
+    if (!c.emptyList) files = {t.a};
+    ArchiveOutcome out;
+    EXPECT_EQ(CreateArchive(t.work, zip, true, files, c.password, c.level, {}, &out), 1) << c.name;
+    EXPECT_FALSE(out.failure.empty()) << c.name;
+    EXPECT_FALSE(test::Exists(zip)) << c.name;
+    EXPECT_EQ(FilesIn(t.dir / L"out"), std::vector<std::wstring>{}) << c.name;
+    EXPECT_EQ(FilesIn(t.work), std::vector<std::wstring>{}) << c.name;
+  }
+}
+
+TEST(CreateArchive, NothingReadableMeansFailureAndNoArchive) {
+  Tree t;
+  std::wstring zip = t.zip;
+  ArchiveOutcome out;
+  EXPECT_EQ(CreateArchive(t.work, zip, true, {t.dir / L"gone1", t.dir / L"gone2"}, L"", 9, {}, &out), 1);
+  EXPECT_EQ(out.skipped.size(), 2u);
+  EXPECT_FALSE(test::Exists(zip));
+}
+
+TEST(CreateArchive, AMissingWorkFolderIsMade) {
+  Tree t;
+  std::wstring zip = t.zip, work = t.dir / L"NoTempYet";
+  ASSERT_EQ(CreateArchive(work, zip, true, {t.a}, L"", 9), 0);
+  std::vector<std::wstring> lines;
+  EXPECT_EQ(ReadBackupList(zip, L"", lines), MemberRead::Ok);
+  EXPECT_EQ(FilesIn(work), std::vector<std::wstring>{});
+}
+
+TEST(CreateArchive, AUserFileNamedLikeTheListDoesNotReplaceIt) {
+  TempDir d;
+  // Files at the root of a drive are stored without folders; this one would take the
+  // list member's place.
+  std::wstring root = d.path().substr(0, 3), clash = root + kBackupListName;
+  if (test::Exists(clash)) GTEST_SKIP() << "the drive root already has such a file";
+  test::WriteFile(clash, "user data");
+  std::wstring a = d / L"a.txt", zip = d / L"c.zip";
+  test::WriteFile(a, "a");
+  ArchiveOutcome out;
+  int r = CreateArchive(d / L"w", zip, true, {clash, a}, L"", 9, {}, &out);
+  ::DeleteFileW(clash.c_str());
+  ASSERT_EQ(r, 0);
+  ASSERT_EQ(out.skipped.size(), 1u);
+  EXPECT_EQ(out.skipped[0].reason, ArchiveSkip::DuplicateName);
+  std::vector<std::wstring> lines;
+  ASSERT_EQ(ReadBackupList(zip, L"", lines), MemberRead::Ok);
+  EXPECT_EQ(lines, std::vector<std::wstring>{a});
+}
+
+// --- reading back --------------------------------------------------------------------------
+
+TEST(ReadBackupList, TellsMissingArchivesAndOtherFilesApart) {
+  TempDir d;
+  std::wstring text = d / L"t.zip";
+  test::WriteFile(text, "plain text, no archive");
+  std::vector<std::wstring> lines;
+  EXPECT_EQ(ReadBackupList(d / L"absent.zip", L"", lines), MemberRead::NoArchive);
+  EXPECT_EQ(ReadBackupList(text, L"", lines), MemberRead::NoArchive);
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST(ReadArchiveMember, RefusesMembersLargerThanAllowed) {
+  Tree t;
+  std::wstring zip = t.zip;
+  ASSERT_EQ(CreateArchive(t.work, zip, false, {t.b}, L"", 9), 0);
+  std::string bytes;
+  EXPECT_EQ(ReadArchiveMember(zip, L"b.txt", L"", bytes, 1024), MemberRead::TooLarge);
+  EXPECT_EQ(ReadArchiveMember(zip, L"B.TXT", L"", bytes), MemberRead::Ok);
+  EXPECT_EQ(ReadArchiveMember(zip, L"c.txt", L"", bytes), MemberRead::NotFound);
+}
+
+}  // namespace
+}  // namespace vtl
