@@ -1,0 +1,233 @@
+#include "cleanup/disposal.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "frame/fsutil.h"
+#include "frame/shred.h"
+#include "frame/strings.h"
+
+namespace vtl {
+
+namespace {
+
+// How many "<digits>_n" names a secure deletion tries before it gives up. Names only
+// collide for deletions within one millisecond, or for the rare equal digit strings of
+// different moments, so this is never reached in practice.
+constexpr int kMaxStoreNames = 10000;
+
+bool HasWildcards(const std::wstring& path) {
+  return path.find_first_of(L"*?") != std::wstring::npos;
+}
+
+bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+// "X:" at pos followed by a backslash.
+bool DriveLetterAt(const std::wstring& path, size_t pos) {
+  return path.size() >= pos + 3 && IsLetter(path[pos]) && path[pos + 1] == L':' &&
+         path[pos + 2] == L'\\';
+}
+
+// Length of "server\share" at pos (both parts present), 0 when there is none.
+size_t ServerShareLength(const std::wstring& path, size_t pos) {
+  const size_t server = path.find(L'\\', pos);
+  if (server == std::wstring::npos || server == pos) return 0;
+  size_t share = path.find(L'\\', server + 1);
+  if (share == std::wstring::npos) share = path.size();
+  if (share == server + 1) return 0;
+  return share - pos;
+}
+
+bool Exists(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD a = ::GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+SYSTEMTIME Now(const DisposalEnv& env) {
+  if (env.clock) return env.clock();
+  SYSTEMTIME t;
+  ::GetLocalTime(&t);
+  return t;
+}
+
+// The record goes in first and the file follows: a file in the store without its record
+// could never be found again, while a record whose move failed is simply taken back.
+bool SecureDelete(const std::wstring& path, Table& recoveryFiles, const DisposalEnv& env) {
+  const std::wstring store = RecycleStoreFor(path);
+  if (store.empty() || !CreateFolderPath(store)) return false;
+  const SYSTEMTIME now = Now(env);
+  const std::wstring digits = DateTimeDigits(now);
+  for (int n = 0; n < kMaxStoreNames; ++n) {
+    const std::wstring name = n == 0 ? digits : digits + L"_" + std::to_wstring(n);
+    const std::wstring target = store + name;
+    if (Exists(target)) continue;
+    Record r;
+    r.SetDateTime(L"Date", now)
+        .Set(L"OriginalFileName", path)
+        .Set(L"NewLocation", store)
+        .Set(L"NewFileName", name);
+    const std::optional<long long> rowId = recoveryFiles.Append(r);
+    if (!rowId) return false;
+    // A rename only: the store is on the file's own drive, and a copy would leave the
+    // file's content behind if the delete after it failed.
+    if (::MoveFileExW(path.c_str(), target.c_str(), 0)) return true;
+    const DWORD error = ::GetLastError();
+    recoveryFiles.Delete(*rowId);
+    // Someone took the name between the look and the move: try the next one.
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+bool ShellMove(const std::wstring& from, const std::wstring& to) {
+  // Both lists end with two zeros.
+  std::wstring src = from + L'\0';
+  std::wstring dst = to + L'\0';
+  SHFILEOPSTRUCTW op{};
+  op.hwnd = nullptr;
+  op.wFunc = FO_MOVE;
+  op.pFrom = src.c_str();
+  op.pTo = dst.c_str();
+  op.fFlags = 0;
+  if (::SHFileOperationW(&op) != 0 || op.fAnyOperationsAborted) return false;
+  // The shell's answer alone is not proof: the file must have left its place.
+  return !Exists(from) && Exists(to);
+}
+
+}  // namespace
+
+std::wstring PathRoot(const std::wstring& path) {
+  if (DriveLetterAt(path, 0)) return path.substr(0, 2);
+  if (path.rfind(L"\\\\?\\", 0) == 0) {
+    if (DriveLetterAt(path, 4)) return path.substr(0, 6);
+    if (path.size() > 8 && EqualsNoCase(std::wstring_view(path).substr(4, 4), L"UNC\\")) {
+      const size_t len = ServerShareLength(path, 8);
+      return len ? path.substr(0, 8 + len) : std::wstring();
+    }
+    return {};
+  }
+  // "\\.\" names devices, not folders.
+  if (path.rfind(L"\\\\", 0) == 0 && path.rfind(L"\\\\.\\", 0) != 0) {
+    const size_t len = ServerShareLength(path, 2);
+    return len ? path.substr(0, 2 + len) : std::wstring();
+  }
+  return {};
+}
+
+std::wstring RecycleStoreFor(const std::wstring& path) {
+  const std::wstring root = PathRoot(path);
+  if (root.empty()) return {};
+  return root + L"\\" + std::wstring(kRecycleFolderName) + L"\\";
+}
+
+std::wstring RowFullPath(const TFile& file) { return file.Path + file.Name; }
+
+bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
+                 const DisposalEnv& env) {
+  try {
+    // Only what the list names is ever touched: no patterns, nothing relative to the
+    // current folder.
+    if (path.empty() || HasWildcards(path) || PathRoot(path).empty()) return true;
+    auto cleaned = [&](long long files, long long bytes) {
+      if (env.addCleaned) env.addCleaned(env.category, files, bytes);
+    };
+
+    const DWORD attrs = ::GetFileAttributesW(path.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+      // An empty-folder row. Removal fails for a folder that is no longer empty, so a
+      // file that arrived since the scan keeps its folder.
+      if (!::RemoveDirectoryW(path.c_str())) return true;
+      if (shred || !secure) cleaned(1, 0);
+      return false;
+    }
+
+    if (shred) {
+      const auto size = static_cast<long long>(FileSizeOf(path));
+      if (!ShredFile(path, nullptr, env.work)) return true;
+      cleaned(1, size);
+      return false;
+    }
+
+    if (secure) {
+      if (attrs == INVALID_FILE_ATTRIBUTES) return true;
+      return !SecureDelete(path, recoveryFiles, env);
+    }
+
+    if (attrs == INVALID_FILE_ATTRIBUTES) return true;
+    const auto size = static_cast<long long>(FileSizeOf(path));
+    // The read-only attribute is left alone: a plain delete does not override it.
+    if (!::DeleteFileW(path.c_str())) return true;
+    cleaned(1, size);
+    return false;
+  } catch (...) {
+    return true;
+  }
+}
+
+bool CreateFolderPath(const std::wstring& folder) {
+  const std::wstring root = PathRoot(folder);
+  if (root.empty() || HasWildcards(folder)) return false;
+  std::wstring full = folder;
+  while (full.size() > root.size() + 1 && full.back() == L'\\') full.pop_back();
+  for (size_t pos = full.find(L'\\', root.size() + 1); pos != std::wstring::npos;
+       pos = full.find(L'\\', pos + 1))
+    ::CreateDirectoryW(full.substr(0, pos).c_str(), nullptr);
+  ::CreateDirectoryW(full.c_str(), nullptr);
+  return IsFolder(full);
+}
+
+bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, MoveMethod method) {
+  try {
+    if (path.empty() || HasWildcards(path) || PathRoot(path).empty()) return false;
+    if (folder.empty() || HasWildcards(folder) || PathRoot(folder).empty()) return false;
+    const size_t slash = path.find_last_of(L'\\');
+    const std::wstring name = path.substr(slash + 1);
+    if (name.empty()) return false;
+    const std::wstring target = WithTrailingBackslash(folder) + name;
+    if (EqualsNoCase(target, path)) return false;  // already there: nothing moves
+    if (!Exists(path)) return false;
+    // Never replace: a file of that name in the folder keeps its place, and so does ours.
+    if (Exists(target)) return false;
+    if (method == MoveMethod::ShellThenPlain && ShellMove(path, target)) return true;
+    if (Exists(target)) return false;  // the shell may have got part of the way
+    return ::MoveFileExW(path.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED) != 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+size_t ForEachCheckedRow(const CheckedRows& rows,
+                         const std::function<bool(size_t index, int percent)>& act) {
+  const size_t count = rows.count();
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (rows.isChecked(i)) ++total;
+
+  size_t index = 0, done = 0, removed = 0;
+  while (index < rows.count()) {
+    if (!rows.isChecked(index)) {
+      ++index;
+      continue;
+    }
+    const int percent = total ? static_cast<int>(done * 100 / total) : 0;
+    bool leaves = act(index, percent);
+    ++done;
+    if (leaves) {
+      const size_t before = rows.count();
+      rows.remove(index);
+      // A list that did not shrink would hand the same row over again for ever.
+      if (rows.count() < before) {
+        ++removed;
+        continue;
+      }
+    }
+    ++index;
+  }
+  return removed;
+}
+
+}  // namespace vtl

@@ -1,0 +1,102 @@
+#pragma once
+// Removing what a scan found: plain delete, shred, and secure delete into the recycle store
+// "Vantrel Recycled" at the root of the file's own drive, from which the restore page can
+// bring a file back. Also the moves of the organize actions and the walk over the checked
+// rows that every checked-files action shares. No windows here: the pages ask the
+// questions and show the progress, these routines do the work and report the outcome.
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "cleanup/tfile.h"
+#include "frame/tables.h"
+#include "frame/work.h"
+
+namespace vtl {
+
+inline constexpr std::wstring_view kRecycleFolderName = L"Vantrel Recycled";
+
+// The drive part of a full path: "D:" for "D:\...", "\\server\share" for a network path,
+// "\\?\D:" and "\\?\UNC\server\share" for their long forms. Empty when the path names no
+// drive (a relative path, "D:" without a backslash after it, a bare "\\server").
+std::wstring PathRoot(const std::wstring& path);
+
+// The recycle store that a securely deleted file of this path goes to: its drive part,
+// "\Vantrel Recycled\". Empty when the path names no drive.
+std::wstring RecycleStoreFor(const std::wstring& path);
+
+// The full path of a results row: Path (a folder with a trailing backslash) followed by
+// Name; an empty-folder row has no Name, its Path is the folder.
+std::wstring RowFullPath(const TFile& file);
+
+// What a disposal needs from the window that runs it.
+struct DisposalEnv {
+  // Statistics category of the current Mode (StatisticsCategory in frame/navigation.h).
+  int category = 1;
+  // Receives the files and bytes freed by a plain delete or a shred (the main window's
+  // AddCleaned); may be empty. A secure deletion frees nothing: the file is kept.
+  std::function<void(int category, long long files, long long bytes)> addCleaned;
+  // The moment of a secure deletion, local time: it names the stored file and dates its
+  // record. Empty: the system clock.
+  std::function<SYSTEMTIME()> clock;
+  // Pumped between the blocks of a shred.
+  WorkControl work;
+};
+
+// Removes one found item: shred when shred is set, else secure delete when secure is set,
+// else a plain delete. Returns true when it FAILED, false when the item is gone (or, for a
+// secure delete, safely in the store with its record written).
+//
+// - A folder (an empty-folder row) is removed when it is empty, by all three ways; one
+//   that gained an entry since the scan stays and the call fails.
+// - Plain delete does not clear the read-only attribute: a read-only file fails. Shred
+//   clears it; a secure delete moves a read-only file like any other.
+// - A shred of a missing file has nothing to do and succeeds; plain and secure delete of a
+//   missing file fail.
+// - Secure delete moves the file, never copies it: it is renamed into the store of its
+//   own drive under the digits of the moment (DateTimeDigits), or the first of
+//   "<digits>_1", "<digits>_2", ... that is free there, and its record carries the name
+//   actually used. The record is written before the move and taken back when the move
+//   fails, so a stored file never lacks its record: a table that refuses the record leaves
+//   the file where it was and the call fails.
+// - A path with wildcards, or one that names no drive, fails without touching anything.
+// Never throws, never shows anything.
+bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
+                 const DisposalEnv& env = {});
+
+// Creates the folder and every missing folder above it. True when it exists as a folder
+// afterwards.
+bool CreateFolderPath(const std::wstring& folder);
+
+enum class MoveMethod {
+  // The single-file move: the shell's move (which copies across drives and may ask its
+  // own questions), then a plain move when the shell's fails.
+  ShellThenPlain,
+  // The checked-files move: a plain move only, no dialogs.
+  Plain,
+};
+
+// Moves the file into the folder under its own name. Never replaces anything: when the
+// folder already holds an entry of that name, nothing is moved and both files stay. A
+// file that is already in that folder does not count as moved. True when it was moved.
+bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, MoveMethod method);
+
+// The rows of a list as the checked-rows walk sees them.
+struct CheckedRows {
+  std::function<size_t()> count;
+  std::function<bool(size_t index)> isChecked;
+  std::function<void(size_t index)> remove;
+};
+
+// The walk of every checked-files action: each checked row, in list order, is handed to
+// act with the progress position (rows done so far * 100 / checked rows). A row for which
+// act returns true leaves the list and the next row moves into its place; a row for which
+// it returns false stays and the walk goes on with the next. Returns the number of rows
+// that left.
+size_t ForEachCheckedRow(const CheckedRows& rows,
+                         const std::function<bool(size_t index, int percent)>& act);
+
+}  // namespace vtl

@@ -1,0 +1,65 @@
+#pragma once
+// The restore page's work on the recycle store: the securely deleted files listed by the
+// day of their deletion, bringing one back to where it was, and forgetting one.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/tables.h"
+
+namespace vtl {
+
+// One securely deleted file, as its record in "RecoveryFiles" holds it. RowId names the
+// record itself; two records may share a NewFileName (files deleted at the same moment on
+// two drives), so the name alone does not tell them apart.
+struct TRecoveryFile {
+  long long RowId = 0;
+  SYSTEMTIME Date{};               // all zero when the record's date cannot be read
+  std::wstring OriginalFileName;   // full path before the deletion
+  std::wstring NewLocation;        // the store folder, with a trailing backslash
+  std::wstring NewFileName;        // the digit name in the store
+};
+
+// A day row and the file rows under it.
+struct TRecoveryDay {
+  SYSTEMTIME Date{};  // the day of its files; all zero for records without a readable date
+  std::vector<TRecoveryFile> Files;
+};
+
+// Every record of the table grouped by the day (year, month, day) of its Date. Days come
+// in the order of their first record; within a day the record read last comes first.
+// Empty when the table is empty or cannot be read.
+std::vector<TRecoveryDay> ReadRecoveryList(const Table& recoveryFiles);
+
+enum class RestoreResult : int {
+  Ok = 0,
+  TargetExists = 1,       // something has the former name again; neither file is touched
+  FolderMissing = 2,      // the former folder is gone; it is not made again
+  StoredFileMissing = 3,  // nothing of that name in the store
+  MoveFailed = 4,         // the stored file is locked, or the move was refused otherwise
+  RecordKept = 5,         // the file is back, but its record could not be found or deleted
+  BadRecord = 6,          // the record does not name a stored file and a full path
+};
+
+// Moves the stored file back to its original path with a rename (never a copy, never
+// over an existing file) and deletes its record. Anything but Ok except RecordKept leaves
+// the stored file, the record and whatever is at the original path as they were.
+RestoreResult RestoreFile(const TRecoveryFile& file, Table& recoveryFiles);
+
+// Deletes the record of the file: the record with the file's RowId when that record still
+// holds the file's names, otherwise the first record in table order that holds them.
+// False when there is none or the deletion failed.
+bool DeleteRecoveryRecord(const TRecoveryFile& file, Table& recoveryFiles);
+
+enum class ForgetResult : int {
+  Ok = 0,
+  NotFound = 1,  // no record holds the file any more
+  Failed = 2,    // the table could not be read or refused the deletion
+};
+
+// Removes the file from the restore list: its record goes, the stored file stays in the
+// store.
+ForgetResult ForgetFile(const TRecoveryFile& file, Table& recoveryFiles);
+
+}  // namespace vtl

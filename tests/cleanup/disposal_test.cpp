@@ -1,0 +1,543 @@
+// Disposal of found items on real files of the test prefix: what goes, what stays, where a
+// securely deleted file lands and what its record says.
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "cleanup/disposal.h"
+#include "cleanup/recovery.h"
+#include "frame/strings.h"
+#include "recycle_fixtures.h"
+
+using namespace vtl;
+using namespace vtl::test;
+
+namespace {
+
+enum class Way { Delete, Secure, Shred };
+
+const char* WayName(Way w) {
+  switch (w) {
+    case Way::Delete: return "delete";
+    case Way::Secure: return "secure delete";
+    case Way::Shred: return "shred";
+  }
+  return "?";
+}
+
+bool Dispose(const std::wstring& path, Way way, Table& table, const DisposalEnv& env = {}) {
+  return DisposeFile(path, way == Way::Secure, way == Way::Shred, table, env);
+}
+
+// Collects what the disposal adds to the statistics.
+struct Stats {
+  std::vector<std::tuple<int, long long, long long>> calls;
+  DisposalEnv Env(int category, SYSTEMTIME now = At(2004, 3, 5, 7, 8, 9, 45)) {
+    DisposalEnv env;
+    env.category = category;
+    env.addCleaned = [this](int c, long long f, long long b) { calls.emplace_back(c, f, b); };
+    env.clock = [now] { return now; };
+    return env;
+  }
+};
+
+TEST(PathRoot, NamesTheDriveOrShareOfAFullPathOnly) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* root;
+    const wchar_t* store;
+  } cases[] = {
+      {L"D:\\Data\\a.txt", L"D:", L"D:\\Vantrel Recycled\\"},
+      {L"c:\\a.txt", L"c:", L"c:\\Vantrel Recycled\\"},
+      {L"D:\\", L"D:", L"D:\\Vantrel Recycled\\"},
+      {L"\\\\server\\share\\dir\\a.txt", L"\\\\server\\share",
+       L"\\\\server\\share\\Vantrel Recycled\\"},
+      {L"\\\\server\\share", L"\\\\server\\share", L"\\\\server\\share\\Vantrel Recycled\\"},
+      {L"\\\\?\\D:\\long\\a.txt", L"\\\\?\\D:", L"\\\\?\\D:\\Vantrel Recycled\\"},
+      {L"\\\\?\\UNC\\srv\\sh\\a.txt", L"\\\\?\\UNC\\srv\\sh",
+       L"\\\\?\\UNC\\srv\\sh\\Vantrel Recycled\\"},
+      // Nothing that would be taken relative to the current folder or drive.
+      {L"", L"", L""},
+      {L"a.txt", L"", L""},
+      {L"Data\\a.txt", L"", L""},
+      {L"D:a.txt", L"", L""},
+      {L"D:", L"", L""},
+      {L"\\a.txt", L"", L""},
+      {L"\\\\server", L"", L""},
+      {L"\\\\server\\", L"", L""},
+      {L"\\\\\\share\\a", L"", L""},
+      {L"\\\\.\\PhysicalDrive0", L"", L""},
+      {L"\\\\?\\Volume{x}\\a", L"", L""},
+      {L"1:\\a.txt", L"", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.path));
+    EXPECT_EQ(PathRoot(c.path), c.root);
+    EXPECT_EQ(RecycleStoreFor(c.path), c.store);
+  }
+}
+
+TEST(RowFullPath, IsFolderAndNameOrTheFolderOfAnEmptyFolderRow) {
+  TFile file;
+  file.Path = L"D:\\Data\\";
+  file.Name = L"a.txt";
+  EXPECT_EQ(RowFullPath(file), L"D:\\Data\\a.txt");
+  TFile folder;
+  folder.Path = L"D:\\Data\\empty";
+  EXPECT_EQ(RowFullPath(folder), L"D:\\Data\\empty");
+}
+
+// The store of every drive kind the prefix has: fixed, removable and network.
+TEST(SecureDelete, MovesTheFileIntoTheStoreOfItsOwnDriveUnderTheDigitsOfTheMoment) {
+  for (wchar_t drive : {L'D', L'F', L'G'}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(drive)));
+    StoreGuard guard(drive);
+    DriveDir dir(drive);
+    TestTables tables;
+    const std::string content = RandomBytes(70000, 1);
+    WriteFile(dir / L"a.txt", content);
+    Stats stats;
+
+    EXPECT_FALSE(Dispose(dir / L"a.txt", Way::Secure, tables.Recovery(), stats.Env(1)));
+
+    EXPECT_FALSE(Exists(dir / L"a.txt"));
+    const std::wstring store = std::wstring(1, drive) + L":\\Vantrel Recycled\\";
+    EXPECT_EQ(ReadFile(store + L"20043578945"), content);
+    const auto records = tables.Recovery().ReadAll();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Get(L"Date"), L"2004-03-05 07:08:09.045");
+    EXPECT_EQ(records[0].Get(L"OriginalFileName"), dir / L"a.txt");
+    EXPECT_EQ(records[0].Get(L"NewLocation"), store);
+    EXPECT_EQ(records[0].Get(L"NewFileName"), L"20043578945");
+    // The file is kept, not freed: nothing for the statistics.
+    EXPECT_TRUE(stats.calls.empty());
+  }
+}
+
+TEST(SecureDelete, ThenRestoreGivesTheFileBackByteForByteAndForgetsTheRecord) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables tables;
+  const std::string content = RandomBytes(300000, 2);
+  const std::wstring path = dir / L"sub folder\\report 2004.doc";
+  WriteFile(path, content);
+
+  ASSERT_FALSE(Dispose(path, Way::Secure, tables.Recovery()));  // the system clock
+  ASSERT_FALSE(Exists(path));
+  const auto days = ReadRecoveryList(tables.Recovery());
+  ASSERT_EQ(days.size(), 1u);
+  ASSERT_EQ(days[0].Files.size(), 1u);
+  const TRecoveryFile& f = days[0].Files[0];
+  EXPECT_EQ(f.OriginalFileName, path);
+  EXPECT_EQ(ReadFile(f.NewLocation + f.NewFileName), content);
+
+  EXPECT_EQ(RestoreFile(f, tables.Recovery()), RestoreResult::Ok);
+
+  EXPECT_EQ(ReadFile(path), content);
+  EXPECT_FALSE(Exists(f.NewLocation + f.NewFileName));
+  EXPECT_TRUE(tables.Recovery().ReadAll().empty());
+  EXPECT_TRUE(guard.NewEntries().empty());
+}
+
+// Two deletions that get the same digits, from one millisecond or from two moments whose
+// digits read the same, both succeed; each file can be brought back to its own place.
+TEST(SecureDelete, EqualDigitNamesTakeTheFirstFreeNameAndEveryFileRestores) {
+  struct Case {
+    const char* what;
+    SYSTEMTIME first, second;
+    const wchar_t *firstName, *secondName;
+  } cases[] = {
+      {"same millisecond", At(2004, 3, 5, 7, 8, 9, 45), At(2004, 3, 5, 7, 8, 9, 45),
+       L"20043578945", L"20043578945_1"},
+      {"1 Nov and 11 Jan", At(2004, 11, 1), At(2004, 1, 11), L"20041110000",
+       L"20041110000_1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreGuard guard(L'D');
+    DriveDir dir(L'D');
+    TestTables tables;
+    WriteFile(dir / L"one.txt", "first file");
+    WriteFile(dir / L"two.txt", "second file");
+    Stats stats;
+
+    EXPECT_FALSE(Dispose(dir / L"one.txt", Way::Secure, tables.Recovery(), stats.Env(1, c.first)));
+    EXPECT_FALSE(Dispose(dir / L"two.txt", Way::Secure, tables.Recovery(), stats.Env(1, c.second)));
+
+    const auto records = tables.Recovery().ReadAll();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Get(L"NewFileName"), c.firstName);
+    EXPECT_EQ(records[1].Get(L"NewFileName"), c.secondName);
+    EXPECT_EQ(ReadFile(guard.folder() + c.firstName), "first file");
+    EXPECT_EQ(ReadFile(guard.folder() + c.secondName), "second file");
+
+    for (const TRecoveryDay& day : ReadRecoveryList(tables.Recovery()))
+      for (const TRecoveryFile& f : day.Files)
+        EXPECT_EQ(RestoreFile(f, tables.Recovery()), RestoreResult::Ok);
+    EXPECT_EQ(ReadFile(dir / L"one.txt"), "first file");
+    EXPECT_EQ(ReadFile(dir / L"two.txt"), "second file");
+    EXPECT_TRUE(tables.Recovery().ReadAll().empty());
+  }
+}
+
+TEST(SecureDelete, NamesAlreadyTakenInTheStoreAreSkippedAndLeftAlone) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables tables;
+  ASSERT_TRUE(CreateFolderPath(guard.folder()));
+  WriteFile(guard.folder() + L"20043578945", "someone's");
+  WriteFile(guard.folder() + L"20043578945_1", "someone else's");
+  WriteFile(dir / L"a.txt", "mine");
+  Stats stats;
+
+  EXPECT_FALSE(Dispose(dir / L"a.txt", Way::Secure, tables.Recovery(), stats.Env(1)));
+
+  EXPECT_EQ(ReadFile(guard.folder() + L"20043578945"), "someone's");
+  EXPECT_EQ(ReadFile(guard.folder() + L"20043578945_1"), "someone else's");
+  EXPECT_EQ(ReadFile(guard.folder() + L"20043578945_2"), "mine");
+  const auto records = tables.Recovery().ReadAll();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Get(L"NewFileName"), L"20043578945_2");
+}
+
+// A file whose record cannot be written must not vanish into the store, where no list
+// would ever show it again.
+TEST(SecureDelete, ARecordTheTableRefusesLeavesTheFileWhereItWas) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables damaged(true);
+  ASSERT_FALSE(damaged.Recovery().IsUsable());
+  const std::string content = RandomBytes(5000, 4);
+  WriteFile(dir / L"keep.bin", content);
+
+  EXPECT_TRUE(Dispose(dir / L"keep.bin", Way::Secure, damaged.Recovery()));
+
+  EXPECT_EQ(ReadFile(dir / L"keep.bin"), content);
+  EXPECT_TRUE(guard.NewEntries().empty());
+}
+
+TEST(SecureDelete, AStoreThatCannotBeMadeFailsWithoutTouchingTheFile) {
+  // A file where the store folder should be: the folder cannot be created.
+  StoreGuard guard(L'F');
+  if (Exists(guard.folder())) GTEST_SKIP() << "F: already has a recycle store";
+  DriveDir dir(L'F');
+  TestTables tables;
+  const std::wstring blocker = guard.folder().substr(0, guard.folder().size() - 1);
+  WriteFile(blocker, "not a folder");
+  WriteFile(dir / L"a.txt", "content");
+
+  EXPECT_TRUE(Dispose(dir / L"a.txt", Way::Secure, tables.Recovery()));
+
+  EXPECT_EQ(ReadFile(dir / L"a.txt"), "content");
+  EXPECT_EQ(ReadFile(blocker), "not a folder");
+  EXPECT_TRUE(tables.Recovery().ReadAll().empty());
+  ::DeleteFileW(blocker.c_str());
+}
+
+// Plain delete respects the read-only attribute; shred clears it; a secure delete moves
+// the file as it is.
+TEST(DisposeFile, ReadOnlyFileFailsOnlyForAPlainDelete) {
+  struct Case {
+    Way way;
+    bool fails;
+  } cases[] = {{Way::Delete, true}, {Way::Shred, false}, {Way::Secure, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WayName(c.way));
+    StoreGuard guard(L'D');
+    DriveDir dir(L'D');
+    TestTables tables;
+    const std::wstring path = dir / L"readonly.txt";
+    WriteFile(path, "12345");
+    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    Stats stats;
+
+    EXPECT_EQ(Dispose(path, c.way, tables.Recovery(), stats.Env(2)), c.fails);
+
+    EXPECT_EQ(Exists(path), c.fails);
+    if (c.fails) {
+      EXPECT_EQ(ReadFile(path), "12345");
+    }
+    EXPECT_EQ(tables.Recovery().ReadAll().size(), c.way == Way::Secure ? 1u : 0u);
+    if (c.way == Way::Secure) {
+      EXPECT_EQ(ReadFile(guard.folder() + L"20043578945"), "12345");
+    }
+  }
+}
+
+TEST(DisposeFile, AFileInUseFailsEveryWayAndStaysWhole) {
+  for (Way way : {Way::Delete, Way::Shred, Way::Secure}) {
+    SCOPED_TRACE(WayName(way));
+    StoreGuard guard(L'D');
+    DriveDir dir(L'D');
+    TestTables tables;
+    const std::string content = RandomBytes(100000, 5);
+    const std::wstring path = dir / L"busy.dat";
+    WriteFile(path, content);
+    Stats stats;
+    {
+      LockedFile lock(path);
+      ASSERT_TRUE(lock.ok());
+      EXPECT_TRUE(Dispose(path, way, tables.Recovery(), stats.Env(1)));
+    }
+    EXPECT_EQ(ReadFile(path), content);
+    EXPECT_TRUE(stats.calls.empty());
+    // The record written ahead of the move is taken back.
+    EXPECT_TRUE(tables.Recovery().ReadAll().empty());
+    EXPECT_TRUE(guard.NewEntries().empty());
+  }
+}
+
+TEST(DisposeFile, FreedFilesAndBytesGoToTheModesCategoryOnlyWhenRemoved) {
+  struct Case {
+    Way way;
+    bool exists;
+    bool fails;
+    std::vector<std::tuple<int, long long, long long>> stats;
+  } cases[] = {
+      {Way::Delete, true, false, {{3, 1, 1234}}},
+      {Way::Shred, true, false, {{3, 1, 1234}}},
+      {Way::Secure, true, false, {}},
+      // A missing file: nothing to delete or move, while a shred has nothing to do.
+      {Way::Delete, false, true, {}},
+      {Way::Secure, false, true, {}},
+      {Way::Shred, false, false, {{3, 1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(WayName(c.way)) + (c.exists ? " existing" : " missing"));
+    StoreGuard guard(L'D');
+    DriveDir dir(L'D');
+    TestTables tables;
+    const std::wstring path = dir / L"f.tmp";
+    if (c.exists) WriteFile(path, RandomBytes(1234, 6));
+    Stats stats;
+
+    EXPECT_EQ(Dispose(path, c.way, tables.Recovery(), stats.Env(3)), c.fails);
+
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(stats.calls, c.stats);
+    EXPECT_EQ(tables.Recovery().ReadAll().size(), c.way == Way::Secure && c.exists ? 1u : 0u);
+  }
+}
+
+TEST(DisposeFile, ShredTakesPrecedenceOverSecureDelete) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables tables;
+  WriteFile(dir / L"secret.txt", "secret");
+
+  EXPECT_FALSE(DisposeFile(dir / L"secret.txt", true, true, tables.Recovery()));
+
+  EXPECT_FALSE(Exists(dir / L"secret.txt"));
+  EXPECT_TRUE(tables.Recovery().ReadAll().empty());
+  EXPECT_TRUE(guard.NewEntries().empty());
+}
+
+// Empty-folder rows: an empty folder goes by any way; one that gained an entry since the
+// scan stays with what it holds.
+TEST(DisposeFile, EmptyFolderRowsRemoveOnlyFoldersThatAreStillEmpty) {
+  for (Way way : {Way::Delete, Way::Shred, Way::Secure}) {
+    SCOPED_TRACE(WayName(way));
+    StoreGuard guard(L'D');
+    DriveDir dir(L'D');
+    TestTables tables;
+    MakeDirs(dir / L"empty");
+    WriteFile(dir / L"gained\\new.txt", "arrived after the scan");
+    MakeDirs(dir / L"gained sub\\inner");
+    Stats stats;
+
+    EXPECT_FALSE(Dispose(dir / L"empty", way, tables.Recovery(), stats.Env(1)));
+    EXPECT_TRUE(Dispose(dir / L"gained", way, tables.Recovery(), stats.Env(1)));
+    EXPECT_TRUE(Dispose(dir / L"gained sub", way, tables.Recovery(), stats.Env(1)));
+
+    EXPECT_FALSE(Exists(dir / L"empty"));
+    EXPECT_EQ(ReadFile(dir / L"gained\\new.txt"), "arrived after the scan");
+    EXPECT_TRUE(Exists(dir / L"gained sub\\inner"));
+    using Calls = decltype(stats.calls);
+    const Calls expected = way == Way::Secure ? Calls() : Calls{{1, 1, 0}};
+    EXPECT_EQ(stats.calls, expected);
+    EXPECT_TRUE(tables.Recovery().ReadAll().empty());
+    EXPECT_TRUE(guard.NewEntries().empty());
+  }
+}
+
+// Texts that are not one full path must never reach files the user did not choose.
+TEST(DisposeFile, PatternsAndRelativePathsTouchNothing) {
+  TempDir dir;
+  WriteFile(dir / L"a.txt", "a");
+  WriteFile(dir / L"b.txt", "b");
+  wchar_t previous[MAX_PATH + 1] = {};
+  ::GetCurrentDirectoryW(MAX_PATH + 1, previous);
+  ASSERT_TRUE(::SetCurrentDirectoryW(dir.path().c_str()));
+  TestTables tables;
+  const std::wstring inputs[] = {L"",           L"a.txt",       L".\\a.txt",
+                                 dir / L"*.txt", dir / L"?.txt", dir / L"a.txt*"};
+  for (Way way : {Way::Delete, Way::Shred, Way::Secure})
+    for (const std::wstring& input : inputs) {
+      SCOPED_TRACE(std::string(WayName(way)) + " " + WideToUtf8(input));
+      EXPECT_TRUE(Dispose(input, way, tables.Recovery()));
+    }
+  ::SetCurrentDirectoryW(previous);
+  EXPECT_EQ(ReadFile(dir / L"a.txt"), "a");
+  EXPECT_EQ(ReadFile(dir / L"b.txt"), "b");
+  EXPECT_TRUE(tables.Recovery().ReadAll().empty());
+}
+
+TEST(CreateFolderPath, MakesEveryMissingFolderAndFailsWhereAFileIsInTheWay) {
+  TempDir dir;
+  EXPECT_TRUE(CreateFolderPath(dir / L"a\\b\\c"));
+  EXPECT_TRUE(Exists(dir / L"a\\b\\c"));
+  EXPECT_TRUE(CreateFolderPath(dir / L"a\\b\\c\\"));  // there already
+  WriteFile(dir / L"file", "x");
+  EXPECT_FALSE(CreateFolderPath(dir / L"file"));
+  EXPECT_FALSE(CreateFolderPath(dir / L"file\\sub"));
+  EXPECT_FALSE(CreateFolderPath(L"relative\\folder"));
+  EXPECT_EQ(ReadFile(dir / L"file"), "x");
+}
+
+TEST(MoveFileToFolder, ASameNameFileInTheTargetLeavesBothFilesWhereTheyAre) {
+  for (MoveMethod method : {MoveMethod::Plain, MoveMethod::ShellThenPlain}) {
+    SCOPED_TRACE(method == MoveMethod::Plain ? "plain" : "shell");
+    TempDir dir;
+    WriteFile(dir / L"from\\big.iso", "the found file");
+    WriteFile(dir / L"to\\big.iso", "the file already there");
+
+    EXPECT_FALSE(MoveFileToFolder(dir / L"from\\big.iso", dir / L"to", method));
+
+    EXPECT_EQ(ReadFile(dir / L"from\\big.iso"), "the found file");
+    EXPECT_EQ(ReadFile(dir / L"to\\big.iso"), "the file already there");
+  }
+}
+
+TEST(MoveFileToFolder, MovesUnderItsOwnNameWithinAndAcrossDrives) {
+  struct Case {
+    const char* what;
+    MoveMethod method;
+    bool otherDrive;
+  } cases[] = {
+      {"plain, same drive", MoveMethod::Plain, false},
+      {"plain, to D:", MoveMethod::Plain, true},
+      {"shell, same drive", MoveMethod::ShellThenPlain, false},
+      {"shell, to D:", MoveMethod::ShellThenPlain, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    DriveDir other(L'D');
+    const std::string content = RandomBytes(20000, 7);
+    WriteFile(dir / L"from\\old file.log", content);
+    const std::wstring folder = c.otherDrive ? other.path() : dir / L"to";
+    MakeDirs(folder);
+
+    EXPECT_TRUE(MoveFileToFolder(dir / L"from\\old file.log", folder + L"\\", c.method));
+
+    EXPECT_FALSE(Exists(dir / L"from\\old file.log"));
+    EXPECT_EQ(ReadFile(folder + L"\\old file.log"), content);
+  }
+}
+
+TEST(MoveFileToFolder, NothingMovesIntoItsOwnFolderOrFromAMissingFile) {
+  TempDir dir;
+  WriteFile(dir / L"a.txt", "a");
+  EXPECT_FALSE(MoveFileToFolder(dir / L"a.txt", dir.path(), MoveMethod::Plain));
+  EXPECT_FALSE(MoveFileToFolder(dir / L"A.TXT", dir.path() + L"\\", MoveMethod::ShellThenPlain));
+  EXPECT_FALSE(MoveFileToFolder(dir / L"gone.txt", dir / L"to", MoveMethod::Plain));
+  EXPECT_FALSE(MoveFileToFolder(dir / L"*.txt", dir / L"to", MoveMethod::Plain));
+  EXPECT_FALSE(MoveFileToFolder(dir / L"a.txt", L"relative", MoveMethod::Plain));
+  EXPECT_EQ(ReadFile(dir / L"a.txt"), "a");
+  EXPECT_FALSE(Exists(dir / L"to"));
+}
+
+// The checked-files loop as the results page runs it, on real files.
+struct Row {
+  std::wstring path;
+  bool checked;
+};
+
+CheckedRows Over(std::vector<Row>& rows) {
+  return {[&rows] { return rows.size(); }, [&rows](size_t i) { return rows[i].checked; },
+          [&rows](size_t i) { rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i)); }};
+}
+
+TEST(ForEachCheckedRow, FailedRowsStayAndTheNextCheckedRowIsProcessed) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables tables;
+  for (const wchar_t* name : {L"1.tmp", L"2.tmp", L"3.tmp", L"4.tmp", L"5.tmp"})
+    WriteFile(dir / name, "junk");
+  std::vector<Row> rows = {{dir / L"1.tmp", true},
+                           {dir / L"2.tmp", false},
+                           {dir / L"3.tmp", true},
+                           {dir / L"4.tmp", true},
+                           {dir / L"5.tmp", true}};
+  LockedFile busy(dir / L"3.tmp");
+  ASSERT_TRUE(busy.ok());
+  std::vector<std::wstring> seen;
+  std::vector<int> percents;
+
+  const size_t removed = ForEachCheckedRow(Over(rows), [&](size_t i, int percent) {
+    seen.push_back(rows[i].path);
+    percents.push_back(percent);
+    return !DisposeFile(rows[i].path, false, true, tables.Recovery());
+  });
+
+  EXPECT_EQ(removed, 3u);
+  EXPECT_EQ(seen, (std::vector<std::wstring>{dir / L"1.tmp", dir / L"3.tmp", dir / L"4.tmp",
+                                             dir / L"5.tmp"}));
+  EXPECT_EQ(percents, (std::vector<int>{0, 25, 50, 75}));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].path, dir / L"2.tmp");  // unchecked
+  EXPECT_EQ(rows[1].path, dir / L"3.tmp");  // in use
+  EXPECT_TRUE(Exists(dir / L"2.tmp"));
+  EXPECT_TRUE(Exists(dir / L"3.tmp"));
+  EXPECT_FALSE(Exists(dir / L"4.tmp"));
+}
+
+TEST(ForEachCheckedRow, TwoFilesSecurelyDeletedInOneMillisecondBothLeave) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables tables;
+  WriteFile(dir / L"a.tmp", "a");
+  WriteFile(dir / L"b.tmp", "b");
+  std::vector<Row> rows = {{dir / L"a.tmp", true}, {dir / L"b.tmp", true}};
+  Stats stats;
+  const DisposalEnv env = stats.Env(1);
+
+  EXPECT_EQ(ForEachCheckedRow(Over(rows),
+                              [&](size_t i, int) {
+                                return !DisposeFile(rows[i].path, true, false, tables.Recovery(),
+                                                    env);
+                              }),
+            2u);
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(tables.Recovery().ReadAll().size(), 2u);
+}
+
+TEST(ForEachCheckedRow, MovingIntoAFolderWithASameNameFileKeepsThatRow) {
+  TempDir dir;
+  WriteFile(dir / L"a\\x.iso", "found x");
+  WriteFile(dir / L"a\\y.iso", "found y");
+  WriteFile(dir / L"to\\x.iso", "x already there");
+  std::vector<Row> rows = {{dir / L"a\\x.iso", true}, {dir / L"a\\y.iso", true}};
+
+  ForEachCheckedRow(Over(rows), [&](size_t i, int) {
+    return MoveFileToFolder(rows[i].path, dir / L"to", MoveMethod::Plain);
+  });
+
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].path, dir / L"a\\x.iso");
+  EXPECT_EQ(ReadFile(dir / L"a\\x.iso"), "found x");
+  EXPECT_EQ(ReadFile(dir / L"to\\x.iso"), "x already there");
+  EXPECT_EQ(ReadFile(dir / L"to\\y.iso"), "found y");
+}
+
+TEST(ForEachCheckedRow, AListThatDoesNotShrinkIsStillWalkedToTheEnd) {
+  std::vector<Row> rows = {{L"a", true}, {L"b", true}};
+  int calls = 0;
+  CheckedRows stuck{[&] { return rows.size(); }, [&](size_t i) { return rows[i].checked; },
+                    [](size_t) {}};
+  EXPECT_EQ(ForEachCheckedRow(stuck, [&](size_t, int) { return ++calls > 0; }), 0u);
+  EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
