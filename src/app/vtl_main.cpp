@@ -46,14 +46,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   vtl::TfrmMain main;
   main.hooks.destroyed = [] { ::PostQuitMessage(0); };
   if (!main.Create([&](const std::wstring& text) { splash.SetStatus(text); })) return 1;
+  main.CreateSharedDialogs();
   vtl::CleanupPages cleanup(main);
   instance.Publish(main.hwnd());
   splash.SetStatus(vtl::Language().GetMessage(L"sLoading"));
 
-  vtl::ui::TfrmPleaseWait pleaseWait;
-  pleaseWait.Create(main.hwnd());
-  vtl::ui::TfrmProgress progress;
-  progress.Create(main.hwnd());
 
   ::ShowWindow(splash.hwnd(), SW_HIDE);
   main.ShowCentred(show);

@@ -252,6 +252,7 @@ void CleanupPages::PrepareResultsForMode() {
   results_.SetColumns(mode == mdBrokenLinks ? ResultColumns::BrokenLinks
                       : mode == mdEmptyFolders ? ResultColumns::EmptyFolders
                                                : ResultColumns::Files);
+  ShowArchiveActions(mode == mdLargeFiles || mode == mdOldFiles || mode == mdDuplicateFiles);
   const bool wasting = mode != mdEmptyFolders;
   ui::Show(controls_[L"labScanResultsWasting"], wasting);
   ui::Show(controls_[L"labScanResultsWastingValue"], wasting);
@@ -364,12 +365,18 @@ void CleanupPages::BuildResultsPage() {
                              LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
   results_.Attach(list.hwnd, ::GetModuleHandleW(nullptr));
   results_.onCheck = [] {};
+  results_.onOpen = [this](int) { lvScanResultsDblClick(); };
+  results_.onMenu = [this](POINT pt) { ShowRowMenu(pt); };
   list.onNotify = [this](NMHDR* hdr) { return results_.OnNotify(hdr); };
   Button(L"btnScanResultsSelectAll", page, 8, 300, 96, [this] { results_.CheckAllVisible(true); });
   Button(L"btnScanResultsUnSelectAll", page, 108, 300, 96, [this] { results_.CheckAllVisible(false); });
   Button(L"btnScaResultsFilter", page, 208, 300, 84, [this] { btnScaResultsFilterClick(); });
   Button(L"btnScaResultsClearFilter", page, 296, 300, 96, [this] { btnScaResultsClearFilterClick(); });
   ::SetWindowPos(controls_[L"btnScanStatictics"], nullptr, 430, 304, 135, 20, SWP_NOZORDER);
+  Button(L"btnScanResultsCleanAll", page, 8, 332, 96, [this] { btnScanResultsCleanAllClick(); });
+  Button(L"btnScanResultsPack", page, 108, 332, 84, [this] { mnZipFilesClick(); });
+  Button(L"btnScanResultsBackup", page, 196, 332, 84, [this] { mnBackupFilesClick(); });
+  Button(L"btnScanResultsOrganize", page, 284, 332, 96, [this] { mnMoveFilesClick(); });
 }
 
 void CleanupPages::ApplyFilter(const FilterCriteria& criteria) {

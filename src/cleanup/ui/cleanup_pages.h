@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/disposal.h"
 #include "cleanup/matcher.h"
 #include "cleanup/scan.h"
 #include "cleanup/ui/filter_form.h"
@@ -61,6 +62,24 @@ public:
   // Hides the rows the criteria hide (unticking them), shows the others keeping ticks.
   void ApplyFilter(const FilterCriteria& criteria);
   TfrmFilter& Filter() { return filter_; }
+
+  // Actions on the results.
+  void mnSecureDeleteFileClick();
+  void mnDeleteFileClick();
+  void mnSchredFileClick();
+  void mnZipFileClick();
+  void mnBackupFileClick();
+  void mnMoveFileClick();
+  void mnPropertiesFileClick();
+  void mnSecureDeleteFilesClick();
+  void mnDeleteFilesClick();
+  void mnSchredFilesClick();
+  void mnZipFilesClick();
+  void mnBackupFilesClick();
+  void mnMoveFilesClick();
+  void btnScanResultsCleanAllClick();
+  void lvScanResultsDblClick();
+  void ShowRowMenu(POINT screen);
   TfrmOrganize& Organize() { return organize_; }
   const ui::PictureBar& Bar(int n) const { return *bars_[static_cast<size_t>(n - 1)]; }
 
@@ -71,6 +90,17 @@ private:
   void BuildResultsPage();
   void BuildStatisticsPage();
   void PrepareResultsForMode();
+  void ShowArchiveActions(bool show);
+  DisposalEnv Disposal() const;
+  TFile* FocusedFile();
+  void RemoveFocusedRow();
+  void DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred);
+  void DisposeChecked(const wchar_t* confirmKey, const wchar_t* progressKey, bool secure, bool shred);
+  CheckedRows CheckedRowAccess();
+  std::optional<std::wstring> AskArchiveName();
+  int MakeArchive(std::wstring& archive, const std::vector<std::wstring>& files, bool withList,
+                  const wchar_t* progressKey);
+  void RunMenuCommand(unsigned id);
   void EndScan();
   HWND Button(const wchar_t* name, HWND parent, int x, int y, int w, std::function<void()> onClick);
   HWND Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold = false);

@@ -114,7 +114,9 @@ void ResultsList::Rebuild() {
 }
 
 TFile* ResultsList::VisibleFile(int displayRow) {
-  if (displayRow < 0 || static_cast<size_t>(displayRow) >= visible_.size()) return nullptr;
+  if (displayRow < 0 || static_cast<size_t>(displayRow) >= visible_.size() ||
+      visible_[static_cast<size_t>(displayRow)] >= rows_.size())
+    return nullptr;
   return rows_[visible_[static_cast<size_t>(displayRow)]].file.get();
 }
 
@@ -138,6 +140,10 @@ void ResultsList::SetHidden(size_t index, bool hidden) {
 void ResultsList::Remove(size_t index) {
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
   Rebuild();
+}
+
+void ResultsList::RemoveQuietly(size_t index) {
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void ResultsList::SortBySize() {
@@ -202,7 +208,10 @@ LRESULT ResultsList::OnNotify(NMHDR* hdr) {
     case LVN_GETDISPINFOW: {
       auto* di = reinterpret_cast<NMLVDISPINFOW*>(hdr);
       const int item = di->item.iItem;
-      if (item < 0 || static_cast<size_t>(item) >= visible_.size()) return 0;
+      // During a removal loop the model can be shorter than the list until Refresh.
+      if (item < 0 || static_cast<size_t>(item) >= visible_.size() ||
+          visible_[static_cast<size_t>(item)] >= rows_.size())
+        return 0;
       Row& row = rows_[visible_[static_cast<size_t>(item)]];
       if (!row.file) return 0;
       if (di->item.mask & (LVIF_IMAGE | LVIF_TEXT)) EnsureShellInfo(row);
@@ -229,6 +238,16 @@ LRESULT ResultsList::OnNotify(NMHDR* hdr) {
     case LVN_KEYDOWN:
       if (reinterpret_cast<NMLVKEYDOWN*>(hdr)->wVKey == VK_SPACE) Toggle(SelectedDisplayRow());
       return 0;
+    case NM_RCLICK: {
+      auto* ia = reinterpret_cast<NMITEMACTIVATE*>(hdr);
+      if (ia->iItem >= 0 && onMenu) {
+        ui::SelectRow(lv_, ia->iItem);
+        POINT pt = ia->ptAction;
+        ::ClientToScreen(lv_, &pt);
+        onMenu(pt);
+      }
+      return 0;
+    }
     case NM_DBLCLK: {
       auto* ia = reinterpret_cast<NMITEMACTIVATE*>(hdr);
       if (ia->iItem >= 0 && onOpen) onOpen(ia->iItem);

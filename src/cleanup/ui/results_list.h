@@ -54,11 +54,15 @@ public:
   void SetHidden(size_t index, bool hidden);
   // Removes a row (its record goes with it).
   void Remove(size_t index);
+  // The same without showing the change yet (loops over many rows call Refresh once).
+  void RemoveQuietly(size_t index);
   // Sorts by size, ascending or descending (alternating per call as a header click does).
   void SortBySize();
 
   // Double-click on a row: the display row.
   std::function<void(int)> onOpen;
+  // Right-click on a row (it becomes the selected row first), at this screen point.
+  std::function<void(POINT)> onMenu;
   // A row's tick changed (after it became the selected row).
   std::function<void()> onCheck;
 

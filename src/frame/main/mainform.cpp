@@ -232,6 +232,11 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status) {
   return true;
 }
 
+void TfrmMain::CreateSharedDialogs() {
+  if (!pleaseWait_.hwnd()) pleaseWait_.Create(hwnd());
+  if (!progress_.hwnd()) progress_.Create(hwnd());
+}
+
 void TfrmMain::MakeFolders() {
   // Each with all its missing parents; a folder that cannot be made is not an error here.
   const std::wstring windowsDrive = GetWindowsFolder().substr(0, 1);

@@ -17,6 +17,7 @@
 #include "frame/ui/gdi.h"
 #include "frame/ui/hints.h"
 #include "frame/ui/panel.h"
+#include "frame/ui/waitforms.h"
 #include "frame/ui/window.h"
 
 namespace vtl {
@@ -31,6 +32,13 @@ public:
   // Builds the window (hidden) with its pages, pictures and texts, makes the program's
   // folders, reads the totals and opens the tables. `status` receives the start-up texts.
   bool Create(const std::function<void(const std::wstring&)>& status = {});
+  // The please-wait and progress windows every feature shares, made once after the
+  // main window (they are owned by it).
+  void CreateSharedDialogs();
+  ui::TfrmPleaseWait& PleaseWait() { return pleaseWait_; }
+  ui::TfrmProgress& Progress() { return progress_; }
+  // Set when the backup feature is to take its files from the checked result rows.
+  bool backupFromResults = false;
   // Tells the user, once, about list files that could not be used.
   void ReportStoreProblems();
   void ShowCentred(int show);
@@ -110,6 +118,8 @@ private:
   ui::Hints hints_;
   uint8_t mode_ = mdNone;
   RunState run_;
+  ui::TfrmPleaseWait pleaseWait_;
+  ui::TfrmProgress progress_;
   TableStore tables_;
   Settings settings_{Settings::DefaultPath()};
   std::vector<std::wstring> protectedFolders_;
