@@ -22,7 +22,10 @@ constexpr size_t kChunk = 1u << 20;
 // encrypted; the margin covers deflate's worst-case growth on data that does not shrink.
 constexpr uint64_t kZip64Threshold = 0xF0000000ull;
 constexpr unsigned long kUtf8NameFlag = 0x800;
-constexpr unsigned long kMadeByDos20 = 20;
+// "Made by" an NTFS host (11, as Info-ZIP and 7-Zip number it), version 2.0: Info-ZIP
+// converts names made on a FAT host from the OEM code page even when the UTF-8 flag is
+// set, which mangles non-ASCII names. The external attributes are DOS attributes either way.
+constexpr unsigned long kMadeByNtfs20 = (11ul << 8) | 20;
 constexpr unsigned long kDos1980 = 0x00210000;  // 1980-01-01 00:00, the earliest DOS date
 constexpr unsigned kOemUs = 437;                // names without the UTF-8 flag
 
@@ -258,7 +261,7 @@ bool Writer::AddFolder(const Entry& e, const FILETIME& written, DWORD attrs) {
   std::string name = WideToUtf8(e.member) + "/";
   if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
                               -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                              kMadeByDos20, kUtf8NameFlag, 0) != ZIP_OK ||
+                              kMadeByNtfs20, kUtf8NameFlag, 0) != ZIP_OK ||
       zipCloseFileInZip(zip_) != ZIP_OK)
     return Fail(L"writing the archive failed");
   return true;
@@ -319,7 +322,7 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, method_,
                               level_, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                              encrypt ? password_.c_str() : nullptr, crcFirst, kMadeByDos20,
+                              encrypt ? password_.c_str() : nullptr, crcFirst, kMadeByNtfs20,
                               kUtf8NameFlag, size >= kZip64Threshold ? 1 : 0) != ZIP_OK)
     {
     Fail(L"writing the archive failed");
