@@ -306,6 +306,61 @@ TEST(CreateArchive, ArchivePathComesBackAsTheFullPathWritten) {
   EXPECT_TRUE(test::Exists(zip));
 }
 
+TEST(CreateArchive, FilesOnTwoDrivesAreStoredRelativeToTheirOwnRoots) {
+  TempDir c;
+  // D: is the test prefix's second fixed disk.
+  std::wstring dDir = L"D:\\vtltest_backup_" + std::to_wstring(::GetCurrentProcessId());
+  std::wstring onC = c / L"Docs\\plan.txt", onD = dDir + L"\\Docs\\plan.txt", zip = c / L"two.zip";
+  test::WriteFile(onC, "from C");
+  test::WriteFile(onD, "from D");
+  int r = CreateArchive(c / L"w", zip, true, {onC, onD}, L"", 9);
+  std::vector<std::wstring> lines;
+  MemberRead listed = ReadBackupList(zip, L"", lines);
+  std::string fromD = Unpacked(zip, onD.substr(3));
+  test::RemoveTree(dDir);
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{Rel(onC), L"vtltest_backup_" +
+                                                    std::to_wstring(::GetCurrentProcessId()) +
+                                                    L"/Docs/plan.txt", kBackupListName}));
+  EXPECT_EQ(fromD, "from D");
+  ASSERT_EQ(listed, MemberRead::Ok);
+  EXPECT_EQ(lines, (std::vector<std::wstring>{onC, onD}));  // the drive letters stay in the list
+}
+
+// A file that another program holds open for writing is still packed, so it may change
+// between the CRC pass and the packing pass of an encrypted member.
+TEST(CreateArchive, AFileChangedWhilePackedFailsOnlyWhenItsCheckByteWouldLie) {
+  for (bool encrypted : {true, false}) {
+    Tree t;
+    std::wstring zip = t.zip;
+    HANDLE writer = ::CreateFileW(t.a.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const std::string before = test::ReadFile(t.a);
+    bool changed = false;
+    ArchiveHooks hooks;
+    hooks.work.pump = [&] {  // the other program writes while we read
+      if (changed) return;
+      changed = true;
+      DWORD done = 0;
+      ::WriteFile(writer, "ALPHA", 5, &done, nullptr);
+    };
+    ArchiveOutcome out;
+    int r = CreateArchive(t.work, zip, false, {t.a}, encrypted ? L"pw" : L"", 9, hooks, &out);
+    ::CloseHandle(writer);
+    ASSERT_TRUE(changed);
+    if (encrypted) {
+      EXPECT_EQ(r, 1);
+      EXPECT_NE(out.failure.find(t.a), std::wstring::npos) << out.failure;
+      EXPECT_FALSE(test::Exists(zip));
+    } else {
+      // Without encryption the member is simply what was read, and consistent.
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(Unpacked(zip, L"a.txt"), before);
+    }
+  }
+}
+
 // --- an archive that is already there ----------------------------------------------------
 
 TEST(CreateArchive, ExistingArchiveIsExtendedAndSameNamesReplaced) {
