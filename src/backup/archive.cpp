@@ -148,7 +148,8 @@ private:
   std::string comment_;  // the existing archive's comment, kept
   std::vector<char> buffer_;
   std::vector<Entry> entries_;
-  std::unordered_set<std::wstring> keys_;
+  std::unordered_set<std::wstring> keys_;     // names taken by the planned entries
+  std::unordered_set<std::wstring> written_;  // names this run has written (and the list's)
   int method_ = Z_DEFLATED, level_ = 9;
   uint64_t total_ = 0, done_ = 0;
 };
@@ -201,7 +202,7 @@ bool Writer::CarryOver(const std::wstring& archivePath) {
                                 comment.data(), static_cast<uLong>(comment.size())) != UNZ_OK)
       return Fail(L"the existing archive is damaged");
     std::wstring wide = (fi.flag & kUtf8NameFlag) ? Utf8ToWide(name) : CodePageToWide(name, kOemUs);
-    if (keys_.count(NameKey(wide))) continue;  // replaced by this run
+    if (written_.count(NameKey(wide))) continue;  // replaced by this run
     if (fi.compression_method != 0 && fi.compression_method != Z_DEFLATED)
       return Fail(L"the existing archive holds a member this program cannot carry over");
     int method = 0, level = 0;
@@ -394,6 +395,14 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
   bool existing = destAttrs != INVALID_FILE_ATTRIBUTES;
   if (existing && (destAttrs & FILE_ATTRIBUTE_DIRECTORY)) return Failed(L"the archive path is a folder");
 
+  if (existing) {
+    // Find out now, before any packing, whether the file there is an archive we can extend.
+    unzFile probe = unzOpen2_64(dest.c_str(), &io_);
+    if (!probe) return Failed(L"the existing file is not a ZIP archive");
+    unzClose(probe);
+  }
+  if (withList) written_.insert(NameKey(kBackupListName));  // always a new list
+
   Plan(files, withList);
   if (entries_.empty()) return Failed(L"nothing in the list can be stored");
 
@@ -412,8 +421,6 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
     hooks_.progress->SetPosition(0);
   }
 
-  if (existing && !CarryOver(dest)) return 1;
-
   std::vector<std::wstring> stored;
   for (const Entry& e : entries_) {
     if (Cancelled()) return 1;
@@ -428,14 +435,21 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
     if (e.folder) {
       if (!AddFolder(e, fad.ftLastWriteTime, fad.dwFileAttributes)) return 1;
       stored.push_back(e.path);
+      written_.insert(NameKey(e.member));
       continue;
     }
     int r = AddFile(e.path, WideToUtf8(e.member), !password_.empty(), 0, fad.dwFileAttributes, e.path);
     if (r < 0) return 1;
-    if (r > 0) stored.push_back(e.path);
+    if (r > 0) {
+      stored.push_back(e.path);
+      written_.insert(NameKey(e.member));
+    }
   }
   out_.stored = stored.size();
   if (stored.empty()) return Failed(L"none of the files could be read");
+  // The earlier archive's members follow the new ones. Only names that were really written
+  // now push out their old member: a file that could not be read this time keeps its copy.
+  if (existing && !CarryOver(dest)) return 1;
   if (withList && !AddList(workFolder, stored)) return 1;
 
   int closed = zipClose(zip_, comment_.empty() ? nullptr : comment_.c_str());

@@ -371,7 +371,7 @@ TEST(CreateArchive, ExistingArchiveIsExtendedAndSameNamesReplaced) {
   std::wstring c = t.dir / L"Data\\c.txt";
   test::WriteFile(c, "c");
   ASSERT_EQ(CreateArchive(t.work, zip, true, {t.b, c}, L"", 0), 0);
-  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{Rel(t.a), Rel(t.b), Rel(c), kBackupListName}));
+  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{Rel(t.b), Rel(c), Rel(t.a), kBackupListName}));
   // The earlier member is carried over as it was, still encrypted with its own password.
   EXPECT_EQ(Unpacked(zip, Rel(t.a), L"old pw"), test::ReadFile(t.a));
   EXPECT_EQ(Unpacked(zip, Rel(t.b)), "b, second version");
@@ -379,6 +379,22 @@ TEST(CreateArchive, ExistingArchiveIsExtendedAndSameNamesReplaced) {
   std::vector<std::wstring> lines;
   ASSERT_EQ(ReadBackupList(zip, L"", lines), MemberRead::Ok);
   EXPECT_EQ(lines, (std::vector<std::wstring>{t.b, c}));  // only the latest backup's files
+}
+
+TEST(CreateArchive, AnEarlierCopyStaysWhenTheFileCannotBeReadNow) {
+  Tree t;
+  std::wstring zip = t.zip;
+  const std::string first = test::ReadFile(t.a);
+  ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a}, L"", 9), 0);
+  HANDLE h = ::CreateFileW(t.a.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ArchiveOutcome out;
+  int r = CreateArchive(t.work, zip, true, {t.a, t.otherA}, L"", 9, {}, &out);
+  ::CloseHandle(h);
+  ASSERT_EQ(r, 0);
+  ASSERT_EQ(out.skipped.size(), 1u);
+  EXPECT_EQ(Unpacked(zip, Rel(t.a)), first);
+  EXPECT_EQ(Unpacked(zip, Rel(t.otherA)), "the other a");
 }
 
 TEST(CreateArchive, ReplacingComparesNamesWithoutCase) {

@@ -111,7 +111,7 @@ methods=$(unzip -v "$out/backup.zip" | awk 'NR>3 && $2 ~ /^Defl/ {print $2}' | s
 [ -n "$methods" ] && pass "backup.zip deflates ($methods)" || fail "backup.zip has no deflated member"
 
 # A second backup to the same path: the earlier member stays, the list names the new files.
-[ "$(members_of update.zip | tr '\n' ' ')" = "$root/Data/a.txt $root/Other/a.txt $root/Data/sub/b.bin ~backupfilelist.tmp " ] &&
+[ "$(members_of update.zip | tr '\n' ' ')" = "$root/Data/sub/b.bin $root/Data/a.txt $root/Other/a.txt ~backupfilelist.tmp " ] &&
   pass "update.zip keeps the first backup's members and adds the second's" || fail "update.zip: $(members_of update.zip | tr '\n' ' ')"
 cmp -s <(unzip -p -P first "$out/update.zip" "$root/Data/a.txt" </dev/null) "$out/src/Data/a.txt" &&
   pass "update.zip: the carried-over member still opens with its password" || fail "update.zip: carried-over member broken"
