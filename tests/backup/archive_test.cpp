@@ -423,6 +423,37 @@ TEST(CreateArchive, AFileThatIsNoArchiveIsLeftAlone) {
   EXPECT_EQ(FilesIn(t.work), std::vector<std::wstring>{});
 }
 
+// Archives we cannot extend faithfully are refused before anything is packed, and stay as
+// they were.
+TEST(CreateArchive, AnArchiveItCannotCarryOverIsLeftAlone) {
+  struct Case {
+    const char* name;
+    void (*damage)(std::string&);
+  };
+  const Case cases[] = {
+      {"a member packed with a method we do not write (bzip2)",
+       [](std::string& z) {
+         for (size_t at = z.find("PK\x03\x04"); at != std::string::npos; at = z.find("PK\x03\x04", at + 1))
+           z[at + 8] = 12;
+         for (size_t at = z.find("PK\x01\x02"); at != std::string::npos; at = z.find("PK\x01\x02", at + 1))
+           z[at + 10] = 12;
+       }},
+      {"cut short (no central directory end)", [](std::string& z) { z.resize(z.size() - 30); }},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    std::wstring zip = t.zip;
+    ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9), 0);
+    std::string bytes = test::ReadFile(zip);
+    c.damage(bytes);
+    test::WriteFile(zip, bytes);
+    ArchiveOutcome out;
+    EXPECT_EQ(CreateArchive(t.work, zip, false, {t.b}, L"", 9, {}, &out), 1) << c.name;
+    EXPECT_EQ(test::ReadFile(zip), bytes) << c.name;
+    EXPECT_EQ(FilesIn(t.dir / L"out"), std::vector<std::wstring>{L"backup.zip"}) << c.name;
+  }
+}
+
 // --- Cancel ---------------------------------------------------------------------------
 
 TEST(CreateArchive, CancelLeavesNoArchiveAndKeepsAnEarlierOne) {
