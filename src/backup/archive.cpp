@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <unordered_set>
 
 #include <unzip.h>
@@ -22,7 +23,10 @@ constexpr size_t kChunk = 1u << 20;
 // encrypted; the margin covers deflate's worst-case growth on data that does not shrink.
 constexpr uint64_t kZip64Threshold = 0xF0000000ull;
 constexpr unsigned long kUtf8NameFlag = 0x800;
-constexpr unsigned long kMadeByDos20 = 20;
+// "Made by" an NTFS host (11, as Info-ZIP and 7-Zip number it), version 2.0: Info-ZIP
+// converts names made on a FAT host from the OEM code page even when the UTF-8 flag is
+// set, which mangles non-ASCII names. The external attributes are DOS attributes either way.
+constexpr unsigned long kMadeByNtfs20 = (11ul << 8) | 20;
 constexpr unsigned long kDos1980 = 0x00210000;  // 1980-01-01 00:00, the earliest DOS date
 constexpr unsigned kOemUs = 437;                // names without the UTF-8 flag
 
@@ -145,7 +149,8 @@ private:
   std::string comment_;  // the existing archive's comment, kept
   std::vector<char> buffer_;
   std::vector<Entry> entries_;
-  std::unordered_set<std::wstring> keys_;
+  std::unordered_set<std::wstring> keys_;     // names taken by the planned entries
+  std::unordered_set<std::wstring> written_;  // names this run has written (and the list's)
   int method_ = Z_DEFLATED, level_ = 9;
   uint64_t total_ = 0, done_ = 0;
 };
@@ -198,7 +203,7 @@ bool Writer::CarryOver(const std::wstring& archivePath) {
                                 comment.data(), static_cast<uLong>(comment.size())) != UNZ_OK)
       return Fail(L"the existing archive is damaged");
     std::wstring wide = (fi.flag & kUtf8NameFlag) ? Utf8ToWide(name) : CodePageToWide(name, kOemUs);
-    if (keys_.count(NameKey(wide))) continue;  // replaced by this run
+    if (written_.count(NameKey(wide))) continue;  // replaced by this run
     if (fi.compression_method != 0 && fi.compression_method != Z_DEFLATED)
       return Fail(L"the existing archive holds a member this program cannot carry over");
     int method = 0, level = 0;
@@ -258,7 +263,7 @@ bool Writer::AddFolder(const Entry& e, const FILETIME& written, DWORD attrs) {
   std::string name = WideToUtf8(e.member) + "/";
   if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
                               -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                              kMadeByDos20, kUtf8NameFlag, 0) != ZIP_OK ||
+                              kMadeByNtfs20, kUtf8NameFlag, 0) != ZIP_OK ||
       zipCloseFileInZip(zip_) != ZIP_OK)
     return Fail(L"writing the archive failed");
   return true;
@@ -319,7 +324,7 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, method_,
                               level_, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                              encrypt ? password_.c_str() : nullptr, crcFirst, kMadeByDos20,
+                              encrypt ? password_.c_str() : nullptr, crcFirst, kMadeByNtfs20,
                               kUtf8NameFlag, size >= kZip64Threshold ? 1 : 0) != ZIP_OK)
     {
     Fail(L"writing the archive failed");
@@ -391,6 +396,14 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
   bool existing = destAttrs != INVALID_FILE_ATTRIBUTES;
   if (existing && (destAttrs & FILE_ATTRIBUTE_DIRECTORY)) return Failed(L"the archive path is a folder");
 
+  if (existing) {
+    // Find out now, before any packing, whether the file there is an archive we can extend.
+    unzFile probe = unzOpen2_64(dest.c_str(), &io_);
+    if (!probe) return Failed(L"the existing file is not a ZIP archive");
+    unzClose(probe);
+  }
+  if (withList) written_.insert(NameKey(kBackupListName));  // always a new list
+
   Plan(files, withList);
   if (entries_.empty()) return Failed(L"nothing in the list can be stored");
 
@@ -409,8 +422,6 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
     hooks_.progress->SetPosition(0);
   }
 
-  if (existing && !CarryOver(dest)) return 1;
-
   std::vector<std::wstring> stored;
   for (const Entry& e : entries_) {
     if (Cancelled()) return 1;
@@ -425,14 +436,21 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
     if (e.folder) {
       if (!AddFolder(e, fad.ftLastWriteTime, fad.dwFileAttributes)) return 1;
       stored.push_back(e.path);
+      written_.insert(NameKey(e.member));
       continue;
     }
     int r = AddFile(e.path, WideToUtf8(e.member), !password_.empty(), 0, fad.dwFileAttributes, e.path);
     if (r < 0) return 1;
-    if (r > 0) stored.push_back(e.path);
+    if (r > 0) {
+      stored.push_back(e.path);
+      written_.insert(NameKey(e.member));
+    }
   }
   out_.stored = stored.size();
   if (stored.empty()) return Failed(L"none of the files could be read");
+  // The earlier archive's members follow the new ones. Only names that were really written
+  // now push out their old member: a file that could not be read this time keeps its copy.
+  if (existing && !CarryOver(dest)) return 1;
   if (withList && !AddList(workFolder, stored)) return 1;
 
   int closed = zipClose(zip_, comment_.empty() ? nullptr : comment_.c_str());

@@ -14,7 +14,14 @@
 // The archive is always written under a temporary name beside the destination and moved
 // over it only when everything succeeded: Cancel or a failure leaves the destination as it
 // was. When the destination already holds a ZIP archive, its members are carried over and
-// members of the same name (the list member included) are replaced by the new ones.
+// members of the same name (the list member included) are replaced by the new ones; a file
+// that cannot be read this time leaves its earlier copy in place. A file there that is no
+// ZIP archive is never overwritten: the routine fails instead.
+//
+// A file that cannot be opened (missing, locked) is skipped and reported, and the archive
+// is made from the rest, as long as at least one entry of the list got in. A file that fails
+// half-way, or that changes between the two passes an encrypted member needs, fails the
+// whole run, because the member already written could not be taken back.
 #include <cstdint>
 #include <functional>
 #include <string>

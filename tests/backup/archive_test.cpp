@@ -306,6 +306,61 @@ TEST(CreateArchive, ArchivePathComesBackAsTheFullPathWritten) {
   EXPECT_TRUE(test::Exists(zip));
 }
 
+TEST(CreateArchive, FilesOnTwoDrivesAreStoredRelativeToTheirOwnRoots) {
+  TempDir c;
+  // D: is the test prefix's second fixed disk.
+  std::wstring dDir = L"D:\\vtltest_backup_" + std::to_wstring(::GetCurrentProcessId());
+  std::wstring onC = c / L"Docs\\plan.txt", onD = dDir + L"\\Docs\\plan.txt", zip = c / L"two.zip";
+  test::WriteFile(onC, "from C");
+  test::WriteFile(onD, "from D");
+  int r = CreateArchive(c / L"w", zip, true, {onC, onD}, L"", 9);
+  std::vector<std::wstring> lines;
+  MemberRead listed = ReadBackupList(zip, L"", lines);
+  std::string fromD = Unpacked(zip, onD.substr(3));
+  test::RemoveTree(dDir);
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{Rel(onC), L"vtltest_backup_" +
+                                                    std::to_wstring(::GetCurrentProcessId()) +
+                                                    L"/Docs/plan.txt", kBackupListName}));
+  EXPECT_EQ(fromD, "from D");
+  ASSERT_EQ(listed, MemberRead::Ok);
+  EXPECT_EQ(lines, (std::vector<std::wstring>{onC, onD}));  // the drive letters stay in the list
+}
+
+// A file that another program holds open for writing is still packed, so it may change
+// between the CRC pass and the packing pass of an encrypted member.
+TEST(CreateArchive, AFileChangedWhilePackedFailsOnlyWhenItsCheckByteWouldLie) {
+  for (bool encrypted : {true, false}) {
+    Tree t;
+    std::wstring zip = t.zip;
+    HANDLE writer = ::CreateFileW(t.a.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const std::string before = test::ReadFile(t.a);
+    bool changed = false;
+    ArchiveHooks hooks;
+    hooks.work.pump = [&] {  // the other program writes while we read
+      if (changed) return;
+      changed = true;
+      DWORD done = 0;
+      ::WriteFile(writer, "ALPHA", 5, &done, nullptr);
+    };
+    ArchiveOutcome out;
+    int r = CreateArchive(t.work, zip, false, {t.a}, encrypted ? L"pw" : L"", 9, hooks, &out);
+    ::CloseHandle(writer);
+    ASSERT_TRUE(changed);
+    if (encrypted) {
+      EXPECT_EQ(r, 1);
+      EXPECT_NE(out.failure.find(t.a), std::wstring::npos) << out.failure;
+      EXPECT_FALSE(test::Exists(zip));
+    } else {
+      // Without encryption the member is simply what was read, and consistent.
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(Unpacked(zip, L"a.txt"), before);
+    }
+  }
+}
+
 // --- an archive that is already there ----------------------------------------------------
 
 TEST(CreateArchive, ExistingArchiveIsExtendedAndSameNamesReplaced) {
@@ -316,7 +371,7 @@ TEST(CreateArchive, ExistingArchiveIsExtendedAndSameNamesReplaced) {
   std::wstring c = t.dir / L"Data\\c.txt";
   test::WriteFile(c, "c");
   ASSERT_EQ(CreateArchive(t.work, zip, true, {t.b, c}, L"", 0), 0);
-  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{Rel(t.a), Rel(t.b), Rel(c), kBackupListName}));
+  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{Rel(t.b), Rel(c), Rel(t.a), kBackupListName}));
   // The earlier member is carried over as it was, still encrypted with its own password.
   EXPECT_EQ(Unpacked(zip, Rel(t.a), L"old pw"), test::ReadFile(t.a));
   EXPECT_EQ(Unpacked(zip, Rel(t.b)), "b, second version");
@@ -324,6 +379,22 @@ TEST(CreateArchive, ExistingArchiveIsExtendedAndSameNamesReplaced) {
   std::vector<std::wstring> lines;
   ASSERT_EQ(ReadBackupList(zip, L"", lines), MemberRead::Ok);
   EXPECT_EQ(lines, (std::vector<std::wstring>{t.b, c}));  // only the latest backup's files
+}
+
+TEST(CreateArchive, AnEarlierCopyStaysWhenTheFileCannotBeReadNow) {
+  Tree t;
+  std::wstring zip = t.zip;
+  const std::string first = test::ReadFile(t.a);
+  ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a}, L"", 9), 0);
+  HANDLE h = ::CreateFileW(t.a.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ArchiveOutcome out;
+  int r = CreateArchive(t.work, zip, true, {t.a, t.otherA}, L"", 9, {}, &out);
+  ::CloseHandle(h);
+  ASSERT_EQ(r, 0);
+  ASSERT_EQ(out.skipped.size(), 1u);
+  EXPECT_EQ(Unpacked(zip, Rel(t.a)), first);
+  EXPECT_EQ(Unpacked(zip, Rel(t.otherA)), "the other a");
 }
 
 TEST(CreateArchive, ReplacingComparesNamesWithoutCase) {
@@ -350,6 +421,37 @@ TEST(CreateArchive, AFileThatIsNoArchiveIsLeftAlone) {
   EXPECT_EQ(test::ReadFile(zip), precious);
   EXPECT_EQ(FilesIn(t.dir / L"out"), std::vector<std::wstring>{L"backup.zip"});
   EXPECT_EQ(FilesIn(t.work), std::vector<std::wstring>{});
+}
+
+// Archives we cannot extend faithfully are refused before anything is packed, and stay as
+// they were.
+TEST(CreateArchive, AnArchiveItCannotCarryOverIsLeftAlone) {
+  struct Case {
+    const char* name;
+    void (*damage)(std::string&);
+  };
+  const Case cases[] = {
+      {"a member packed with a method we do not write (bzip2)",
+       [](std::string& z) {
+         for (size_t at = z.find("PK\x03\x04"); at != std::string::npos; at = z.find("PK\x03\x04", at + 1))
+           z[at + 8] = 12;
+         for (size_t at = z.find("PK\x01\x02"); at != std::string::npos; at = z.find("PK\x01\x02", at + 1))
+           z[at + 10] = 12;
+       }},
+      {"cut short (no central directory end)", [](std::string& z) { z.resize(z.size() - 30); }},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    std::wstring zip = t.zip;
+    ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9), 0);
+    std::string bytes = test::ReadFile(zip);
+    c.damage(bytes);
+    test::WriteFile(zip, bytes);
+    ArchiveOutcome out;
+    EXPECT_EQ(CreateArchive(t.work, zip, false, {t.b}, L"", 9, {}, &out), 1) << c.name;
+    EXPECT_EQ(test::ReadFile(zip), bytes) << c.name;
+    EXPECT_EQ(FilesIn(t.dir / L"out"), std::vector<std::wstring>{L"backup.zip"}) << c.name;
+  }
 }
 
 // --- Cancel ---------------------------------------------------------------------------

@@ -111,7 +111,7 @@ methods=$(unzip -v "$out/backup.zip" | awk 'NR>3 && $2 ~ /^Defl/ {print $2}' | s
 [ -n "$methods" ] && pass "backup.zip deflates ($methods)" || fail "backup.zip has no deflated member"
 
 # A second backup to the same path: the earlier member stays, the list names the new files.
-[ "$(members_of update.zip | tr '\n' ' ')" = "$root/Data/a.txt $root/Other/a.txt $root/Data/sub/b.bin ~backupfilelist.tmp " ] &&
+[ "$(members_of update.zip | tr '\n' ' ')" = "$root/Data/sub/b.bin $root/Data/a.txt $root/Other/a.txt ~backupfilelist.tmp " ] &&
   pass "update.zip keeps the first backup's members and adds the second's" || fail "update.zip: $(members_of update.zip | tr '\n' ' ')"
 cmp -s <(unzip -p -P first "$out/update.zip" "$root/Data/a.txt" </dev/null) "$out/src/Data/a.txt" &&
   pass "update.zip: the carried-over member still opens with its password" || fail "update.zip: carried-over member broken"
@@ -120,6 +120,8 @@ cmp -s <(unzip -p "$out/update.zip" '~backupfilelist.tmp') <(printf '\xEF\xBB\xB
 
 # Over 4 GiB: zip64 sizes and offsets.
 if [ ${#large[@]} -gt 0 ]; then
+  [ "$(stat -c %s "$out/large.zip")" -gt 4294967296 ] && pass "large.zip itself is over 4 GiB" ||
+    fail "large.zip is only $(stat -c %s "$out/large.zip") bytes"
   for z in large.zip large_secret.zip; do
     size=$(unzip -Zl "$out/$z" "$root/big.bin" 2>/dev/null | awk '{print $4; exit}')
     [ "$size" = "$(stat -c %s "$out/src/big.bin")" ] && pass "$z: the large member has its full size ($size)" || fail "$z large size: $size"
@@ -127,7 +129,7 @@ if [ ${#large[@]} -gt 0 ]; then
     tail_bytes=$(unzip -p "${pw[@]}" "$out/$z" "$root/big.bin" </dev/null | tail -c 4)
     [ "$tail_bytes" = "END!" ] && pass "$z: the large member's last bytes come back" || fail "$z: large member tail '$tail_bytes'"
     cmp -s <(unzip -p "${pw[@]}" "$out/$z" "$root/Data/a.txt" </dev/null) "$out/src/Data/a.txt" &&
-      pass "$z: the member behind 4 GiB comes back" || fail "$z: member after the large one broken"
+      pass "$z: the member after the large one comes back" || fail "$z: member after the large one broken"
   done
 fi
 

@@ -98,7 +98,8 @@ int wmain(int argc, wchar_t** argv) {
       std::fwprintf(stderr, L"cannot write the large file\n");
       return 2;
     }
-    Make(L"large.zip", work, out + L"\\large.zip", true, {big, a}, L"", 1);
+    // Stored, so the archive itself passes 4 GiB and the second member's offset needs zip64.
+    Make(L"large.zip", work, out + L"\\large.zip", true, {big, a}, L"", 0);
     Make(L"large_secret.zip", work, out + L"\\large_secret.zip", true, {big, a}, L"s3cret pass", 1);
   }
   return failures == 0 ? 0 : 1;
