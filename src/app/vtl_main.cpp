@@ -5,6 +5,8 @@
 #include <commctrl.h>
 
 #include "cleanup/ui/cleanup_pages.h"
+#include "cleanup/ui/folder_cleaner_page.h"
+#include "cleanup/ui/recovery_page.h"
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
@@ -48,6 +50,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   if (!main.Create([&](const std::wstring& text) { splash.SetStatus(text); })) return 1;
   main.CreateSharedDialogs();
   vtl::CleanupPages cleanup(main);
+  vtl::RecoveryPage recovery(main);
+  vtl::FolderCleanerPage folderCleaner(main);
   instance.Publish(main.hwnd());
   splash.SetStatus(vtl::Language().GetMessage(L"sLoading"));
 

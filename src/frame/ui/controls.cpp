@@ -29,6 +29,7 @@ NativeClass NativeFor(ControlKind kind) {
     case ControlKind::ComboBox: return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP};
     case ControlKind::ListView:
       return {WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_BORDER};
+    case ControlKind::TreeView: return {WC_TREEVIEWW, WS_TABSTOP};
     case ControlKind::ProgressBar: return {PROGRESS_CLASSW, 0};
     case ControlKind::Animation: return {ANIMATE_CLASSW, ACS_TRANSPARENT | ACS_CENTER};
     case ControlKind::Image: return {L"STATIC", SS_BITMAP};

@@ -25,6 +25,7 @@ enum class ControlKind {
   Edit,
   ComboBox,
   ListView,
+  TreeView,
   GroupBox,     // container with a frame and a caption
   Panel,        // plain container (pages, notebooks, panels)
   Image,

@@ -1,0 +1,102 @@
+#include "cleanup/ui/folder_cleaner_page.h"
+
+#include <shellapi.h>
+
+#include "cleanup/foldercleaner.h"
+#include "cleanup/format.h"
+#include "frame/appfolder.h"
+#include "frame/fsutil.h"
+#include "frame/language.h"
+#include "frame/ui/listview.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/ui/prompts.h"
+
+namespace vtl {
+
+using ui::ControlKind;
+
+FolderCleanerPage::FolderCleanerPage(TfrmMain& main) : main_(main) {
+  HWND page = main_.PageHandle(Page::FolderCleaner);
+  ui::ControlSet& controls = main_.controls();
+  auto& list = controls.Add(ControlKind::ListView, L"lvFolderCleaner", page, 16, 8, 541, 316, L"",
+                            LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
+  list_ = list.hwnd;
+  ui::PrepareListView(list_, false);
+  SHFILEINFOW sfi{};
+  auto sys = reinterpret_cast<HIMAGELIST>(
+      ::SHGetFileInfoW(L"C:\\", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  ListView_SetImageList(list_, sys, LVSIL_SMALL);
+  auto button = [&](const wchar_t* name, int x, int w, std::function<void()> click) {
+    auto& b = controls.Add(ControlKind::Button, name, page, x, 332, w, 26,
+                           Language().GetText(name, L"Caption"));
+    ::SendMessageW(b.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
+    b.onClick = std::move(click);
+  };
+  button(L"btnFolderCleanerAddFolder", 16, 104, [this] { btnFolderCleanerAddFolderClick(); });
+  button(L"btnFolderCleanerRemoveFolder", 124, 90, [this] { btnFolderCleanerRemoveFolderClick(); });
+  button(L"btnFolderCleanerExploreFolder", 218, 90, [this] { btnFolderCleanerExploreFolderClick(); });
+  button(L"btnFolderCleanerEmptyFolder", 447, 110, [this] { btnFolderCleanerEmptyFolderClick(); });
+  main_.hooks.feature.push_back([this](std::wstring_view b) {
+    if (b == L"btnFolderCleaner") ShowFolderList();
+  });
+}
+
+void FolderCleanerPage::ShowFolderList() {
+  ui::SetColumns(list_, {{Language().GetText(L"lvFolderCleanerColumnName1", L"Caption"), 350}});
+  ui::ListUpdate update(list_);
+  ui::ClearRows(list_);
+  const int icon = GetFileTypeInfo(AppFolder()).icon;
+  for (const Record& r : main_.tables().FolderCleaner().ReadAll()) ui::AddRow(list_, r.Get(L"Folder"), icon);
+  ::SetFocus(list_);
+  if (ui::RowCount(list_) > 0) ui::SelectRow(list_, 0);
+}
+
+void FolderCleanerPage::btnFolderCleanerAddFolderClick() {
+  // This picker's title is fixed text.
+  auto folder = ui::PickFolder(main_.hwnd(), L"Select Folder");
+  if (!folder) return;
+  Record r;
+  r.Set(L"Folder", *folder);
+  main_.tables().FolderCleaner().Append(r);  // a failure to store still shows the row
+  ui::AddRow(list_, *folder, GetFileTypeInfo(AppFolder()).icon);
+}
+
+void FolderCleanerPage::btnFolderCleanerRemoveFolderClick() {
+  const int row = ui::SelectedRow(list_);
+  if (row < 0) return;
+  main_.tables().FolderCleaner().DeleteByValue(L"Folder", ui::CellText(list_, row, 0), Match::Exact,
+                                               Scope::All);
+  ui::DeleteRow(list_, row);
+}
+
+void FolderCleanerPage::btnFolderCleanerExploreFolderClick() {
+  const int row = ui::SelectedRow(list_);
+  if (row < 0) return;
+  ::ShellExecuteW(main_.hwnd(), L"explore", WithTrailingBackslash(ui::CellText(list_, row, 0)).c_str(),
+                  nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void FolderCleanerPage::btnFolderCleanerEmptyFolderClick() {
+  const int row = ui::SelectedRow(list_);
+  if (row < 0) return;
+  const TLanguage& lang = Language();
+  const std::wstring title = lang.GetText(L"Application", L"Caption");
+  if (ui::FlatMessageBox(main_.hwnd(), title, lang.GetMessage(L"FolderCleanerEmptyFolder"), 4,
+                         ui::iconQuestion) != ui::mrYes)
+    return;
+  const std::wstring folder = ui::CellText(list_, row, 0);
+  ui::TfrmPleaseWait& wait = main_.PleaseWait();
+  wait.ShowPleaseWait(lang.GetMessage(L"sCleaningEmptyFolder"), false);
+  const FolderCleanResult done =
+      EmptyListedFolder(folder, WorkControl{[] { ui::ProcessMessages(); }, nullptr});
+  // What the folder gave back: files in use stay and are not counted.
+  main_.AddCleaned(5, static_cast<long long>(done.files), static_cast<long long>(done.bytes));
+  wait.CloseWait();
+  ui::FlatShowMessage(main_.hwnd(), lang.GetMessage(L"FolderCleaned"));
+  std::wstring line = lang.GetMessage(L"S_Log_FolderCleaner_DeleteFolder");
+  const size_t at = line.find(L"%s");
+  if (at != std::wstring::npos) line.replace(at, 2, folder);
+  main_.AddActivityLine(line);
+}
+
+}  // namespace vtl

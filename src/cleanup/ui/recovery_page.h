@@ -1,0 +1,49 @@
+#pragma once
+// The page of securely deleted files: listed by day, restored or forgotten when ticked.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "cleanup/recovery.h"
+#include "frame/main/mainform.h"
+
+namespace vtl {
+
+class RecoveryPage {
+public:
+  explicit RecoveryPage(TfrmMain& main);
+  ~RecoveryPage();
+  RecoveryPage(const RecoveryPage&) = delete;
+  RecoveryPage& operator=(const RecoveryPage&) = delete;
+
+  void ShowRecoveryList();
+  void btnSelectAllRecoveryFilesClick() { CheckAll(true); }
+  void btnUnselectAllRecoveryFilesClick() { CheckAll(false); }
+  void btnRecoveryFilesClick();
+  void btnDeleteRecoveryFilesClick();
+
+  HWND Tree() const { return tree_; }
+  // File rows, in display order, with their ticks (tests and the handlers use them).
+  struct FileRow {
+    HTREEITEM item;
+    const TRecoveryFile* file;
+  };
+  std::vector<FileRow> FileRows() const;
+  bool IsChecked(HTREEITEM item) const;
+  void SetChecked(HTREEITEM item, bool on);
+
+private:
+  void CheckAll(bool on);
+  // Runs `act` on every ticked file row; rows it succeeds for are removed.
+  template <typename Act>
+  void ForEachTicked(Act act);
+
+  TfrmMain& main_;
+  HWND tree_ = nullptr;
+  HIMAGELIST images_ = nullptr;
+  std::vector<TRecoveryDay> days_;  // what the rows point into
+};
+
+}  // namespace vtl

@@ -1,0 +1,203 @@
+// The actions on found files, the restore page and the folder cleaner, driven through the
+// main window on real files.
+#include <gtest/gtest.h>
+
+#include <unzip.h>
+
+#include <set>
+
+#include "cleanup/disposal.h"
+#include "cleanup/ui/cleanup_pages.h"
+#include "cleanup/ui/folder_cleaner_page.h"
+#include "cleanup/ui/recovery_page.h"
+#include "frame/language.h"
+#include "frame/strings.h"
+#include "frame/ui/flatform.h"
+#include "frame/ui/listview.h"
+#include "support/fixtures.h"
+#include "support/scripted_prompts.h"
+#include "support/ui_helpers.h"
+
+using namespace vtl;
+
+namespace {
+
+class Actions : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
+    ASSERT_TRUE(main_.Create());
+    main_.CreateSharedDialogs();
+    pages_ = std::make_unique<CleanupPages>(main_);
+    recovery_ = std::make_unique<RecoveryPage>(main_);
+    main_.SetMode(mdLargeFiles);
+  }
+  void TearDown() override {
+    test::CancelWhenIdle();
+    Language().Unload();
+  }
+  // Puts files in the results list, ticking those marked so.
+  void List(std::initializer_list<std::pair<const wchar_t*, bool>> files) {
+    ResultsList& r = pages_->Results();
+    r.Clear();
+    for (const auto& [name, ticked] : files) {
+      test::WriteFile(dir_ / name, WideToUtf8(name));
+      TFile f;
+      f.Path = dir_.path() + L"\\";
+      f.Name = name;
+      f.Size = wcslen(name);
+      r.Add(std::move(f));
+      r.RowAt(r.Size() - 1).checked = ticked;
+    }
+    r.Refresh();
+  }
+  std::set<std::wstring> Listed() {
+    std::set<std::wstring> out;
+    for (size_t i = 0; i < pages_->Results().Size(); ++i) out.insert(pages_->Results().RowAt(i).file->Name);
+    return out;
+  }
+
+  test::TempDir dir_;
+  TfrmMain main_;
+  std::unique_ptr<CleanupPages> pages_;
+  std::unique_ptr<RecoveryPage> recovery_;
+};
+
+}  // namespace
+
+TEST_F(Actions, OnlyTickedFilesAreRemovedOrArchived) {
+  test::ScriptedPrompts user;
+  List({{L"a.txt", true}, {L"b.txt", false}, {L"c.txt", true}, {L"d.txt", false}});
+  user.AnswerNext(ui::mrNo);  // No: nothing changes
+  pages_->mnDeleteFilesClick();
+  EXPECT_EQ(Listed().size(), 4u);
+  EXPECT_TRUE(test::Exists(dir_ / L"a.txt"));
+
+  // Zip of the ticked rows: only they are in the archive.
+  const std::wstring zip = dir_ / L"out.zip";
+  test::WriteFile(dir_ / L"zip-name.txt", "");
+  std::wstring picked = zip;
+  struct Pick : test::ScriptedPrompts {
+    std::wstring path;
+    std::vector<std::wstring> PickFiles(HWND, const ui::FileDialogArgs& a) override {
+      EXPECT_TRUE(a.save);
+      return {path};
+    }
+  };
+  {
+    Pick pick;
+    pick.path = zip;
+    pick.AnswerNext(ui::mrOk);  // "BackupOK"
+    pages_->mnZipFilesClick();
+    EXPECT_EQ(pick.asked(), std::vector<std::wstring>{Language().GetMessage(L"BackupOK")});
+  }
+  unzFile uz = unzOpen64(WideToUtf8(zip).c_str());
+  ASSERT_NE(uz, nullptr);
+  std::set<std::string> members;
+  for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK; rc = unzGoToNextFile(uz)) {
+    char name[512];
+    unzGetCurrentFileInfo64(uz, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
+    std::string n = name;
+    members.insert(n.substr(n.find_last_of('/') + 1));
+  }
+  unzClose(uz);
+  EXPECT_EQ(members, (std::set<std::string>{"a.txt", "c.txt"}));
+
+  user.AnswerNext(ui::mrYes);
+  pages_->mnDeleteFilesClick();
+  EXPECT_EQ(Listed(), (std::set<std::wstring>{L"b.txt", L"d.txt"}));
+  EXPECT_FALSE(test::Exists(dir_ / L"a.txt"));
+  EXPECT_FALSE(test::Exists(dir_ / L"c.txt"));
+  EXPECT_TRUE(test::Exists(dir_ / L"b.txt"));
+  EXPECT_TRUE(test::Exists(dir_ / L"d.txt"));
+  EXPECT_EQ(main_.run().runFiles[2], 2);  // large-file results count as category 2
+
+  // Nothing ticked: Clean All only says so.
+  pages_->Results().CheckAllVisible(false);
+  user.AnswerNext(ui::mrOk);
+  pages_->btnScanResultsCleanAllClick();
+  EXPECT_EQ(user.asked().back(), Language().GetMessage(L"sNoSelectedFiles"));
+}
+
+TEST_F(Actions, SecureDeleteThenRestoreGivesTheFileBack) {
+  test::ScriptedPrompts user;
+  List({{L"keep-me.doc", true}});
+  const std::string original = test::ReadFile(dir_ / L"keep-me.doc");
+  user.AnswerNext(ui::mrYes);
+  pages_->mnSecureDeleteFilesClick();
+  EXPECT_FALSE(test::Exists(dir_ / L"keep-me.doc"));
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(main_.run().runFiles[2], 0);  // a secure deletion frees nothing yet
+
+  recovery_->ShowRecoveryList();
+  RecoveryPage::FileRow mine{};
+  for (const auto& row : recovery_->FileRows())
+    if (row.file->OriginalFileName == dir_ / L"keep-me.doc") mine = row;
+  ASSERT_NE(mine.file, nullptr);
+  recovery_->SetChecked(mine.item, true);
+  user.AnswerNext(ui::mrYes);
+  recovery_->btnRecoveryFilesClick();
+  EXPECT_EQ(test::ReadFile(dir_ / L"keep-me.doc"), original);
+  for (const auto& row : recovery_->FileRows())
+    EXPECT_NE(row.file->OriginalFileName, dir_ / L"keep-me.doc");
+}
+
+TEST_F(Actions, RestoreOntoATakenNameTouchesNeitherFile) {
+  test::ScriptedPrompts user;
+  List({{L"twin.txt", true}});
+  user.AnswerNext(ui::mrYes);
+  pages_->mnSecureDeleteFilesClick();
+  test::WriteFile(dir_ / L"twin.txt", "a new file of the same name");
+  recovery_->ShowRecoveryList();
+  RecoveryPage::FileRow mine{};
+  for (const auto& row : recovery_->FileRows())
+    if (row.file->OriginalFileName == dir_ / L"twin.txt") mine = row;
+  ASSERT_NE(mine.file, nullptr);
+  const std::wstring stored = mine.file->NewLocation + mine.file->NewFileName;
+  recovery_->SetChecked(mine.item, true);
+  user.AnswerNext(ui::mrYes);
+  recovery_->btnRecoveryFilesClick();
+  EXPECT_EQ(test::ReadFile(dir_ / L"twin.txt"), "a new file of the same name");
+  EXPECT_EQ(test::ReadFile(stored), "twin.txt");
+  // The row stays; forgetting it removes the record and keeps the stored file.
+  bool stillListed = false;
+  for (const auto& row : recovery_->FileRows()) stillListed |= row.item == mine.item;
+  EXPECT_TRUE(stillListed);
+  user.AnswerNext(ui::mrYes);
+  recovery_->btnDeleteRecoveryFilesClick();
+  EXPECT_TRUE(test::Exists(stored));
+  ::DeleteFileW(stored.c_str());
+}
+
+TEST_F(Actions, FolderCleanerEmptiesTheChosenFolderOnly) {
+  FolderCleanerPage cleaner(main_);
+  Table& table = main_.tables().FolderCleaner();
+  for (const Record& r : table.ReadAll()) table.Delete(r.RowId);
+  test::ScriptedPrompts user;
+  test::WriteFile(dir_ / L"junk\\a.tmp", "12345");
+  test::WriteFile(dir_ / L"junk\\sub\\b.tmp", "678");
+  ::SetFileAttributesW((dir_ / L"junk\\a.tmp").c_str(), FILE_ATTRIBUTE_READONLY);
+  user.PickNextFolder(dir_ / L"junk");
+  cleaner.btnFolderCleanerAddFolderClick();
+  ASSERT_EQ(ui::RowCount(cleaner.List()), 1);
+  ui::SelectRow(cleaner.List(), 0);
+
+  user.AnswerNext(ui::mrNo);
+  cleaner.btnFolderCleanerEmptyFolderClick();
+  EXPECT_TRUE(test::Exists(dir_ / L"junk\\a.tmp"));
+  EXPECT_TRUE(main_.run().activityLog.empty());
+
+  user.AnswerNext(ui::mrYes);
+  user.AnswerNext(ui::mrOk);  // "FolderCleaned"
+  cleaner.btnFolderCleanerEmptyFolderClick();
+  EXPECT_TRUE(test::Exists(dir_ / L"junk"));
+  EXPECT_FALSE(test::Exists(dir_ / L"junk\\a.tmp"));
+  EXPECT_FALSE(test::Exists(dir_ / L"junk\\sub"));
+  EXPECT_EQ(main_.run().runFiles[5], 2);
+  EXPECT_EQ(main_.run().runBytes[5], 8);
+  ASSERT_EQ(main_.run().activityLog.size(), 1u);
+  EXPECT_NE(main_.run().activityLog[0].find(dir_ / L"junk"), std::wstring::npos);
+
+  cleaner.btnFolderCleanerRemoveFolderClick();
+  EXPECT_TRUE(table.ReadAll().empty());
+}
