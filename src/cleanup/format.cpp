@@ -137,3 +137,14 @@ FileTypeInfo GetFileTypeInfo(const std::wstring& path) {
 }
 
 }  // namespace vtl
+
+namespace vtl {
+
+int FolderIconIndex() {
+  SHFILEINFOW sfi{};
+  ::SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &sfi, sizeof sfi,
+                   SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  return sfi.iIcon;
+}
+
+}  // namespace vtl

@@ -43,5 +43,7 @@ struct FileTypeInfo {
 // The shell's small icon and type name of the path's extension, whether or not the path
 // exists.
 FileTypeInfo GetFileTypeInfo(const std::wstring& path);
+// The system's small icon of a closed folder.
+int FolderIconIndex();
 
 }  // namespace vtl

@@ -34,6 +34,13 @@ protected:
   }
   void TearDown() override {
     test::CancelWhenIdle();
+    // Leave the recycle store and its list as they were: take back what these tests put there.
+    Table& records = main_.tables().RecoveryFiles();
+    for (const Record& r : records.ReadAll()) {
+      if (r.Get(L"OriginalFileName").rfind(dir_.path() + L"\\", 0) != 0) continue;
+      ::DeleteFileW((r.Get(L"NewLocation") + r.Get(L"NewFileName")).c_str());
+      records.Delete(r.RowId);
+    }
     Language().Unload();
   }
   // Puts files in the results list, ticking those marked so.
@@ -166,7 +173,7 @@ TEST_F(Actions, RestoreOntoATakenNameTouchesNeitherFile) {
   user.AnswerNext(ui::mrYes);
   recovery_->btnDeleteRecoveryFilesClick();
   EXPECT_TRUE(test::Exists(stored));
-  ::DeleteFileW(stored.c_str());
+  ::DeleteFileW(stored.c_str());  // forgotten files are no longer the store's list's to clean
 }
 
 TEST_F(Actions, FolderCleanerEmptiesTheChosenFolderOnly) {

@@ -8,7 +8,11 @@
 #include <string>
 
 #include "cleanup/ui/cleanup_pages.h"
+#include "cleanup/ui/folder_cleaner_page.h"
+#include "cleanup/ui/recovery_page.h"
+#include "cleanup/disposal.h"
 #include "frame/appfolder.h"
+#include "frame/ui/listview.h"
 #include "frame/language.h"
 #include "frame/main/about.h"
 #include "frame/main/mainform.h"
@@ -30,10 +34,18 @@ void Settle() {
   }
 }
 
+bool SaveRect(const RECT& rc, const std::wstring& name);
+
 bool SaveWindow(HWND wnd, const std::wstring& name) {
   Settle();
   RECT rc;
   ::GetWindowRect(wnd, &rc);
+  return SaveRect(rc, name);
+}
+
+void SaveScreen(const RECT& rc, const std::wstring& name) { SaveRect(rc, name); }
+
+bool SaveRect(const RECT& rc, const std::wstring& name) {
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
   HDC screen = ::GetDC(nullptr);
   HDC mem = ::CreateCompatibleDC(screen);
@@ -63,6 +75,8 @@ bool SaveWindow(HWND wnd, const std::wstring& name) {
   return f != INVALID_HANDLE_VALUE;
 }
 
+void SaveScreen(const RECT& rc, const std::wstring& name);
+
 std::wstring Two(int i) { return (i < 10 ? L"0" : L"") + std::to_wstring(i); }
 
 }  // namespace
@@ -89,7 +103,10 @@ int wmain(int argc, wchar_t** argv) {
 
   vtl::TfrmMain main;
   if (!main.Create()) return 1;
+  main.CreateSharedDialogs();
   vtl::CleanupPages cleanup(main);
+  vtl::RecoveryPage recovery(main);
+  vtl::FolderCleanerPage folderCleaner(main);
   main.ShowCentred(SW_SHOW);
   for (int i = 0; i < vtl::kPageCount; ++i) {
     const auto page = static_cast<vtl::Page>(i);
@@ -150,6 +167,59 @@ int wmain(int argc, wchar_t** argv) {
     vtl::ui::SetText(main[L"labScanTitle"], vtl::Language().GetMessage(L"sScanningDrives"));
     vtl::ui::SetText(main[L"labScanningFileName"], tree + L"\\Projects\\build\\");
     SaveWindow(main.hwnd(), L"scan_09_Scan");
+
+    // The results page with its menus, and the two dialogs it uses.
+    main.FeatureButtonClick(L"btnLargeFiles");
+    cleanup.StartScan();
+    cleanup.Results().CheckAllVisible(true);
+    vtl::ui::SelectRow(main[L"lvScanResults"], 1);
+    static HWND s_main;
+    s_main = main.hwnd();
+    ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      RECT rc;
+      ::GetWindowRect(s_main, &rc);
+      SaveScreen(rc, L"actions_01_RowMenu");
+      ::EndMenu();
+    });
+    RECT lr;
+    ::GetWindowRect(main[L"lvScanResults"], &lr);
+    cleanup.ShowRowMenu(POINT{lr.left + 120, lr.top + 60});
+    ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      RECT rc;
+      ::GetWindowRect(s_main, &rc);
+      SaveScreen(rc, L"actions_02_CleanAllMenu");
+      ::EndMenu();
+    });
+    RECT cb;
+    ::GetWindowRect(main[L"btnScanResultsCleanAll"], &cb);
+    ::SetCursorPos(cb.left + 10, cb.top - 70);
+    cleanup.btnScanResultsCleanAllClick();
+    cleanup.Filter().FlatShow();
+    SaveWindow(cleanup.Filter().hwnd(), L"actions_03_FilterDialog");
+    ::ShowWindow(cleanup.Filter().hwnd(), SW_HIDE);
+    vtl::Record folder;
+    folder.Set(L"Folder", tree + L"\\Downloads");
+    main.tables().OraganizeToFolders().Append(folder);
+    folder.Set(L"Folder", tree + L"\\Projects");
+    main.tables().OraganizeToFolders().Append(folder);
+    cleanup.Organize().FlatShow();
+    SaveWindow(cleanup.Organize().hwnd(), L"actions_04_OrganizeDialog");
+    ::ShowWindow(cleanup.Organize().hwnd(), SW_HIDE);
+
+    // A secure deletion, then the restore page and the folder cleaner page.
+    vtl::DisposeFile(tree + L"\\Reports\\budget.xls.bak", true, false, main.tables().RecoveryFiles());
+    vtl::DisposeFile(tree + L"\\Downloads\\installer.log.old", true, false, main.tables().RecoveryFiles());
+    main.GroupButtonClick(vtl::Group::RestoreDeleted);
+    SaveWindow(main.hwnd(), L"actions_05_RecoveryFiles");
+    vtl::Record clean;
+    clean.Set(L"Folder", tree + L"\\Downloads");
+    main.tables().FolderCleaner().Append(clean);
+    clean.Set(L"Folder", vtl::AppFolder() + L"Temp");
+    main.tables().FolderCleaner().Append(clean);
+    main.FeatureButtonClick(L"btnFolderCleaner");
+    SaveWindow(main.hwnd(), L"actions_06_FolderCleaner");
   }
   main.ShowPage(vtl::Page::MainForm);
 

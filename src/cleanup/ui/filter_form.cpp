@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "cleanup/format.h"
 #include "frame/language.h"
 #include "frame/ui/panel.h"
@@ -66,20 +68,32 @@ bool TfrmFilter::Create(HWND owner) {
     ui::SetChecked((*this)[L"chkName"], !ui::GetText((*this)[L"edName"]).empty());
   };
 
-  HWND byDate = group(L"grpByDate", 12, 114, w - 24, 206);
-  check(L"chkNotOlderThan", byDate, 10, 20, 200);
-  check(L"chkNewerThan", byDate, 226, 20, 200);
+  // The calendars take the size they need for the dialog font; the dialog follows them.
+  RECT need{0, 0, 0, 0};
+  {
+    HWND probe = ::CreateWindowExW(0, MONTHCAL_CLASSW, L"", WS_CHILD | MCS_WEEKNUMBERS, 0, 0, 10, 10,
+                                   hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    font(probe);
+    ::SendMessageW(probe, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&need));
+    ::DestroyWindow(probe);
+  }
+  const int calW = std::max<int>(need.right, 200), calH = std::max<int>(need.bottom, 150);
+  const int dateW = 10 + calW + 12 + calW + 10;
+  HWND byDate = group(L"grpByDate", 12, 114, dateW, calH + 56);
+  check(L"chkNotOlderThan", byDate, 10, 20, calW);
+  check(L"chkNewerThan", byDate, 10 + calW + 12, 20, calW);
   for (int i = 0; i < 2; ++i) {
     const std::wstring calName = L"MonthCalendar" + std::to_wstring(i + 1);
-    auto& cal = controls().Add(ControlKind::Other, calName, byDate, 10 + i * 216, 44, 206, 154);
-    ::DestroyWindow(cal.hwnd);
-    cal.hwnd = ::CreateWindowExW(0, MONTHCAL_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | MCS_WEEKNUMBERS,
-                                 10 + i * 216, 44, 206, 154, byDate, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    ::SetPropW(cal.hwnd, L"Vantrel.Control", &cal);
+    auto& cal = controls().Register(ControlKind::Other, calName,
+                                    ::CreateWindowExW(0, MONTHCAL_CLASSW, L"", WS_CHILD | WS_VISIBLE | MCS_WEEKNUMBERS,
+                                                      10 + i * (calW + 12), 44, calW, calH, byDate, nullptr,
+                                                      ::GetModuleHandleW(nullptr), nullptr));
     font(cal.hwnd);
   }
-
-  HWND bySize = group(L"grpBySize", 12, 324, w - 24, 82);
+  const int below = 114 + calH + 56 + 4;
+  // Everything under the calendars moves with them.
+  const int shift = below - 324;
+  HWND bySize = group(L"grpBySize", 12, 324 + shift, dateW, 82);
   check(L"chkSmallerThan", bySize, 10, 22, 130);
   smaller_ = ui::MakeDecimalSpin(controls(), L"edSmallerThan", bySize, 146, 21, 110, 0, 100.0, 0, 0.5);
   units(L"cmbSmallerThan", bySize, 264, 21);
@@ -87,7 +101,7 @@ bool TfrmFilter::Create(HWND owner) {
   larger_ = ui::MakeDecimalSpin(controls(), L"edLargenThan", bySize, 146, 49, 110, 0, 100.0, 0, 0.5);
   units(L"cmbLargenThan", bySize, 264, 49);
 
-  HWND bySafety = group(L"grpBySecurity", 12, 410, 300, 52);
+  HWND bySafety = group(L"grpBySecurity", 12, 410 + shift, 300, 52);
   check(L"chkSafe", bySafety, 10, 20, 90);
   check(L"chkWarning", bySafety, 104, 20, 90);
   check(L"chkCritical", bySafety, 198, 20, 90);
@@ -102,8 +116,15 @@ bool TfrmFilter::Create(HWND owner) {
   };
   button(L"btnOK", L"OK", w - 148, 420, ui::mrOk, BS_DEFPUSHBUTTON);
   button(L"btnCancel", L"Cancel", w - 78, 420, ui::mrCancel, 0);
-  ::SetWindowPos((*this)[L"btnOK"], nullptr, w - 160, 424, 70, 25, SWP_NOZORDER);
-  ::SetWindowPos((*this)[L"btnCancel"], nullptr, w - 84, 424, 70, 25, SWP_NOZORDER);
+  const int width = 12 + dateW + 12, height = 410 + shift + 52 + 16;
+  ::SetWindowPos(hwnd(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos((*this)[L"btnOK"], nullptr, width - 12 - 70 - 6 - 70, 410 + shift + 20, 70, 25, SWP_NOZORDER);
+  ::SetWindowPos((*this)[L"btnCancel"], nullptr, width - 12 - 70, 410 + shift + 20, 70, 25, SWP_NOZORDER);
+  ::SetWindowPos(CloseButton(), nullptr, width - 14 - 22, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  for (const wchar_t* g : {L"grpByName"})
+    ::SetWindowPos((*this)[g], nullptr, 0, 0, dateW, 52, SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos((*this)[L"edName"], nullptr, 0, 0, dateW - 160, 22, SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos((*this)[L"labKeepFiles"], nullptr, 0, 0, dateW, 18, SWP_NOMOVE | SWP_NOZORDER);
   return true;
 }
 

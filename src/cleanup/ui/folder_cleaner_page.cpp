@@ -45,7 +45,7 @@ void FolderCleanerPage::ShowFolderList() {
   ui::SetColumns(list_, {{Language().GetText(L"lvFolderCleanerColumnName1", L"Caption"), 350}});
   ui::ListUpdate update(list_);
   ui::ClearRows(list_);
-  const int icon = GetFileTypeInfo(AppFolder()).icon;
+  const int icon = FolderIconIndex();
   for (const Record& r : main_.tables().FolderCleaner().ReadAll()) ui::AddRow(list_, r.Get(L"Folder"), icon);
   ::SetFocus(list_);
   if (ui::RowCount(list_) > 0) ui::SelectRow(list_, 0);
@@ -58,7 +58,7 @@ void FolderCleanerPage::btnFolderCleanerAddFolderClick() {
   Record r;
   r.Set(L"Folder", *folder);
   main_.tables().FolderCleaner().Append(r);  // a failure to store still shows the row
-  ui::AddRow(list_, *folder, GetFileTypeInfo(AppFolder()).icon);
+  ui::AddRow(list_, *folder, FolderIconIndex());
 }
 
 void FolderCleanerPage::btnFolderCleanerRemoveFolderClick() {

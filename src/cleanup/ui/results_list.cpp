@@ -159,7 +159,7 @@ void ResultsList::SortBySize() {
 void ResultsList::EnsureShellInfo(Row& row) const {
   if (row.icon >= 0 || !row.file) return;
   if (columns_ == ResultColumns::EmptyFolders) {
-    row.icon = GetFileTypeInfo(AppFolder()).icon;
+    row.icon = FolderIconIndex();
     return;
   }
   FileTypeInfo info = GetFileTypeInfo(row.file->Path + row.file->Name);
