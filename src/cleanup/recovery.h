@@ -44,7 +44,9 @@ enum class RestoreResult : int {
 
 // Moves the stored file back to its original path with a rename (never a copy, never
 // over an existing file) and deletes its record. Anything but Ok except RecordKept leaves
-// the stored file, the record and whatever is at the original path as they were.
+// the stored file, the record and whatever is at the original path as they were. Only Ok
+// takes the row off the restore list; after RecordKept the row stays although the file is
+// back. The former folder is not made again: a file whose folder is gone stays stored.
 RestoreResult RestoreFile(const TRecoveryFile& file, Table& recoveryFiles);
 
 // Deletes the record of the file: the record with the file's RowId when that record still
