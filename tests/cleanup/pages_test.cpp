@@ -315,3 +315,31 @@ TEST_F(Scans, HeaderClickSortsBySize) {
   r.OnNotify(&click.hdr);
   EXPECT_EQ(r.VisibleFile(0)->Size, 300u);
 }
+
+TEST_F(Scans, AllowedDuplicatesListAndMatchingChoice) {
+  Table& t = main_.tables().Duplicates();
+  for (const Record& r : t.ReadAll()) t.Delete(r.RowId);
+  for (const wchar_t* p : {L"*.dll", L"*.dll", L"thumbs.db"}) {
+    Record r;
+    r.Set(L"FileName", p);
+    t.Append(r);
+  }
+  main_.FeatureButtonClick(L"btnDuplicateFiles");
+  EXPECT_EQ(pages_->AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"*.dll", L"thumbs.db"}));
+  EXPECT_EQ(ui::GetText(main_[L"labCleanOptionsTitleDescription"]),
+            Language().GetMessage(L"sOptionsDuplicateFiles"));
+  EXPECT_TRUE(ui::IsChecked(main_[L"chkDupFileNameAndSize"]));
+  EXPECT_FALSE(ui::IsChecked(main_[L"chkDupFileNameOnly"]));
+
+  ui::SelectRow(main_[L"lvDuplicatesOptions"], 0);
+  pages_->btnDeleteAllowedDuplicatesClick();  // the first record of that text only
+  EXPECT_EQ(pages_->AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"thumbs.db"}));
+
+  test::WhenIdle([] {
+    HWND dlg = test::ActivePopup();
+    ::SendMessageW(ui::FindControl(dlg, L"btnOk"), BM_CLICK, 0, 0);  // an empty pattern is kept too
+  });
+  pages_->btnAddAllowedDuplicatesClick();
+  EXPECT_EQ(pages_->AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"thumbs.db", L""}));
+  for (const Record& r : t.ReadAll()) t.Delete(r.RowId);
+}

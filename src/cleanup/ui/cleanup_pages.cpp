@@ -182,6 +182,55 @@ void CleanupPages::BuildOptionsPages() {
     ::SendMessageW(periods.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
   ::SendMessageW(periods.hwnd, CB_SETCURSEL, apYears, 0);
+
+  HWND dups = main_.OptionsPageHandle(OptionsPage::DuplicatesFiles);
+  auto& allowed = controls_.Add(ControlKind::ListView, L"lvDuplicatesOptions", dups, 16, 0, 420, 262,
+                                L"", LVS_SINGLESEL);
+  allowed_ = allowed.hwnd;
+  ui::PrepareListView(allowed_, false);
+  ui::SetColumns(allowed_, {{Caption(L"lvDuplicatesOptionsColumn1"), 410}});
+  Button(L"btnAddAllowedDuplicates", dups, 16, 272, 96, [this] { btnAddAllowedDuplicatesClick(); });
+  Button(L"btnDeleteAllowedDuplicates", dups, 118, 272, 96, [this] { btnDeleteAllowedDuplicatesClick(); });
+  int y = 8;
+  for (const wchar_t* name : {L"chkDupFileNameOnly", L"chkDupFileNameAndSize", L"chkDupSameContent"}) {
+    auto& radio = controls_.Add(ControlKind::RadioButton, name, dups, 446, y, 120, 20, Caption(name),
+                                y == 8 ? WS_GROUP : 0);
+    UseFont(radio.hwnd, ui::UiFont());
+    y += 26;
+  }
+  // Matching by name and size is the choice at every start.
+  ui::SetChecked(controls_[L"chkDupFileNameAndSize"], true);
+  main_.hooks.feature.push_back([this](std::wstring_view button) {
+    if (button != L"btnDuplicateFiles") return;
+    ReloadAllowedDuplicates();
+    ui::SetText(controls_[L"labCleanOptionsTitleDescription"],
+                Language().GetMessage(L"sOptionsDuplicateFiles"));
+  });
+}
+
+void CleanupPages::ReloadAllowedDuplicates() {
+  ui::ListUpdate update(allowed_);
+  ui::ClearRows(allowed_);
+  for (const Record& r : main_.tables().Duplicates().ReadAll()) ui::AddRow(allowed_, r.Get(L"FileName"));
+}
+
+std::vector<std::wstring> CleanupPages::AllowedDuplicates() const {
+  std::vector<std::wstring> out;
+  for (int i = 0; i < ui::RowCount(allowed_); ++i) out.push_back(ui::CellText(allowed_, i, 0));
+  return out;
+}
+
+void CleanupPages::btnAddAllowedDuplicatesClick() {
+  AddAllowedDuplicate(main_.hwnd(), main_.tables().Duplicates());
+  ReloadAllowedDuplicates();
+}
+
+void CleanupPages::btnDeleteAllowedDuplicatesClick() {
+  const int row = ui::SelectedRow(allowed_);
+  if (row < 0) return;
+  if (main_.tables().Duplicates().DeleteByValue(L"FileName", ui::CellText(allowed_, row, 0), Match::Exact,
+                                                Scope::FirstOnly) > 0)
+    ReloadAllowedDuplicates();
 }
 
 void CleanupPages::ReloadJunkPatterns() {
@@ -270,6 +319,7 @@ void CleanupPages::StartScan() {
   settings.mode = mode;
   for (int i = 0; i < ui::RowCount(patterns_); ++i)
     settings.junkPatterns.push_back(ui::CellText(patterns_, i, 0));
+  settings.allowedDuplicates = AllowedDuplicates();
   settings.sizeLimit = LargeLimit();
   settings.ageDays = OldAgeDays();
   ::GetLocalTime(&settings.today);

@@ -41,6 +41,10 @@ public:
   void btnAddJunkFilesOptionClick();
   void btnDeleteJunkFilesOptionsClick();
   std::wstring JunkMaskText() const;
+  void ReloadAllowedDuplicates();
+  void btnAddAllowedDuplicatesClick();
+  void btnDeleteAllowedDuplicatesClick();
+  std::vector<std::wstring> AllowedDuplicates() const;
   uint64_t LargeLimit() const;
   int OldAgeDays() const;
   ui::DecimalSpin& LargeValue() { return large_; }
@@ -107,7 +111,7 @@ private:
 
   TfrmMain& main_;
   ui::ControlSet& controls_;
-  HWND drives_ = nullptr, patterns_ = nullptr;
+  HWND drives_ = nullptr, patterns_ = nullptr, allowed_ = nullptr;
   ui::DecimalSpin large_, old_;
   TMatch matcher_;
   TTreeSearchEngine walker_;

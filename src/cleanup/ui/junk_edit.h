@@ -1,20 +1,41 @@
 #pragma once
-// The dialog that adds one junk-file pattern with its description.
+// The small dialogs that add one pattern to a list: a junk-file pattern with its
+// description, or an allowed duplicate.
 #include <string>
+#include <vector>
 
 #include "frame/ui/flatform.h"
 
 namespace vtl {
 
-class TfrmJunkFilesOptionsEdit : public ui::TFlatForm {
+class Table;
+
+// A skinned dialog of labelled edit fields with OK and Cancel.
+class TfrmFieldsEdit : public ui::TFlatForm {
 public:
-  bool Create(HWND owner);
-  std::wstring Extension() const;
-  std::wstring Description() const;
+  struct Field {
+    std::wstring labelName, labelText, editName;
+  };
+  bool Create(HWND owner, const std::wstring& formName, const std::wstring& caption,
+              const std::vector<Field>& fields);
+  std::wstring Value(const std::wstring& editName) const;
 };
 
-// Shows the dialog; on OK appends the pattern exactly as typed. True when one was added.
-class Table;
+class TfrmJunkFilesOptionsEdit : public TfrmFieldsEdit {
+public:
+  bool Create(HWND owner);
+  std::wstring Extension() const { return Value(L"edExtension"); }
+  std::wstring Description() const { return Value(L"edDescription"); }
+};
+
+class TfrmDuplicatesOptionsEdit : public TfrmFieldsEdit {
+public:
+  bool Create(HWND owner);
+  std::wstring FileName() const { return Value(L"edFileName"); }
+};
+
+// Show the dialog; on OK append what was typed, exactly. True when a record was added.
 bool AddJunkPattern(HWND owner, Table& junkFiles);
+bool AddAllowedDuplicate(HWND owner, Table& duplicates);
 
 }  // namespace vtl
