@@ -47,30 +47,6 @@ void TfrmAbout::CloseAbout() { done_ = true; }
 
 LRESULT TfrmAbout::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(hwnd(), &ps);
-      RECT rc;
-      ::GetClientRect(hwnd(), &rc);
-      ::FillRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-      ui::DrawBitmap(dc, picture_.get(), 0, 0);
-      ::SetBkMode(dc, TRANSPARENT);
-      ::SetTextColor(dc, RGB(30, 50, 80));
-      RECT text{24, rc.bottom - 130, rc.right - 24, rc.bottom - 10};
-      ::SelectObject(dc, big_.get());
-      ::DrawTextW(dc, L"Vantrel 2  \x2014  version 2.0", -1, &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-      text.top += 24;
-      ::SelectObject(dc, small_.get());
-      ::DrawTextW(dc,
-                  L"Finds and removes wasted disk space, erases browsing traces, backs up your "
-                  L"files and keeps your system tidy.\r\n\r\nCopyright \x00A9 2026 Vantrel. "
-                  L"Click anywhere to close.",
-                  -1, &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-      ::EndPaint(hwnd(), &ps);
-      return 0;
-    }
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
       CloseAbout();
@@ -82,7 +58,24 @@ LRESULT TfrmAbout::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       CloseAbout();
       return 0;
   }
-  return Default(msg, wp, lp);
+  return PaintedWindow::WndProc(msg, wp, lp);
+}
+
+void TfrmAbout::Paint(HDC dc, const RECT& rc) {
+  ::FillRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ui::DrawBitmap(dc, picture_.get(), 0, 0);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, RGB(30, 50, 80));
+  RECT text{24, rc.bottom - 130, rc.right - 24, rc.bottom - 10};
+  ::SelectObject(dc, big_.get());
+  ::DrawTextW(dc, L"Vantrel 2  \x2014  version 2.0", -1, &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+  text.top += 24;
+  ::SelectObject(dc, small_.get());
+  ::DrawTextW(dc,
+              L"Finds and removes wasted disk space, erases browsing traces, backs up your "
+              L"files and keeps your system tidy.\r\n\r\nCopyright \x00A9 2026 Vantrel. "
+              L"Click anywhere to close.",
+              -1, &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
 }
 
 }  // namespace vtl

@@ -7,7 +7,7 @@
 
 namespace vtl {
 
-class TfrmAbout : public ui::Window {
+class TfrmAbout : public ui::PaintedWindow {
 public:
   bool Create(HWND owner);
   void ShowModal();
@@ -15,6 +15,7 @@ public:
 
 protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  void Paint(HDC dc, const RECT& rc) override;
 
 private:
   ui::Bitmap picture_;

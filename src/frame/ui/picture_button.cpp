@@ -10,6 +10,7 @@ namespace vtl::ui {
 bool PictureButton::Create(HWND parent, int x, int y, int w, int h, const Style& style,
                            const std::wstring& caption) {
   style_ = style;
+  doubleBuffered_ = true;  // hovering must not flicker
   if (!style_.font) style_.font = UiFont();
   LOGFONTW lf{};
   ::GetObjectW(style_.font, sizeof lf, &lf);
@@ -25,9 +26,7 @@ void PictureButton::SetPictures(HBITMAP normal, HBITMAP hover) {
   if (hwnd()) ::InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
-void PictureButton::Paint(HDC dc) {
-  RECT rc;
-  ::GetClientRect(hwnd(), &rc);
+void PictureButton::Paint(HDC dc, const RECT& rc) {
   // The parent paints what lies behind us, so the picture's key colour shows through.
   PaintParentBackground(hwnd(), dc);
 
@@ -76,25 +75,6 @@ void PictureButton::Paint(HDC dc) {
 
 LRESULT PictureButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(hwnd(), &ps);
-      RECT rc;
-      ::GetClientRect(hwnd(), &rc);
-      // Drawn off screen first so hovering does not flicker.
-      HDC mem = ::CreateCompatibleDC(dc);
-      HBITMAP bmp = ::CreateCompatibleBitmap(dc, rc.right, rc.bottom);
-      HGDIOBJ old = ::SelectObject(mem, bmp);
-      Paint(mem);
-      ::BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
-      ::SelectObject(mem, old);
-      ::DeleteObject(bmp);
-      ::DeleteDC(mem);
-      ::EndPaint(hwnd(), &ps);
-      return 0;
-    }
     case WM_MOUSEMOVE:
       if (!hover_) {
         hover_ = true;
@@ -125,7 +105,7 @@ LRESULT PictureButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SETTEXT: {
-      LRESULT r = Default(msg, wp, lp);
+      LRESULT r = PaintedWindow::WndProc(msg, wp, lp);
       ::InvalidateRect(hwnd(), nullptr, FALSE);
       return r;
     }
@@ -133,7 +113,7 @@ LRESULT PictureButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       Click();
       return 0;
   }
-  return Default(msg, wp, lp);
+  return PaintedWindow::WndProc(msg, wp, lp);
 }
 
 void PictureButton::Click() {

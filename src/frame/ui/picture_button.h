@@ -11,7 +11,7 @@
 
 namespace vtl::ui {
 
-class PictureButton : public Window {
+class PictureButton : public PaintedWindow {
 public:
   enum class Layout { PictureOnly, CaptionRight, CaptionBelow };
   struct Style {
@@ -34,7 +34,7 @@ protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
-  void Paint(HDC dc);
+  void Paint(HDC dc, const RECT& rc) override;
   void Click();
   Style style_;
   Bitmap normal_, hoverPic_;

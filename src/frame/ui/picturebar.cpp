@@ -32,49 +32,37 @@ int PictureBar::FilledWidth(long long pos, long long max, int width) {
   return static_cast<int>(static_cast<double>(pos) / static_cast<double>(max) * width);
 }
 
-LRESULT PictureBar::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(hwnd(), &ps);
-      RECT rc;
-      ::GetClientRect(hwnd(), &rc);
-      auto stretch = [&](HBITMAP bmp, int w) {
-        if (!bmp || w <= 0) return;
-        const SIZE s = BitmapSize(bmp);
-        MemoryDC mem(dc);
-        mem.Select(bmp);
-        ::SetStretchBltMode(dc, COLORONCOLOR);
-        ::StretchBlt(dc, 0, 0, w, rc.bottom, mem.get(), 0, 0,
-                     std::max<LONG>(1, static_cast<LONG>(static_cast<long long>(s.cx) * w / rc.right)), s.cy, SRCCOPY);
-      };
-      if (background_) {
-        stretch(background_.get(), rc.right);
-      } else {
-        ::FillRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-      }
-      const int filled = FilledWidth(pos_, max_, rc.right);
-      stretch(bar_.get(), filled);
-      if (max_ > 0) {
-        const long long pct = pos_ <= 0 ? 0 : pos_ >= max_ ? 100 : static_cast<long long>(static_cast<double>(pos_) * 100.0 / static_cast<double>(max_));
-        // A share too small to round to one percent still shows that there is one.
-        const std::wstring text = (pct == 0 && pos_ > 0) ? L"< 1%" : std::to_wstring(pct) + L"%";
-        ::SetBkMode(dc, TRANSPARENT);
-        ::SelectObject(dc, UiBoldFont());
-        RECT shadow = rc;
-        ::OffsetRect(&shadow, 1, 1);
-        ::SetTextColor(dc, RGB(255, 255, 255));
-        ::DrawTextW(dc, text.c_str(), -1, &shadow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        ::SetTextColor(dc, RGB(30, 50, 80));
-        ::DrawTextW(dc, text.c_str(), -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      }
-      ::EndPaint(hwnd(), &ps);
-      return 0;
-    }
+void PictureBar::Paint(HDC dc, const RECT& rc) {
+  auto stretch = [&](HBITMAP bmp, int w) {
+    if (!bmp || w <= 0) return;
+    const SIZE s = BitmapSize(bmp);
+    MemoryDC mem(dc);
+    mem.Select(bmp);
+    ::SetStretchBltMode(dc, COLORONCOLOR);
+    ::StretchBlt(dc, 0, 0, w, rc.bottom, mem.get(), 0, 0,
+                 std::max<LONG>(1, static_cast<LONG>(static_cast<long long>(s.cx) * w / rc.right)), s.cy, SRCCOPY);
+  };
+  if (background_) {
+    stretch(background_.get(), rc.right);
+  } else {
+    ::FillRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
   }
-  return Default(msg, wp, lp);
+  const int filled = FilledWidth(pos_, max_, rc.right);
+  stretch(bar_.get(), filled);
+  if (max_ > 0) {
+    const long long pct = pos_ <= 0 ? 0 : pos_ >= max_ ? 100 : static_cast<long long>(static_cast<double>(pos_) * 100.0 / static_cast<double>(max_));
+    // A share too small to round to one percent still shows that there is one.
+    const std::wstring text = (pct == 0 && pos_ > 0) ? L"< 1%" : std::to_wstring(pct) + L"%";
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SelectObject(dc, UiBoldFont());
+    RECT shadow = rc;
+    ::OffsetRect(&shadow, 1, 1);
+    ::SetTextColor(dc, RGB(255, 255, 255));
+    ::DrawTextW(dc, text.c_str(), -1, &shadow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::SetTextColor(dc, RGB(30, 50, 80));
+    RECT box = rc;
+    ::DrawTextW(dc, text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
 }
 
 }  // namespace vtl::ui

@@ -8,7 +8,7 @@
 
 namespace vtl::ui {
 
-class PictureBar : public Window {
+class PictureBar : public PaintedWindow {
 public:
   bool Create(HWND parent, int x, int y, int w, int h);
   void SetPictures(HBITMAP background, HBITMAP bar);  // takes ownership
@@ -20,7 +20,7 @@ public:
   static int FilledWidth(long long pos, long long max, int width);
 
 protected:
-  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  void Paint(HDC dc, const RECT& rc) override;
 
 private:
   Bitmap background_, bar_;

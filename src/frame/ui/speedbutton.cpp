@@ -113,10 +113,7 @@ void TRoundedFlatSpeedButton::Click() {
                  reinterpret_cast<LPARAM>(hwnd()));
 }
 
-void TRoundedFlatSpeedButton::Paint(HDC dc) {
-  RECT rc;
-  ::GetClientRect(hwnd(), &rc);
-  PaintParentBackground(hwnd(), dc);
+void TRoundedFlatSpeedButton::Paint(HDC dc, const RECT& rc) {  PaintParentBackground(hwnd(), dc);
 
   const SpeedState state = State();
   if (over_ || state == SpeedState::Down || state == SpeedState::Exclusive) {
@@ -145,15 +142,6 @@ void TRoundedFlatSpeedButton::Paint(HDC dc) {
 
 LRESULT TRoundedFlatSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(hwnd(), &ps);
-      Paint(dc);
-      ::EndPaint(hwnd(), &ps);
-      return 0;
-    }
     case WM_MOUSEMOVE:
       if (!over_ && enabled_) {
         if (g_hovered && g_hovered != this) {
@@ -187,7 +175,7 @@ LRESULT TRoundedFlatSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (enabled_) Click();
       return 0;
   }
-  return Default(msg, wp, lp);
+  return PaintedWindow::WndProc(msg, wp, lp);
 }
 
 }  // namespace vtl::ui

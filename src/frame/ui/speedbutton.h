@@ -19,7 +19,7 @@ struct GlyphChoice {
 };
 GlyphChoice ChooseGlyph(int numGlyphs, SpeedState state, bool mouseOver);
 
-class TRoundedFlatSpeedButton : public Window {
+class TRoundedFlatSpeedButton : public PaintedWindow {
 public:
   static constexpr COLORREF kColorFocused = 14805739;
   static constexpr COLORREF kColorDown = 12965593;
@@ -43,7 +43,7 @@ protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
-  void Paint(HDC dc);
+  void Paint(HDC dc, const RECT& rc) override;
   void Click();
   void ReleaseOthersOfGroup();
 

@@ -43,34 +43,27 @@ LRESULT ActivityIndicator::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       step_ = (step_ + 1) % 12;
       ::InvalidateRect(hwnd(), nullptr, FALSE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(hwnd(), &ps);
-      RECT rc;
-      ::GetClientRect(hwnd(), &rc);
-      PaintParentBackground(hwnd(), dc);
-      // Twelve dots on a circle; the lit one walks round, the ones behind it fade.
-      const double cx = rc.right / 2.0, cy = rc.bottom / 2.0, r = rc.right * 0.36;
-      const int dot = std::max(2, static_cast<int>(rc.right / 9));
-      for (int i = 0; i < 12; ++i) {
-        const int age = (step_ - i + 12) % 12;
-        const int fade = running_ ? std::min(age * 18, 190) : 190;
-        Brush b(::CreateSolidBrush(RGB(26 + fade * 3 / 4, 115 + fade / 2, 170 + fade / 4)));
-        const double a = i * 3.14159265358979 / 6.0;
-        const int x = static_cast<int>(cx + r * std::sin(a)), y = static_cast<int>(cy - r * std::cos(a));
-        HGDIOBJ oldBrush = ::SelectObject(dc, b.get());
-        HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
-        ::Ellipse(dc, x - dot, y - dot, x + dot, y + dot);
-        ::SelectObject(dc, oldPen);
-        ::SelectObject(dc, oldBrush);
-      }
-      ::EndPaint(hwnd(), &ps);
-      return 0;
-    }
   }
-  return Default(msg, wp, lp);
+  return PaintedWindow::WndProc(msg, wp, lp);
+}
+
+void ActivityIndicator::Paint(HDC dc, const RECT& rc) {
+  PaintParentBackground(hwnd(), dc);
+  // Twelve dots on a circle; the lit one walks round, the ones behind it fade.
+  const double cx = rc.right / 2.0, cy = rc.bottom / 2.0, r = rc.right * 0.36;
+  const int dot = std::max(2, static_cast<int>(rc.right / 9));
+  for (int i = 0; i < 12; ++i) {
+    const int age = (step_ - i + 12) % 12;
+    const int fade = running_ ? std::min(age * 18, 190) : 190;
+    Brush b(::CreateSolidBrush(RGB(26 + fade * 3 / 4, 115 + fade / 2, 170 + fade / 4)));
+    const double a = i * 3.14159265358979 / 6.0;
+    const int x = static_cast<int>(cx + r * std::sin(a)), y = static_cast<int>(cy - r * std::cos(a));
+    HGDIOBJ oldBrush = ::SelectObject(dc, b.get());
+    HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    ::Ellipse(dc, x - dot, y - dot, x + dot, y + dot);
+    ::SelectObject(dc, oldPen);
+    ::SelectObject(dc, oldBrush);
+  }
 }
 
 // --- TfrmPleaseWait -----------------------------------------------------------------

@@ -15,7 +15,7 @@ namespace vtl::ui {
 
 // Draws a small spinning activity indicator; a stand-in for the system's search and
 // copy animations that every system shows the same way.
-class ActivityIndicator : public Window {
+class ActivityIndicator : public PaintedWindow {
 public:
   bool Create(HWND parent, int x, int y, int size);
   void Start();
@@ -23,6 +23,7 @@ public:
 
 protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  void Paint(HDC dc, const RECT& rc) override;
 
 private:
   int step_ = 0;

@@ -63,6 +63,29 @@ LRESULT CALLBACK Window::SharedProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   return result;
 }
 
+LRESULT PaintedWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg != WM_PAINT) return Default(msg, wp, lp);
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(hwnd(), &ps);
+  RECT rc;
+  ::GetClientRect(hwnd(), &rc);
+  if (doubleBuffered_ && rc.right > 0 && rc.bottom > 0) {
+    HDC mem = ::CreateCompatibleDC(dc);
+    HBITMAP bmp = ::CreateCompatibleBitmap(dc, rc.right, rc.bottom);
+    HGDIOBJ old = ::SelectObject(mem, bmp);
+    Paint(mem, rc);
+    ::BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+    ::SelectObject(mem, old);
+    ::DeleteObject(bmp);
+    ::DeleteDC(mem);
+  } else {
+    Paint(dc, rc);
+  }
+  ::EndPaint(hwnd(), &ps);
+  return 0;
+}
+
 void ProcessMessages() {
   MSG m;
   while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {

@@ -38,6 +38,16 @@ private:
   HWND hwnd_ = nullptr;
 };
 
+// A window of ours that draws itself: the background is never erased separately (no
+// flicker) and each WM_PAINT makes one Paint call, through an off-screen bitmap when
+// asked.
+class PaintedWindow : public Window {
+protected:
+  virtual void Paint(HDC dc, const RECT& client) = 0;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  bool doubleBuffered_ = false;
+};
+
 // Processes pending window messages once (the "pump" that long work calls between items).
 void ProcessMessages();
 
