@@ -26,3 +26,15 @@ add_library(vtl_minizip STATIC
 target_include_directories(vtl_minizip SYSTEM PUBLIC ${VTL_DEPS_DIR}/minizip)
 target_compile_options(vtl_minizip PRIVATE -w)
 target_link_libraries(vtl_minizip PUBLIC ZLIB::ZLIB)
+
+# xxHash, header only (compiled inline where it is used): Debian's libxxhash-dev header,
+# copied by scripts/setup. An installed package (vcpkg, MSYS2) is used when found.
+add_library(vtl_xxhash INTERFACE)
+find_package(xxHash CONFIG QUIET)
+if(xxHash_FOUND)
+  target_link_libraries(vtl_xxhash INTERFACE xxHash::xxhash)
+elseif(EXISTS ${VTL_DEPS_DIR}/xxhash/xxhash.h)
+  target_include_directories(vtl_xxhash SYSTEM INTERFACE ${VTL_DEPS_DIR}/xxhash)
+else()
+  message(FATAL_ERROR "xxhash.h missing: run scripts/setup")
+endif()

@@ -1,6 +1,7 @@
 #include "cleanup/scanrules.h"
 
 #include "cleanup/classify.h"
+#include "cleanup/duplicates.h"
 #include "cleanup/format.h"
 #include "frame/navigation.h"
 #include "frame/shortcut.h"
@@ -40,7 +41,7 @@ FileScanner::FileScanner(ScanSettings settings) : settings_(std::move(settings))
   switch (settings_.mode) {
     case mdJunkFiles: matcher_ = junk_; break;
     case mdBrokenLinks: matcher_.SetMask(L"*.lnk"); break;
-    case mdDuplicateFiles: matcher_.SetMaskFromList(settings_.allowedDuplicates); break;
+    case mdDuplicateFiles: matcher_ = AllowedDuplicatesMatcher(settings_.allowedDuplicates); break;
     default: break;
   }
   SYSTEMTIME midnight = settings_.today;

@@ -16,8 +16,9 @@ struct TFile {
   FILETIME LastWriteTime{};   // UTC
   std::uint8_t Safety = 0;    // 0 safe, 1 warning, 2 critical
   std::wstring LinkTarget;    // broken shortcuts: the target read from the shortcut
-  // Duplicate groups only; zero elsewhere. The group's members are owned by its row.
-  std::vector<TFile*> Duplicates;
+  // Duplicate groups only; zero elsewhere. The group record holds its members itself, so
+  // a group row owns everything it shows and a copied row never points into another.
+  std::vector<TFile> Duplicates;
   std::uint32_t DuplicateCount = 0;
   std::uint64_t DuplicateSize = 0;
 };

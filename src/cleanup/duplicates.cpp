@@ -1,0 +1,420 @@
+#include "cleanup/duplicates.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <numeric>
+
+#include "cleanup/walker.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace vtl {
+
+namespace {
+
+// By content: the head and the tail of a file are read first, because files of one size
+// that differ at all mostly differ there already; only files that agree there are read in
+// full, in large sequential pieces.
+constexpr std::size_t kEdgeBlock = 4096;
+constexpr std::size_t kChunk = 1 << 20;
+
+wchar_t UpperAtoZ(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+
+// The code that orders the group list: the first character, a to z upper-cased. Codes
+// are whole UTF-16 units, so a name starting with any character has its own place.
+unsigned FirstCode(const std::wstring& name) {
+  return name.empty() ? 0u : static_cast<unsigned>(UpperAtoZ(name[0]));
+}
+
+bool ExistsAsFile(const std::wstring& path) {
+  const DWORD a = ::GetFileAttributesW(ExtendedPath(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// A plain record of one file: the group fields stay zero.
+TFile PlainCopy(const TFile& f) {
+  TFile out;
+  out.Path = f.Path;
+  out.Name = f.Name;
+  out.Size = f.Size;
+  out.LastWriteTime = f.LastWriteTime;
+  out.Safety = f.Safety;
+  return out;
+}
+
+class Handle {
+public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { if (ok()) ::CloseHandle(h_); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool ok() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+
+private:
+  HANDLE h_;
+};
+
+HANDLE OpenForReading(const TFile& f) {
+  // Others may go on using the file; it is only read.
+  return ::CreateFileW(ExtendedPath(f.Path + f.Name).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// Reads exactly n bytes at the current position.
+bool ReadExactly(HANDLE h, char* buf, std::size_t n) {
+  while (n > 0) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+    if (!::ReadFile(h, buf, want, &got, nullptr) || got == 0) return false;
+    buf += got;
+    n -= got;
+  }
+  return true;
+}
+
+bool SeekTo(HANDLE h, std::uint64_t pos) {
+  LARGE_INTEGER li;
+  li.QuadPart = static_cast<LONGLONG>(pos);
+  return ::SetFilePointerEx(h, li, nullptr, FILE_BEGIN) != 0;
+}
+
+struct Hash128 {
+  std::uint64_t lo = 0, hi = 0;
+  bool operator==(const Hash128&) const = default;
+  bool operator<(const Hash128& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+};
+
+Hash128 ToHash(XXH128_hash_t h) { return {h.low64, h.high64}; }
+
+// What the first look at a candidate tells: which file it is on its volume (hard links of
+// one file share it), and the hash of its edges (its whole content when it is small).
+struct FirstLook {
+  bool ok = false;
+  std::uint64_t volume = 0, index = 0;
+  Hash128 edges;
+  bool edgesAreAll = false;
+};
+
+FirstLook LookAt(const TFile& f, std::vector<char>& buf) {
+  FirstLook out;
+  Handle h(OpenForReading(f));
+  if (!h.ok()) return out;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(h.get(), &info)) {
+    out.volume = info.dwVolumeSerialNumber;
+    out.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    const std::uint64_t now = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (now != f.Size) return out;  // changed since the walk: not what the scan saw
+  }
+  if (f.Size <= 2 * kEdgeBlock) {
+    if (!ReadExactly(h.get(), buf.data(), static_cast<std::size_t>(f.Size))) return out;
+    out.edges = ToHash(XXH3_128bits(buf.data(), static_cast<std::size_t>(f.Size)));
+    out.edgesAreAll = true;
+  } else {
+    if (!ReadExactly(h.get(), buf.data(), kEdgeBlock)) return out;
+    if (!SeekTo(h.get(), f.Size - kEdgeBlock)) return out;
+    if (!ReadExactly(h.get(), buf.data() + kEdgeBlock, kEdgeBlock)) return out;
+    out.edges = ToHash(XXH3_128bits(buf.data(), 2 * kEdgeBlock));
+  }
+  out.ok = true;
+  return out;
+}
+
+struct XxhState {
+  XXH3_state_t* s = XXH3_createState();
+  ~XxhState() { XXH3_freeState(s); }
+  XxhState(const XxhState&) = delete;
+  XxhState& operator=(const XxhState&) = delete;
+  XxhState() = default;
+};
+
+// The hash of the whole file, read once from start to end. Stops (false) when work is
+// stopped, when the file cannot be read, or when it no longer has the size the walk saw.
+bool HashWhole(const TFile& f, std::vector<char>& buf, XXH3_state_t* st, const WorkControl& work,
+               Hash128& out) {
+  Handle h(OpenForReading(f));
+  if (!h.ok() || XXH3_128bits_reset(st) != XXH_OK) return false;
+  std::uint64_t left = f.Size;
+  while (left > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+    if (!ReadExactly(h.get(), buf.data(), n)) return false;
+    XXH3_128bits_update(st, buf.data(), n);
+    left -= n;
+    // A big file must not freeze the window nor ignore Stop.
+    work.Pump();
+    if (work.Stopped()) return false;
+  }
+  DWORD extra = 0;
+  char probe;
+  if (::ReadFile(h.get(), &probe, 1, &extra, nullptr) && extra != 0) return false;  // grew
+  out = ToHash(XXH3_128bits_digest(st));
+  return true;
+}
+
+// Splits idx (positions into files) into runs that share a key, keeping the order found
+// inside each run; runs of one are dropped.
+template <class Key, class KeyOf>
+std::vector<std::vector<std::size_t>> SplitBy(const std::vector<std::size_t>& idx, KeyOf keyOf) {
+  std::map<Key, std::vector<std::size_t>> by;
+  for (std::size_t i : idx) by[keyOf(i)].push_back(i);
+  std::vector<std::vector<std::size_t>> out;
+  for (auto& [k, v] : by)
+    if (v.size() >= 2) out.push_back(std::move(v));
+  return out;
+}
+
+std::unique_ptr<TFile> MakeGroup(const std::vector<TFile>& files, const std::vector<std::size_t>& idx) {
+  auto g = std::make_unique<TFile>(PlainCopy(files[idx[0]]));
+  g->DuplicateCount = 1;
+  g->DuplicateSize = g->Size;
+  for (std::size_t k = 1; k < idx.size(); ++k) {
+    g->Duplicates.push_back(PlainCopy(files[idx[k]]));
+    ++g->DuplicateCount;
+    g->DuplicateSize += files[idx[k]].Size;
+  }
+  return g;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() &&
+         ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+std::wstring DuplicateNameKey(std::wstring_view name) {
+  std::wstring key(name);
+  for (auto& c : key) c = UpperAtoZ(c);
+  return key;
+}
+
+TMatch AllowedDuplicatesMatcher(const std::vector<std::wstring>& patterns) {
+  std::vector<std::wstring> kept;
+  for (const auto& p : patterns)
+    if (p.find_first_not_of(L" \t\r\n") != std::wstring::npos) kept.push_back(p);
+  TMatch m;
+  m.SetMaskFromList(kept);
+  return m;
+}
+
+DuplicateFinder::DuplicateFinder(DuplicateMode mode) : mode_(mode) {}
+
+void DuplicateFinder::SetMode(DuplicateMode mode) {
+  if ((mode == DuplicateMode::SameContent) != (mode_ == DuplicateMode::SameContent)) Clear();
+  mode_ = mode;
+}
+
+void DuplicateFinder::SetAllowed(const std::vector<std::wstring>& patterns) {
+  allowed_ = AllowedDuplicatesMatcher(patterns);
+}
+
+void DuplicateFinder::Clear() {
+  opened_.clear();
+  latest_.clear();
+  candidates_.clear();
+}
+
+std::size_t DuplicateFinder::Held() const {
+  return mode_ == DuplicateMode::SameContent ? candidates_.size() : opened_.size();
+}
+
+void DuplicateFinder::MatchDuplicate(TFile&& file) {
+  try {
+    if (allowed_.MatchesName(file.Name) && !file.Name.empty()) return;
+    if (mode_ == DuplicateMode::SameContent) {
+      // An empty file holds nothing to free, and every empty file "equals" every other.
+      if (file.Size == 0) return;
+      candidates_.push_back(PlainCopy(file));
+      return;
+    }
+    MatchName(std::move(file));
+  } catch (...) {
+    // One file that cannot be kept (out of memory) is left out; the scan goes on.
+  }
+}
+
+void DuplicateFinder::MatchName(TFile&& file) {
+  std::wstring key = DuplicateNameKey(file.Name);
+  auto it = latest_.find(key);
+  // Only the group opened last for a name is asked, as the group list finds it first.
+  if (it != latest_.end()) {
+    TFile& group = *opened_[it->second];
+    if (mode_ == DuplicateMode::NameOnly || group.Size == file.Size) {
+      group.Duplicates.push_back(PlainCopy(file));
+      ++group.DuplicateCount;
+      group.DuplicateSize += file.Size;
+      return;
+    }
+  }
+  auto g = std::make_unique<TFile>(PlainCopy(file));
+  g->DuplicateCount = 1;
+  g->DuplicateSize = g->Size;
+  opened_.push_back(std::move(g));
+  if (it != latest_.end()) it->second = opened_.size() - 1;
+  else latest_.emplace(std::move(key), opened_.size() - 1);
+}
+
+std::vector<std::unique_ptr<TFile>> DuplicateFinder::Complete(const WorkControl& work,
+                                                              ProgressSink* progress) {
+  std::vector<std::unique_ptr<TFile>> out;
+  try {
+    out = mode_ == DuplicateMode::SameContent ? CompleteByContent(work, progress)
+                                              : CompleteByName(work, progress);
+  } catch (...) {
+    // Out of memory while completing: nothing half-made is shown.
+    out.clear();
+  }
+  Clear();
+  return out;
+}
+
+std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByName(const WorkControl& work,
+                                                                    ProgressSink* progress) {
+  if (progress) {
+    progress->SetMax(static_cast<long long>(opened_.size()));
+    progress->SetPosition(0);
+  }
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < opened_.size(); ++i) {
+    if (opened_[i]->DuplicateCount >= 2) kept.push_back(i);
+    if (progress) progress->SetPosition(static_cast<long long>(i + 1));
+    if ((i + 1) % 64 == 0) work.Pump();
+  }
+  // Rows of one first character stand together, the group opened last at their top.
+  std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+    const unsigned ca = FirstCode(opened_[a]->Name), cb = FirstCode(opened_[b]->Name);
+    return ca != cb ? ca < cb : a > b;
+  });
+  std::vector<std::unique_ptr<TFile>> out;
+  out.reserve(kept.size());
+  for (std::size_t i : kept) out.push_back(std::move(opened_[i]));
+  return out;
+}
+
+std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const WorkControl& work,
+                                                                       ProgressSink* progress) {
+  const std::vector<TFile>& files = candidates_;
+  std::vector<std::size_t> all(files.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  // Only a size shared by two files can hold a duplicate; nothing else is opened.
+  auto bySize = SplitBy<std::uint64_t>(all, [&](std::size_t i) { return files[i].Size; });
+  std::vector<std::size_t> toLook;
+  for (const auto& run : bySize) toLook.insert(toLook.end(), run.begin(), run.end());
+  // In the order found: neighbours on the disk are read one after the other.
+  std::sort(toLook.begin(), toLook.end());
+  if (progress) {
+    progress->SetMax(static_cast<long long>(toLook.size()));
+    progress->SetPosition(0);
+  }
+  long long step = 0;
+  auto advance = [&] {
+    if (progress) progress->SetPosition(++step);
+  };
+
+  std::vector<char> buf(kChunk);
+  std::vector<FirstLook> looks(files.size());
+  // After Stop nothing more is opened; only what was examined completely can form groups.
+  bool stopped = work.Stopped();
+  for (std::size_t i : toLook) {
+    if (stopped) break;
+    looks[i] = LookAt(files[i], buf);
+    advance();
+    work.Pump();
+    stopped = work.Stopped();
+  }
+
+  // Hard links of one file are one file: of each, the path found first stands for it.
+  std::vector<std::size_t> distinct;
+  {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> seen;
+    for (std::size_t i : toLook) {
+      if (!looks[i].ok) continue;
+      if (looks[i].index != 0 && !seen.emplace(std::make_pair(looks[i].volume, looks[i].index), i).second)
+        continue;
+      distinct.push_back(i);
+    }
+  }
+  auto byEdges = SplitBy<std::pair<std::uint64_t, Hash128>>(
+      distinct, [&](std::size_t i) { return std::make_pair(files[i].Size, looks[i].edges); });
+
+  std::vector<std::vector<std::size_t>> verified;
+  std::vector<std::size_t> toRead;
+  for (auto& run : byEdges) {
+    if (looks[run[0]].edgesAreAll) verified.push_back(std::move(run));
+    else toRead.insert(toRead.end(), run.begin(), run.end());
+  }
+  std::sort(toRead.begin(), toRead.end());
+  if (progress) progress->SetMax(static_cast<long long>(toLook.size() + toRead.size()));
+
+  std::vector<Hash128> whole(files.size());
+  std::vector<char> readOk(files.size(), 0);
+  {
+    XxhState st;
+    if (!st.s) return {};
+    for (std::size_t i : toRead) {
+      if (stopped) break;
+      readOk[i] = HashWhole(files[i], buf, st.s, work, whole[i]) ? 1 : 0;
+      advance();
+      stopped = work.Stopped();
+    }
+  }
+  std::vector<std::size_t> readable;
+  for (std::size_t i : toRead)
+    if (readOk[i]) readable.push_back(i);
+  auto byWhole = SplitBy<std::pair<std::uint64_t, Hash128>>(
+      readable, [&](std::size_t i) { return std::make_pair(files[i].Size, whole[i]); });
+  for (auto& run : byWhole) verified.push_back(std::move(run));
+
+  std::vector<std::unique_ptr<TFile>> out;
+  out.reserve(verified.size());
+  for (auto& run : verified) {
+    std::sort(run.begin(), run.end());
+    out.push_back(MakeGroup(files, run));
+  }
+  // The biggest waste first; equal ones in the order their first files were found.
+  std::vector<std::size_t> firsts(out.size());
+  for (std::size_t k = 0; k < out.size(); ++k) firsts[k] = verified[k][0];
+  std::vector<std::size_t> order(out.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const std::uint64_t wa = out[a]->DuplicateSize - out[a]->Size, wb = out[b]->DuplicateSize - out[b]->Size;
+    return wa != wb ? wa > wb : firsts[a] < firsts[b];
+  });
+  std::vector<std::unique_ptr<TFile>> sorted;
+  sorted.reserve(out.size());
+  for (std::size_t k : order) sorted.push_back(std::move(out[k]));
+  return sorted;
+}
+
+std::vector<TFile> GroupFiles(const TFile& group) {
+  std::vector<TFile> rows;
+  try {
+    if (ExistsAsFile(group.Path + group.Name)) rows.push_back(PlainCopy(group));
+    for (const auto& m : group.Duplicates)
+      if (ExistsAsFile(m.Path + m.Name)) rows.push_back(PlainCopy(m));
+  } catch (...) {
+    // Rows made so far are shown.
+  }
+  return rows;
+}
+
+bool RemovesEveryCopy(const TFile& group, const std::vector<std::wstring>& checkedPaths) {
+  const auto rows = GroupFiles(group);
+  if (rows.empty()) return false;
+  for (const auto& r : rows) {
+    const std::wstring full = r.Path + r.Name;
+    const bool checked = std::any_of(checkedPaths.begin(), checkedPaths.end(),
+                                     [&](const std::wstring& c) { return SamePath(c, full); });
+    if (!checked) return false;
+  }
+  return true;
+}
+
+}  // namespace vtl
