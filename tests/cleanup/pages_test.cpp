@@ -343,3 +343,42 @@ TEST_F(Scans, AllowedDuplicatesListAndMatchingChoice) {
   EXPECT_EQ(pages_->AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"thumbs.db", L""}));
   for (const Record& r : t.ReadAll()) t.Delete(r.RowId);
 }
+
+TEST_F(Scans, DuplicateGroupsFillTheResultsAndAContentGroupKeepsOneCopy) {
+  Table& t = main_.tables().Duplicates();
+  for (const Record& r : t.ReadAll()) t.Delete(r.RowId);
+  test::WriteFile(dir_ / L"1\\a.txt", "0123456789");
+  test::WriteFile(dir_ / L"2\\A.TXT", "0123456789");
+  test::WriteFile(dir_ / L"3\\a.txt", "012345678901");  // another size: a group of its own
+  test::WriteFile(dir_ / L"4\\copy.bin", "same bytes here");
+  test::WriteFile(dir_ / L"5\\other-name.bin", "same bytes here");
+  test::ScriptedPrompts user;
+  main_.FeatureButtonClick(L"btnDuplicateFiles");
+  Run(L"btnDuplicateFiles");
+  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  ASSERT_EQ(pages_->Groups().size(), 1u);
+  EXPECT_EQ(pages_->Groups()[0]->DuplicateCount, 2u);
+  EXPECT_EQ(pages_->Groups()[0]->DuplicateSize, 20u);
+  EXPECT_EQ(pages_->Results().Size(), 2u);  // the selected group's files
+  EXPECT_TRUE((::GetWindowLongW(main_[L"lvDuplicatesScanResults"], GWL_STYLE) & WS_VISIBLE) != 0);
+
+  // By content: the two .bin files whatever their names.
+  ::SendMessageW(main_[L"chkDupSameContent"], BM_CLICK, 0, 0);
+  Run(L"btnDuplicateFiles");
+  ASSERT_EQ(pages_->Groups().size(), 2u);  // the two 10-byte a.txt and the two .bin files
+  std::set<std::wstring> names;
+  ResultsList& r = pages_->Results();
+  for (size_t i = 0; i < r.Size(); ++i) names.insert(r.RowAt(i).file->Name);
+  EXPECT_EQ(r.Size(), 2u);
+
+  // Every copy ticked: the user is told and one copy stays.
+  r.CheckAllVisible(true);
+  user.AnswerNext(ui::mrYes);  // delete the checked files
+  user.AnswerNext(ui::mrOk);   // "one copy will be kept"
+  pages_->mnDeleteFilesClick();
+  EXPECT_EQ(user.asked().back(), Language().GetMessage(L"sDuplicateKeepOneCopy"));
+  int left = 0;
+  for (const auto& n : names)
+    for (const wchar_t* folder : {L"1\\", L"2\\", L"4\\", L"5\\"}) left += test::Exists(dir_ / (folder + n)) ? 1 : 0;
+  EXPECT_EQ(left, 1);
+}

@@ -302,6 +302,12 @@ void CleanupPages::PrepareResultsForMode() {
                       : mode == mdEmptyFolders ? ResultColumns::EmptyFolders
                                                : ResultColumns::Files);
   ShowArchiveActions(mode == mdLargeFiles || mode == mdOldFiles || mode == mdDuplicateFiles);
+  ShowDuplicateList(mode == mdDuplicateFiles);
+  if (mode == mdDuplicateFiles) {
+    const TLanguage& lang = Language();
+    ui::SetColumns(groupList_, {{lang.GetMessage(L"sFilename"), 100}, {lang.GetMessage(L"sCount"), 45},
+                                {lang.GetMessage(L"sSize"), 56}});
+  }
   const bool wasting = mode != mdEmptyFolders;
   ui::Show(controls_[L"labScanResultsWasting"], wasting);
   ui::Show(controls_[L"labScanResultsWastingValue"], wasting);
@@ -338,13 +344,20 @@ void CleanupPages::StartScan() {
   main_.ShowPage(Page::Scan);
 
   results_.Clear();
+  groups_.clear();
+  ui::ClearRows(groupList_);
+  finder_.Clear();
+  finder_.SetMode(ChosenDuplicateMode());
+  finder_.SetAllowed(AllowedDuplicates());
+  const bool duplicates = mode == mdDuplicateFiles;
   walker_.StopRequested = false;
   WorkControl work{[] { ui::ProcessMessages(); }, &walker_.StopRequested};
   try {
     RunFileScan(Targets(), scanner, walker_,
-                [this](TFile&& f) {
+                [this, duplicates](TFile&& f) {
                   if (onFound) onFound(f);
-                  results_.Add(std::move(f));
+                  if (duplicates) finder_.Add(std::move(f));
+                  else results_.Add(std::move(f));
                 },
                 work, &currentFolder_);
   } catch (...) {
@@ -352,6 +365,7 @@ void CleanupPages::StartScan() {
   }
   ::KillTimer(nullptr, kScanTimerId);
   indicator->Stop();
+  if (duplicates) FinishDuplicateScan();
   EndScan();
   scanning_ = false;
 }
@@ -418,6 +432,7 @@ void CleanupPages::BuildResultsPage() {
   results_.onOpen = [this](int) { lvScanResultsDblClick(); };
   results_.onMenu = [this](POINT pt) { ShowRowMenu(pt); };
   list.onNotify = [this](NMHDR* hdr) { return results_.OnNotify(hdr); };
+  BuildDuplicateList();
   Button(L"btnScanResultsSelectAll", page, 8, 300, 96, [this] { results_.CheckAllVisible(true); });
   Button(L"btnScanResultsUnSelectAll", page, 108, 300, 96, [this] { results_.CheckAllVisible(false); });
   Button(L"btnScaResultsFilter", page, 208, 300, 84, [this] { btnScaResultsFilterClick(); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cleanup/disposal.h"
+#include "cleanup/duplicates.h"
 #include "cleanup/matcher.h"
 #include "cleanup/scan.h"
 #include "cleanup/ui/filter_form.h"
@@ -84,6 +85,11 @@ public:
   void btnScanResultsCleanAllClick();
   void lvScanResultsDblClick();
   void ShowRowMenu(POINT screen);
+
+  // Duplicates.
+  DuplicateMode ChosenDuplicateMode() const;
+  void lvDuplicatesScanResultsItemSelectedChange(int row);
+  const std::vector<std::unique_ptr<TFile>>& Groups() const { return groups_; }
   TfrmOrganize& Organize() { return organize_; }
   const ui::PictureBar& Bar(int n) const { return *bars_[static_cast<size_t>(n - 1)]; }
 
@@ -105,6 +111,10 @@ private:
   int MakeArchive(std::wstring& archive, const std::vector<std::wstring>& files, bool withList,
                   const wchar_t* progressKey);
   void RunMenuCommand(unsigned id);
+  void BuildDuplicateList();
+  void ShowDuplicateList(bool show);
+  void FinishDuplicateScan();
+  bool KeepOneCopy();
   void EndScan();
   HWND Button(const wchar_t* name, HWND parent, int x, int y, int w, std::function<void()> onClick);
   HWND Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold = false);
@@ -117,6 +127,9 @@ private:
   TTreeSearchEngine walker_;
   ResultsList results_;
   std::array<ui::PictureBar*, 4> bars_{};
+  DuplicateFinder finder_;
+  std::vector<std::unique_ptr<TFile>> groups_;
+  HWND groupList_ = nullptr;
   TfrmFilter filter_;
   TfrmOrganize organize_;
   std::wstring currentFolder_;

@@ -82,6 +82,7 @@ void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* prog
     RefreshStatistics();
     return;
   }
+  KeepOneCopy();
   ui::TfrmProgress& progress = main_.Progress();
   progress.SetFileText(Language().GetMessage(progressKey));
   progress.SetMax(100);

@@ -1,0 +1,112 @@
+// The duplicate groups on the results page: the group list at the left, the files of the
+// chosen group in the results list, and the rule that a content group keeps one copy.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "cleanup/format.h"
+#include "cleanup/ui/cleanup_pages.h"
+#include "frame/language.h"
+#include "frame/ui/listview.h"
+#include "frame/ui/prompts.h"
+
+namespace vtl {
+
+using ui::ControlKind;
+
+namespace {
+constexpr int kGroupListWidth = 205;
+}
+
+void CleanupPages::BuildDuplicateList() {
+  HWND page = main_.PageHandle(Page::ScanResults);
+  auto& list = controls_.Add(ControlKind::ListView, L"lvDuplicatesScanResults", page, 8, 30,
+                             kGroupListWidth, 262, L"",
+                             LVS_SINGLESEL | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS);
+  groupList_ = list.hwnd;
+  ui::PrepareListView(groupList_, false);
+  SHFILEINFOW sfi{};
+  auto sys = reinterpret_cast<HIMAGELIST>(
+      ::SHGetFileInfoW(L"C:\\", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  ListView_SetImageList(groupList_, sys, LVSIL_SMALL);
+  list.onNotify = [this](NMHDR* hdr) -> LRESULT {
+    if (hdr->code == LVN_ITEMCHANGED) {
+      auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
+      if ((nm->uChanged & LVIF_STATE) && (nm->uNewState & LVIS_SELECTED) && !(nm->uOldState & LVIS_SELECTED))
+        lvDuplicatesScanResultsItemSelectedChange(nm->iItem);
+    }
+    return 0;
+  };
+  // The splitter is the gap between the two lists.
+  controls_.Add(ControlKind::Other, L"spScanResultsSplitter", page, 8 + kGroupListWidth, 30, 4, 262);
+  ShowDuplicateList(false);
+}
+
+void CleanupPages::ShowDuplicateList(bool show) {
+  ui::Show(groupList_, show);
+  ui::Show(controls_[L"spScanResultsSplitter"], show);
+  const int x = show ? 8 + kGroupListWidth + 4 : 8;
+  ::SetWindowPos(results_.hwnd(), nullptr, x, 30, 565 - x, 262, SWP_NOZORDER);
+}
+
+DuplicateMode CleanupPages::ChosenDuplicateMode() const {
+  if (ui::IsChecked(controls_[L"chkDupSameContent"])) return DuplicateMode::SameContent;
+  if (ui::IsChecked(controls_[L"chkDupFileNameOnly"])) return DuplicateMode::NameOnly;
+  return DuplicateMode::NameAndSize;
+}
+
+void CleanupPages::FinishDuplicateScan() {
+  const TLanguage& lang = Language();
+  ui::TfrmProgress& progress = main_.Progress();
+  const bool content = finder_.Mode() == DuplicateMode::SameContent;
+  progress.SetFileText(lang.GetMessage(content ? L"sDuplicateFilesComparing" : L"sDuplicateFilesSelecting"));
+  progress.SetAnimationVisible(false);
+  progress.SetCancelVisible(content);  // reading contents can take a while: it can be stopped
+  progress.SetPosition(0);
+  progress.ShowProgress(main_.hwnd());
+  bool stop = false;
+  progress.cancelArchive = [&stop] { stop = true; };
+  groups_ = finder_.Complete(WorkControl{[] { ui::ProcessMessages(); }, &stop}, &progress);
+  progress.cancelArchive = nullptr;
+
+  progress.SetFileText(lang.GetMessage(L"sDuplicateFilesPreparing"));
+  progress.SetMax(static_cast<long long>(groups_.size()));
+  ui::ListUpdate update(groupList_);
+  ui::ClearRows(groupList_);
+  long long done = 0;
+  for (const auto& g : groups_) {
+    const int row = ui::AddRow(groupList_, g->Name, GetFileTypeInfo(g->Path + g->Name).icon,
+                               reinterpret_cast<LPARAM>(g.get()));
+    ui::SetCell(groupList_, row, 1, std::to_wstring(g->DuplicateCount));
+    ui::SetCell(groupList_, row, 2, FormatSize(g->DuplicateSize, lang.GetMessage(L"sBytes")));
+    progress.SetPosition(++done);
+  }
+  progress.CloseProgress();
+  if (!groups_.empty()) ui::SelectRow(groupList_, 0);  // fills the results list
+}
+
+void CleanupPages::lvDuplicatesScanResultsItemSelectedChange(int row) {
+  auto* group = reinterpret_cast<TFile*>(ui::RowData(groupList_, row));
+  if (!group) return;
+  results_.Clear();
+  for (TFile& f : GroupFiles(*group)) results_.Add(std::move(f));
+  results_.Refresh();
+  RefreshStatistics();
+}
+
+bool CleanupPages::KeepOneCopy() {
+  // Only a content group is known to hold copies of one file; never remove its last one.
+  if (main_.Mode() != mdDuplicateFiles || finder_.Mode() != DuplicateMode::SameContent) return true;
+  auto* group = reinterpret_cast<TFile*>(ui::RowData(groupList_, ui::SelectedRow(groupList_)));
+  if (!group) return true;
+  std::vector<std::wstring> checked;
+  for (size_t i = 0; i < results_.Size(); ++i)
+    if (results_.RowAt(i).checked) checked.push_back(RowFullPath(*results_.RowAt(i).file));
+  if (!RemovesEveryCopy(*group, checked)) return true;
+  ui::FlatShowMessage(main_.hwnd(), Language().GetMessage(L"sDuplicateKeepOneCopy"));
+  if (results_.Size() > 0) results_.SetChecked(0, false);
+  return true;
+}
+
+}  // namespace vtl
