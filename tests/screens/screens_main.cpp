@@ -208,6 +208,19 @@ int wmain(int argc, wchar_t** argv) {
     SaveWindow(cleanup.Organize().hwnd(), L"actions_04_OrganizeDialog");
     ::ShowWindow(cleanup.Organize().hwnd(), SW_HIDE);
 
+    // Duplicates: the options and the groups after a content scan.
+    write(tree + L"\\Photos\\holiday.jpg", 2400000);
+    write(tree + L"\\Backup\\Photos\\holiday.jpg", 2400000);
+    write(tree + L"\\Downloads\\holiday (1).jpg", 2400000);
+    write(tree + L"\\Projects\\notes.txt", 1800);
+    write(tree + L"\\Backup\\notes.txt", 1800);
+    main.FeatureButtonClick(L"btnDuplicateFiles");
+    main.ShowPage(vtl::Page::CleanOptions);
+    SaveWindow(main.hwnd(), L"dups_01_Options");
+    ::SendMessageW(main[L"chkDupSameContent"], BM_CLICK, 0, 0);
+    cleanup.StartScan();
+    SaveWindow(main.hwnd(), L"dups_02_Groups");
+
     // A secure deletion, then the restore page and the folder cleaner page.
     vtl::DisposeFile(tree + L"\\Reports\\budget.xls.bak", true, false, main.tables().RecoveryFiles());
     vtl::DisposeFile(tree + L"\\Downloads\\installer.log.old", true, false, main.tables().RecoveryFiles());
