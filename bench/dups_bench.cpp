@@ -1,6 +1,6 @@
 // The "Same content" duplicate finder over one folder, without a window: the walker, the
 // duplicate scan's rules and the finder, exactly as the duplicates page runs them.
-//   dups_bench <folder> <sets file>
+//   dups_bench <folder> <sets file> [--no-pump]
 // Writes the duplicate sets to the sets file (UTF-8, one line per set: the full paths of
 // its files sorted and separated by a tab; the lines sorted) and prints the files seen,
 // the sets, the files in them, the seconds of the walk, of the verification and in all.
@@ -33,8 +33,9 @@ double Seconds(const LARGE_INTEGER& a, const LARGE_INTEGER& b, const LARGE_INTEG
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3 || ::GetFileAttributesW(argv[1]) == INVALID_FILE_ATTRIBUTES) {
-    std::fwprintf(stderr, L"usage: dups_bench <existing folder> <sets file>\n");
+  const bool pump = !(argc == 4 && std::wstring(argv[3]) == L"--no-pump");
+  if ((argc != 3 && pump) || ::GetFileAttributesW(argv[1]) == INVALID_FILE_ATTRIBUTES) {
+    std::fwprintf(stderr, L"usage: dups_bench <existing folder> <sets file> [--no-pump]\n");
     return 2;
   }
   const std::wstring folder = argv[1], setsFile = argv[2];
@@ -48,11 +49,12 @@ int wmain(int argc, wchar_t** argv) {
 
   bool stop = false;
   // A window's pump costs a PeekMessage; so does this one.
-  const vtl::WorkControl work{[] {
-                                MSG msg;
-                                while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-                              },
-                              &stop};
+  vtl::WorkControl work{[] {
+                          MSG msg;
+                          while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+                        },
+                        &stop};
+  if (!pump) work.pump = nullptr;
 
   LARGE_INTEGER freq, t0, t1, t2;
   ::QueryPerformanceFrequency(&freq);

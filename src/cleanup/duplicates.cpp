@@ -21,6 +21,31 @@ namespace {
 // full, in large sequential pieces.
 constexpr std::size_t kEdgeBlock = 4096;
 constexpr std::size_t kChunk = 1 << 20;
+// Files up to this size are read whole at the first look: opening a file costs more than
+// reading this much of it, so a second opening would cost more than the edge test saves.
+constexpr std::size_t kWholeAtFirstLook = 128 * 1024;
+// Pending window messages are processed at most this often (milliseconds): asking the
+// message queue once per small file would cost more than reading the file.
+constexpr ULONGLONG kPumpEveryMs = 15;
+
+// Pumps the window when enough time has passed since the last time.
+class Pacer {
+public:
+  explicit Pacer(const WorkControl& work) : work_(work), last_(::GetTickCount64()) {}
+  // True when work was stopped.
+  bool Tick() {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now - last_ >= kPumpEveryMs) {
+      work_.Pump();
+      last_ = ::GetTickCount64();
+    }
+    return work_.Stopped();
+  }
+
+private:
+  const WorkControl& work_;
+  ULONGLONG last_;
+};
 
 wchar_t UpperAtoZ(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
 
@@ -105,14 +130,20 @@ FirstLook LookAt(const TFile& f, std::vector<char>& buf) {
   FirstLook out;
   Handle h(OpenForReading(f));
   if (!h.ok()) return out;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(h.get(), &info)) {
-    out.volume = info.dwVolumeSerialNumber;
-    out.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    const std::uint64_t now = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (now != f.Size) return out;  // changed since the walk: not what the scan saw
+  FILE_STANDARD_INFO standard{};
+  if (::GetFileInformationByHandleEx(h.get(), FileStandardInfo, &standard, sizeof standard)) {
+    // Changed since the walk: not what the scan saw.
+    if (static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) != f.Size) return out;
+    // Only a file with more than one name can be a hard link of another candidate. The
+    // full identity asks the volume too, which costs far more than the file's own record
+    // on some systems, so it is fetched for those files only.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (standard.NumberOfLinks > 1 && ::GetFileInformationByHandle(h.get(), &info)) {
+      out.volume = info.dwVolumeSerialNumber;
+      out.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
   }
-  if (f.Size <= 2 * kEdgeBlock) {
+  if (f.Size <= kWholeAtFirstLook) {
     if (!ReadExactly(h.get(), buf.data(), static_cast<std::size_t>(f.Size))) return out;
     out.edges = ToHash(XXH3_128bits(buf.data(), static_cast<std::size_t>(f.Size)));
     out.edgesAreAll = true;
@@ -136,7 +167,7 @@ struct XxhState {
 
 // The hash of the whole file, read once from start to end. Stops (false) when work is
 // stopped, when the file cannot be read, or when it no longer has the size the walk saw.
-bool HashWhole(const TFile& f, std::vector<char>& buf, XXH3_state_t* st, const WorkControl& work,
+bool HashWhole(const TFile& f, std::vector<char>& buf, XXH3_state_t* st, Pacer& pacer,
                Hash128& out) {
   Handle h(OpenForReading(f));
   if (!h.ok() || XXH3_128bits_reset(st) != XXH_OK) return false;
@@ -147,8 +178,7 @@ bool HashWhole(const TFile& f, std::vector<char>& buf, XXH3_state_t* st, const W
     XXH3_128bits_update(st, buf.data(), n);
     left -= n;
     // A big file must not freeze the window nor ignore Stop.
-    work.Pump();
-    if (work.Stopped()) return false;
+    if (pacer.Tick()) return false;
   }
   DWORD extra = 0;
   char probe;
@@ -321,13 +351,13 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
   std::vector<char> buf(kChunk);
   std::vector<FirstLook> looks(files.size());
   // After Stop nothing more is opened; only what was examined completely can form groups.
+  Pacer pacer(work);
   bool stopped = work.Stopped();
   for (std::size_t i : toLook) {
     if (stopped) break;
     looks[i] = LookAt(files[i], buf);
     advance();
-    work.Pump();
-    stopped = work.Stopped();
+    stopped = pacer.Tick();
   }
 
   // Hard links of one file are one file: of each, the path found first stands for it.
@@ -360,9 +390,9 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
     if (!st.s) return {};
     for (std::size_t i : toRead) {
       if (stopped) break;
-      readOk[i] = HashWhole(files[i], buf, st.s, work, whole[i]) ? 1 : 0;
+      readOk[i] = HashWhole(files[i], buf, st.s, pacer, whole[i]) ? 1 : 0;
       advance();
-      stopped = work.Stopped();
+      stopped = pacer.Tick();
     }
   }
   std::vector<std::size_t> readable;

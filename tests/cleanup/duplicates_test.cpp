@@ -328,13 +328,14 @@ TEST(DuplicatesByName, RowsOfAGroupAndDeletingTheSecondFile) {
 
 TEST(DuplicatesByContent, NamesDoNotMatterBytesDo) {
   TempDir dir;
-  const std::string big = test::RandomBytes(100'000, 1);
+  // Beyond what is read whole at the first look, so the edges decide first.
+  const std::string big = test::RandomBytes(300'000, 1);
   std::string bigLast = big;
   bigLast.back() ^= 1;
   std::string bigFirst = big;
   bigFirst.front() ^= 1;
   std::string bigMiddle = big;
-  bigMiddle[50'000] ^= 0x80;
+  bigMiddle[150'000] ^= 0x80;
   test::WriteFile(dir / L"1\\same.txt", "hello");
   test::WriteFile(dir / L"2\\same.txt", "world");         // same name and size, other bytes
   test::WriteFile(dir / L"1\\report.doc", "identical!");
@@ -358,7 +359,7 @@ TEST(DuplicatesByContent, NamesDoNotMatterBytesDo) {
   }
   // The biggest waste first.
   ASSERT_EQ(groups.size(), 3u);
-  EXPECT_EQ(groups[0]->Size, 100'000u);
+  EXPECT_EQ(groups[0]->Size, 300'000u);
   EXPECT_EQ(groups[1]->Size, 8192u);
   EXPECT_EQ(groups[2]->Size, 10u);
 }
@@ -477,16 +478,19 @@ TEST(DuplicatesByContent, StopEndsTheReadingWithoutAnUnverifiedGroup) {
 TEST(DuplicatesByContent, ProgressCountsTheFilesExamined) {
   TempDir dir;
   DuplicateFinder finder(DuplicateMode::SameContent);
-  test::WriteFile(dir / L"a", std::string(20'000, 'a'));
-  test::WriteFile(dir / L"b", std::string(20'000, 'a'));
+  test::WriteFile(dir / L"a", std::string(200'000, 'a'));
+  test::WriteFile(dir / L"b", std::string(200'000, 'a'));
+  test::WriteFile(dir / L"s", std::string(1'000, 's'));
+  test::WriteFile(dir / L"t", std::string(1'000, 's'));
   test::WriteFile(dir / L"u", "unique size");
-  for (const wchar_t* n : {L"a", L"b", L"u"})
+  for (const wchar_t* n : {L"a", L"b", L"u", L"s", L"t"})
     finder.MatchDuplicate(Rec(dir.path() + L"\\", n, test::ReadFile(dir / n).size()));
   CountingProgress progress;
-  ASSERT_EQ(finder.Complete({}, &progress).size(), 1u);
-  // Two first looks and two full reads; the file of a size of its own is never opened.
-  EXPECT_EQ(progress.max, 4);
-  EXPECT_EQ(progress.pos, 4);
+  ASSERT_EQ(finder.Complete({}, &progress).size(), 2u);
+  // Four first looks (the small pair is read whole there) and two full reads of the big
+  // pair; the file of a size of its own is never opened.
+  EXPECT_EQ(progress.max, 6);
+  EXPECT_EQ(progress.pos, 6);
 }
 
 TEST(DuplicatesByContent, RemovingEveryCheckedCopyIsRecognised) {
