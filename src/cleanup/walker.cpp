@@ -47,13 +47,6 @@ private:
 // point without a tag is taken for a link too: that is how Wine shows a Unix symbolic
 // link. Other tagged reparse points (cloud placeholders, deduplicated folders) hold real
 // content and are entered.
-bool IsFolderLink(const WIN32_FIND_DATAW& fd) {
-  if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-      (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-    return false;
-  return fd.dwReserved0 == 0 || IsReparseTagNameSurrogate(fd.dwReserved0);
-}
-
 std::wstring ExtendedPath(const std::wstring& path) {
   if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
   const std::wstring full = NormalPath(path);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "frame/fsutil.h"  // IsFolderLink: the entries a walk never enters
 #include "frame/work.h"
 
 namespace vtl {
@@ -47,10 +48,6 @@ private:
   std::uint64_t filesReported_ = 0;
   std::uint64_t pumpCalls_ = 0;
 };
-
-// A folder entry the walker does not enter: a junction, a symbolic link to a folder, or a
-// reparse point of unknown kind.
-bool IsFolderLink(const WIN32_FIND_DATAW& entry);
 
 // The form a path is handed to the file system in when it may be longer than MAX_PATH:
 // "\\?\C:\..." or "\\?\UNC\server\share\...". Relative paths and "/" are resolved first.

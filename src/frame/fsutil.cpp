@@ -14,13 +14,6 @@ bool IsFolderEntry(const WIN32_FIND_DATAW& fd) {
   return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// A junction or directory symbolic link names another folder. Walking into it would
-// count, or delete, files that live elsewhere and can loop for ever, so the recursive
-// walkers treat it as an entry of its own and never descend through it.
-bool IsFolderLink(const WIN32_FIND_DATAW& fd) {
-  return IsFolderEntry(fd) && (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-         IsReparseTagNameSurrogate(fd.dwReserved0);
-}
 
 std::uint64_t EntrySize(const WIN32_FIND_DATAW& fd) {
   return (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
@@ -156,6 +149,14 @@ std::wstring DateTimeDigits(const SYSTEMTIME& t) {
   return std::to_wstring(t.wYear) + std::to_wstring(t.wMonth) + std::to_wstring(t.wDay) +
          std::to_wstring(t.wHour) + std::to_wstring(t.wMinute) + std::to_wstring(t.wSecond) +
          std::to_wstring(t.wMilliseconds);
+}
+
+// A junction or directory symbolic link names another folder. Walking into it would
+// count, or delete, files that live elsewhere and can loop for ever. A folder marked as a
+// reparse point without a tag is how Wine shows a Unix symbolic link: the same applies.
+bool IsFolderLink(const WIN32_FIND_DATAW& fd) {
+  if (!IsFolderEntry(fd) || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  return fd.dwReserved0 == 0 || IsReparseTagNameSurrogate(fd.dwReserved0);
 }
 
 }  // namespace vtl

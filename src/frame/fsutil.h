@@ -53,4 +53,8 @@ void CollectEmptyFolders(const std::wstring& folder, std::vector<std::wstring>& 
 std::wstring DateTimeDigits();
 std::wstring DateTimeDigits(const SYSTEMTIME& time);
 
+// True for a folder entry that only names another folder (junction, symbolic link): the
+// recursive walkers never descend through one.
+bool IsFolderLink(const WIN32_FIND_DATAW& entry);
+
 }  // namespace vtl
