@@ -221,7 +221,13 @@ int wmain(int argc, wchar_t** argv) {
     cleanup.StartScan();
     SaveWindow(main.hwnd(), L"dups_02_Groups");
 
-    // A secure deletion, then the restore page and the folder cleaner page.
+    // A secure deletion, then the restore page and the folder cleaner page; the store keeps
+    // nothing from earlier renderings.
+    for (const vtl::Record& r : main.tables().RecoveryFiles().ReadAll()) {
+      if (r.Get(L"OriginalFileName").rfind(tree, 0) != 0) continue;
+      ::DeleteFileW((r.Get(L"NewLocation") + r.Get(L"NewFileName")).c_str());
+      main.tables().RecoveryFiles().Delete(r.RowId);
+    }
     vtl::DisposeFile(tree + L"\\Reports\\budget.xls.bak", true, false, main.tables().RecoveryFiles());
     vtl::DisposeFile(tree + L"\\Downloads\\installer.log.old", true, false, main.tables().RecoveryFiles());
     main.GroupButtonClick(vtl::Group::RestoreDeleted);

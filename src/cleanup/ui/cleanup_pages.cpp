@@ -68,10 +68,7 @@ CleanupPages::CleanupPages(TfrmMain& main) : main_(main), controls_(main.control
 
 HWND CleanupPages::Button(const wchar_t* name, HWND parent, int x, int y, int w,
                           std::function<void()> onClick) {
-  auto& b = controls_.Add(ControlKind::Button, name, parent, x, y, w, 26, Caption(name));
-  UseFont(b.hwnd, ui::UiFont());
-  b.onClick = std::move(onClick);
-  return b.hwnd;
+  return ui::AddButton(controls_, name, parent, x, y, w, std::move(onClick)).hwnd;
 }
 
 HWND CleanupPages::Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold) {

@@ -7,6 +7,7 @@
 
 #include "cleanup/format.h"
 #include "cleanup/ui/cleanup_pages.h"
+#include "frame/folderrow.h"
 #include "frame/language.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/prompts.h"
@@ -26,10 +27,7 @@ void CleanupPages::BuildDuplicateList() {
                              LVS_SINGLESEL | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS);
   groupList_ = list.hwnd;
   ui::PrepareListView(groupList_, false);
-  SHFILEINFOW sfi{};
-  auto sys = reinterpret_cast<HIMAGELIST>(
-      ::SHGetFileInfoW(L"C:\\", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-  ListView_SetImageList(groupList_, sys, LVSIL_SMALL);
+  UseSystemSmallIcons(groupList_);
   list.onNotify = [this](NMHDR* hdr) -> LRESULT {
     if (hdr->code == LVN_ITEMCHANGED) {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);

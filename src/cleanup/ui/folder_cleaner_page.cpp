@@ -6,6 +6,7 @@
 #include "cleanup/format.h"
 #include "frame/appfolder.h"
 #include "frame/fsutil.h"
+#include "frame/folderrow.h"
 #include "frame/language.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
@@ -22,20 +23,11 @@ FolderCleanerPage::FolderCleanerPage(TfrmMain& main) : main_(main) {
                             LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
   list_ = list.hwnd;
   ui::PrepareListView(list_, false);
-  SHFILEINFOW sfi{};
-  auto sys = reinterpret_cast<HIMAGELIST>(
-      ::SHGetFileInfoW(L"C:\\", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-  ListView_SetImageList(list_, sys, LVSIL_SMALL);
-  auto button = [&](const wchar_t* name, int x, int w, std::function<void()> click) {
-    auto& b = controls.Add(ControlKind::Button, name, page, x, 332, w, 26,
-                           Language().GetText(name, L"Caption"));
-    ::SendMessageW(b.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
-    b.onClick = std::move(click);
-  };
-  button(L"btnFolderCleanerAddFolder", 16, 104, [this] { btnFolderCleanerAddFolderClick(); });
-  button(L"btnFolderCleanerRemoveFolder", 124, 90, [this] { btnFolderCleanerRemoveFolderClick(); });
-  button(L"btnFolderCleanerExploreFolder", 218, 90, [this] { btnFolderCleanerExploreFolderClick(); });
-  button(L"btnFolderCleanerEmptyFolder", 447, 110, [this] { btnFolderCleanerEmptyFolderClick(); });
+  UseSystemSmallIcons(list_);
+  ui::AddButton(controls, L"btnFolderCleanerAddFolder", page, 16, 332, 104, [this] { btnFolderCleanerAddFolderClick(); });
+  ui::AddButton(controls, L"btnFolderCleanerRemoveFolder", page, 124, 332, 90, [this] { btnFolderCleanerRemoveFolderClick(); });
+  ui::AddButton(controls, L"btnFolderCleanerExploreFolder", page, 218, 332, 90, [this] { btnFolderCleanerExploreFolderClick(); });
+  ui::AddButton(controls, L"btnFolderCleanerEmptyFolder", page, 447, 332, 110, [this] { btnFolderCleanerEmptyFolderClick(); });
   main_.hooks.feature.push_back([this](std::wstring_view b) {
     if (b == L"btnFolderCleaner") ShowFolderList();
   });

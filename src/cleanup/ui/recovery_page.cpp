@@ -40,16 +40,10 @@ RecoveryPage::RecoveryPage(TfrmMain& main) : main_(main) {
   if (pictures) ImageList_AddMasked(images_, pictures.get(), RGB(255, 0, 255));
   TreeView_SetImageList(tree_, images_, TVSIL_NORMAL);
 
-  auto button = [&](const wchar_t* name, int x, int w, std::function<void()> click) {
-    auto& b = controls.Add(ControlKind::Button, name, page, x, 332, w, 26,
-                           Language().GetText(name, L"Caption"));
-    ::SendMessageW(b.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
-    b.onClick = std::move(click);
-  };
-  button(L"btnSelectAllRecoveryFiles", 16, 96, [this] { btnSelectAllRecoveryFilesClick(); });
-  button(L"btnUnselectAllRecoveryFiles", 116, 96, [this] { btnUnselectAllRecoveryFilesClick(); });
-  button(L"btnRecoveryFiles", 316, 110, [this] { btnRecoveryFilesClick(); });
-  button(L"btnDeleteRecoveryFiles", 430, 127, [this] { btnDeleteRecoveryFilesClick(); });
+  ui::AddButton(controls, L"btnSelectAllRecoveryFiles", page, 16, 332, 96, [this] { btnSelectAllRecoveryFilesClick(); });
+  ui::AddButton(controls, L"btnUnselectAllRecoveryFiles", page, 116, 332, 96, [this] { btnUnselectAllRecoveryFilesClick(); });
+  ui::AddButton(controls, L"btnRecoveryFiles", page, 316, 332, 110, [this] { btnRecoveryFilesClick(); });
+  ui::AddButton(controls, L"btnDeleteRecoveryFiles", page, 430, 332, 127, [this] { btnDeleteRecoveryFilesClick(); });
 
   main_.hooks.feature.push_back([this](std::wstring_view button) {
     if (button == L"btnRestoreDeletedFiles") ShowRecoveryList();

@@ -7,6 +7,7 @@
 
 #include "cleanup/format.h"
 #include "frame/appfolder.h"
+#include "frame/folderrow.h"
 #include "frame/language.h"
 #include "frame/ui/listview.h"
 
@@ -57,10 +58,7 @@ ResultsList::~ResultsList() {
 void ResultsList::Attach(HWND lv, HMODULE pictures) {
   lv_ = lv;
   ListView_SetExtendedListViewStyle(lv_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
-  SHFILEINFOW sfi{};
-  auto sys = reinterpret_cast<HIMAGELIST>(
-      ::SHGetFileInfoW(L"C:\\", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-  ListView_SetImageList(lv_, sys, LVSIL_SMALL);
+  UseSystemSmallIcons(lv_);
   stateImages_ = MakeStateImages(pictures);
   ListView_SetImageList(lv_, stateImages_, LVSIL_STATE);
   ListView_SetCallbackMask(lv_, LVIS_STATEIMAGEMASK);

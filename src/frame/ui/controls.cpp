@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/gdi.h"
 
 namespace vtl::ui {
 
@@ -137,6 +139,16 @@ HWND ControlSet::operator[](std::wstring_view name) const {
 void ControlSet::SetFont(HFONT font) const {
   for (const auto& c : controls_)
     if (c->hwnd) ::SendMessageW(c->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+Control& AddButton(ControlSet& controls, const std::wstring& name, HWND parent, int x, int y, int w,
+                   std::function<void()> onClick, int h) {
+  const TLanguage& lang = Language();
+  auto& b = controls.Add(ControlKind::Button, name, parent, x, y, w, h,
+                         lang.HasSection(name) ? lang.GetText(name, L"Caption") : name);
+  ::SendMessageW(b.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+  b.onClick = std::move(onClick);
+  return b;
 }
 
 std::wstring GetText(HWND wnd) {

@@ -78,6 +78,11 @@ private:
   std::vector<std::unique_ptr<Control>> controls_;
 };
 
+// A push button whose caption comes from the language section of its name, in the dialog
+// font, running `onClick`.
+Control& AddButton(ControlSet& controls, const std::wstring& name, HWND parent, int x, int y, int w,
+                   std::function<void()> onClick, int h = 26);
+
 // Common text helpers for any control.
 std::wstring GetText(HWND wnd);
 void SetText(HWND wnd, const std::wstring& text);
