@@ -4,9 +4,7 @@
 
 #include <commctrl.h>
 
-#include "cleanup/ui/cleanup_pages.h"
-#include "cleanup/ui/folder_cleaner_page.h"
-#include "cleanup/ui/recovery_page.h"
+#include "app/features.h"
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
@@ -46,15 +44,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   splash.SetStatus(L"Loading Main Window...");
 
   vtl::TfrmMain main;
-  main.hooks.destroyed = [] { ::PostQuitMessage(0); };
+  vtl::AddFeatures(main);
+  main.onDestroyed = [] { ::PostQuitMessage(0); };
   if (!main.Create([&](const std::wstring& text) { splash.SetStatus(text); })) return 1;
   main.CreateSharedDialogs();
-  vtl::CleanupPages cleanup(main);
-  vtl::RecoveryPage recovery(main);
-  vtl::FolderCleanerPage folderCleaner(main);
   instance.Publish(main.hwnd());
   splash.SetStatus(vtl::Language().GetMessage(L"sLoading"));
-
 
   ::ShowWindow(splash.hwnd(), SW_HIDE);
   main.ShowCentred(show);

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "cleanup/disposal.h"
-#include "cleanup/ui/cleanup_pages.h"
-#include "cleanup/ui/folder_cleaner_page.h"
-#include "cleanup/ui/recovery_page.h"
+#include "app/features.h"
+#include "cleanup/ui/cleanup_feature.h"
+#include "frame/main/mainform.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/flatform.h"
@@ -26,10 +26,11 @@ class Actions : public ::testing::Test {
 protected:
   void SetUp() override {
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
+    AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
     main_.CreateSharedDialogs();
-    pages_ = std::make_unique<CleanupPages>(main_);
-    recovery_ = std::make_unique<RecoveryPage>(main_);
+    pages_ = &main_.FeatureOf<CleanupFeature>()->Pages();
+    recovery_ = &main_.FeatureOf<CleanupFeature>()->Recovery();
     main_.SetMode(mdLargeFiles);
   }
   void TearDown() override {
@@ -66,8 +67,8 @@ protected:
 
   test::TempDir dir_;
   TfrmMain main_;
-  std::unique_ptr<CleanupPages> pages_;
-  std::unique_ptr<RecoveryPage> recovery_;
+  CleanupPages* pages_ = nullptr;
+  RecoveryPage* recovery_ = nullptr;
 };
 
 }  // namespace
@@ -177,7 +178,7 @@ TEST_F(Actions, RestoreOntoATakenNameTouchesNeitherFile) {
 }
 
 TEST_F(Actions, FolderCleanerEmptiesTheChosenFolderOnly) {
-  FolderCleanerPage cleaner(main_);
+  FolderCleanerPage& cleaner = main_.FeatureOf<CleanupFeature>()->FolderCleaner();
   Table& table = main_.tables().FolderCleaner();
   for (const Record& r : table.ReadAll()) table.Delete(r.RowId);
   test::ScriptedPrompts user;

@@ -2,7 +2,9 @@
 
 #include "cleanup/filter.h"
 #include "cleanup/format.h"
-#include "cleanup/ui/cleanup_pages.h"
+#include "app/features.h"
+#include "cleanup/ui/cleanup_feature.h"
+#include "frame/main/mainform.h"
 #include "frame/language.h"
 #include "frame/ui/listview.h"
 #include "support/fixtures.h"
@@ -81,8 +83,9 @@ class FilterPage : public ::testing::Test {
 protected:
   void SetUp() override {
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
+    AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
-    pages_ = std::make_unique<CleanupPages>(main_);
+    pages_ = &main_.FeatureOf<CleanupFeature>()->Pages();
     main_.SetMode(mdLargeFiles);
     ResultsList& r = pages_->Results();
     r.Add(File(L"safe.bin", 10, 0));
@@ -95,7 +98,7 @@ protected:
     Language().Unload();
   }
   TfrmMain main_;
-  std::unique_ptr<CleanupPages> pages_;
+  CleanupPages* pages_ = nullptr;
 };
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <set>
 
-#include "cleanup/ui/cleanup_pages.h"
+#include "app/features.h"
+#include "cleanup/ui/cleanup_feature.h"
+#include "frame/main/mainform.h"
 #include "frame/language.h"
 #include "frame/shellutil.h"
 #include "frame/shortcut.h"
@@ -47,8 +49,9 @@ class Scans : public ::testing::Test {
 protected:
   void SetUp() override {
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
+    AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
-    pages_ = std::make_unique<CleanupPages>(main_);
+    pages_ = &main_.FeatureOf<CleanupFeature>()->Pages();
     pages_->btnClearAllPathsClick();
     pages_->AddTarget(dir_.path());
     saved_ = main_.tables().JunkFiles().ReadAll();
@@ -95,7 +98,7 @@ protected:
 
   test::TempDir dir_;
   TfrmMain main_;
-  std::unique_ptr<CleanupPages> pages_;
+  CleanupPages* pages_ = nullptr;
   std::vector<Record> saved_;
 };
 

@@ -110,7 +110,7 @@ TEST(FlatMessageBox, ShowMessageHasOkAndTheExclamationIcon) {
   TfrmFlatMessageBox box;
   ASSERT_TRUE(box.Build(nullptr, L"Vantrel 2", L"Done.", 0, iconExclamation));
   EXPECT_NE(box[L"btnOk"], nullptr);
-  EXPECT_EQ(box[L"btnYes"], nullptr);
+  EXPECT_EQ(box.controls().Find(L"btnYes"), nullptr);
   EXPECT_EQ(box.icon(), iconExclamation);
   EXPECT_FALSE(::IsWindowVisible(box.CloseButton()) && ::IsWindowVisible(box.hwnd()));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/features.h"
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
@@ -14,11 +15,27 @@ using namespace vtl;
 
 namespace {
 
+class NextRecorder final : public Feature {
+public:
+  explicit NextRecorder(std::vector<NextAction>& asked) : asked_(asked) {}
+  void Build(FeatureHost&) override {}
+  bool Next(NextAction action) override {
+    asked_.push_back(action);
+    return true;
+  }
+
+private:
+  std::vector<NextAction>& asked_;
+};
+
 class MainWindow : public ::testing::Test {
 protected:
   void SetUp() override {
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
     ::DeleteFileW(Settings::DefaultPath().c_str());
+    // A stand-in first in line, so the Next steps are seen and not carried out.
+    main_.AddFeature(std::make_unique<NextRecorder>(asked_));
+    AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
     main_.ShowCentred(SW_SHOWNOACTIVATE);
   }
@@ -34,6 +51,7 @@ protected:
   bool Visible(const wchar_t* name) { return ::IsWindowVisible(main_[name]) != FALSE; }
   std::wstring Msg(const wchar_t* key) { return Language().GetMessage(key); }
 
+  std::vector<NextAction> asked_;
   TfrmMain main_;
 };
 
@@ -120,11 +138,6 @@ TEST_F(MainWindow, FeatureButtonsSetModeOptionsAndDescriptions) {
 }
 
 TEST_F(MainWindow, NextStartsTheWorkOfTheFeature) {
-  std::vector<NextAction> asked;
-  main_.hooks.next.push_back([&](NextAction a) {
-    asked.push_back(a);
-    return true;
-  });
   main_.FeatureButtonClick(L"btnBrokenLinks");
   Click(L"btnNext");
   main_.FeatureButtonClick(L"btnEmptyFolders");
@@ -132,7 +145,7 @@ TEST_F(MainWindow, NextStartsTheWorkOfTheFeature) {
   main_.FeatureButtonClick(L"btnOldFiles");
   Click(L"btnNext");  // to the options: no work yet
   Click(L"btnNext");
-  EXPECT_EQ(asked, (std::vector<NextAction>{NextAction::StartBrokenLinksScan,
+  EXPECT_EQ(asked_, (std::vector<NextAction>{NextAction::StartBrokenLinksScan,
                                             NextAction::RunEmptyFolderScan, NextAction::StartScan}));
 }
 
@@ -152,7 +165,7 @@ TEST_F(MainWindow, StatisticsButtonFollowsTheMode) {
 TEST_F(MainWindow, ClosingAsksForTheReportOnlyAfterSomethingWasDone) {
   test::ScriptedPrompts user;
   int reports = 0;
-  main_.hooks.showReport = [&] { ++reports; };
+  main_.SetReportViewer([&] { ++reports; });
   main_.AddCleaned(1, 2, 3000000000LL);
   user.AnswerNext(ui::mrYes);
   ::SendMessageW(main_.hwnd(), WM_CLOSE, 0, 0);

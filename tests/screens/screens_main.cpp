@@ -7,9 +7,8 @@
 
 #include <string>
 
-#include "cleanup/ui/cleanup_pages.h"
-#include "cleanup/ui/folder_cleaner_page.h"
-#include "cleanup/ui/recovery_page.h"
+#include "app/features.h"
+#include "cleanup/ui/cleanup_feature.h"
 #include "cleanup/disposal.h"
 #include "frame/appfolder.h"
 #include "frame/ui/listview.h"
@@ -102,11 +101,10 @@ int wmain(int argc, wchar_t** argv) {
   ::DeleteFileW((g_out + L"\\splash-log.txt").c_str());
 
   vtl::TfrmMain main;
+  vtl::AddFeatures(main);
   if (!main.Create()) return 1;
   main.CreateSharedDialogs();
-  vtl::CleanupPages cleanup(main);
-  vtl::RecoveryPage recovery(main);
-  vtl::FolderCleanerPage folderCleaner(main);
+  vtl::CleanupPages& cleanup = main.FeatureOf<vtl::CleanupFeature>()->Pages();
   main.ShowCentred(SW_SHOW);
   for (int i = 0; i < vtl::kPageCount; ++i) {
     const auto page = static_cast<vtl::Page>(i);

@@ -8,8 +8,10 @@
 #include "frame/appfolder.h"
 #include "frame/folderrow.h"
 #include "frame/language.h"
+#include "frame/strings.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
+#include "frame/ui/picture_button.h"
 #include "frame/ui/prompts.h"
 #include "frame/ui/waitforms.h"
 #include "frame/ui/window.h"
@@ -41,29 +43,55 @@ int CALLBACK CompareDriveRows(LPARAM a, LPARAM b, LPARAM data) {
 
 }  // namespace
 
-CleanupPages::CleanupPages(TfrmMain& main) : main_(main), controls_(main.controls()) {
+CleanupPages::CleanupPages(FeatureHost& host) : host_(host), controls_(host.Controls()) {
   BuildDrivesPage();
   BuildOptionsPages();
   BuildScanPage();
   BuildResultsPage();
   BuildStatisticsPage();
-  filter_.Create(main_.hwnd());
-  organize_.Create(main_.hwnd(), main_.tables().OraganizeToFolders());
+  filter_.Create(host_.Owner());
+  organize_.Create(host_.Owner(), host_.Tables().OraganizeToFolders());
   ReloadJunkPatterns();
   btnAllDrivesClick();  // every fixed drive, ticked, at start
-  main_.hooks.next.push_back([this](NextAction a) {
-    switch (a) {
-      case NextAction::StartScan:
-      case NextAction::StartBrokenLinksScan:
-        StartScan();
-        return true;
-      case NextAction::RunEmptyFolderScan:
-        RunEmptyFolderScan();
-        return true;
-      default:
-        return false;
-    }
-  });
+}
+
+bool CleanupPages::Next(NextAction action) {
+  switch (action) {
+    case NextAction::StartScan:
+    case NextAction::StartBrokenLinksScan:
+      StartScan();
+      return true;
+    case NextAction::RunEmptyFolderScan:
+      RunEmptyFolderScan();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CleanupPages::FeatureChosen(std::wstring_view button) {
+  // A scan feature opens on its targets, with the keyboard in the list.
+  focusTargets_ = !EqualsNoCase(button, L"btnFolderCleaner") && !EqualsNoCase(button, L"btnRestoreDeletedFiles");
+  if (EqualsNoCase(button, L"btnJunkFiles"))
+    host_.SetOptionsDescription(Language().GetMessage(L"sModJunkFiles"));
+  else if (EqualsNoCase(button, L"btnLargeFiles"))
+    host_.SetOptionsDescription(Language().GetText(L"labLargeFilesOptionsDescription", L"Caption"));
+  else if (EqualsNoCase(button, L"btnOldFiles"))
+    host_.SetOptionsDescription(Language().GetText(L"labOldFilesOptionsDescription", L"Caption"));
+  else if (EqualsNoCase(button, L"btnDuplicateFiles")) {
+    ReloadAllowedDuplicates();
+    host_.SetOptionsDescription(Language().GetMessage(L"sOptionsDuplicateFiles"));
+  }
+}
+
+void CleanupPages::PageShown(Page page) {
+  if (page == Page::ScanResults) ui::Show(statsButton_, StatisticsButtonVisible(host_.Mode()));
+  // The target list always has a row in focus, so the keyboard has somewhere to start.
+  if (page == Page::Drives) {
+    if (ui::SelectedRow(drives_) < 0 && ui::RowCount(drives_) > 0) ui::SelectRow(drives_, 0);
+    if (focusTargets_) ::SetFocus(drives_);
+  }
+  focusTargets_ = false;
 }
 
 HWND CleanupPages::Button(const wchar_t* name, HWND parent, int x, int y, int w,
@@ -81,7 +109,7 @@ HWND CleanupPages::Label(const wchar_t* name, HWND parent, int x, int y, int w, 
 // --- Scan targets --------------------------------------------------------------------
 
 void CleanupPages::BuildDrivesPage() {
-  HWND page = main_.PageHandle(Page::Drives);
+  HWND page = host_.PageHandle(Page::Drives);
   auto& list = controls_.Add(ControlKind::ListView, L"DrivesList", page, 16, 8, 541, 296, L"",
                              LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
   drives_ = list.hwnd;
@@ -123,7 +151,7 @@ void CleanupPages::btnAllDrivesClick() {
 }
 
 void CleanupPages::btnAddScanDriveClick() {
-  auto folder = ui::PickFolder(main_.hwnd(), Caption(L"SelectDirectoryCaption"));
+  auto folder = ui::PickFolder(host_.Owner(), Caption(L"SelectDirectoryCaption"));
   if (!folder) return;
   AddTarget(*folder);
   ui::SelectRow(drives_, ui::RowCount(drives_) - 1);
@@ -150,7 +178,7 @@ std::vector<ScanTarget> CleanupPages::Targets() const {
 
 void CleanupPages::BuildOptionsPages() {
   const TLanguage& lang = Language();
-  HWND junk = main_.OptionsPageHandle(OptionsPage::JunkFiles);
+  HWND junk = host_.OptionsPageHandle(OptionsPage::JunkFiles);
   auto& list = controls_.Add(ControlKind::ListView, L"lvJunkFilesOptions", junk, 16, 0, 541, 262,
                              L"", LVS_SINGLESEL);
   patterns_ = list.hwnd;
@@ -160,7 +188,7 @@ void CleanupPages::BuildOptionsPages() {
   Button(L"btnAddJunkFilesOption", junk, 16, 272, 96, [this] { btnAddJunkFilesOptionClick(); });
   Button(L"btnDeleteJunkFilesOptions", junk, 118, 272, 96, [this] { btnDeleteJunkFilesOptionsClick(); });
 
-  HWND largePage = main_.OptionsPageHandle(OptionsPage::LargeFiles);
+  HWND largePage = host_.OptionsPageHandle(OptionsPage::LargeFiles);
   Label(L"labLargeOldLargeCaption", largePage, 16, 12, 300, 18, true);
   large_ = ui::MakeDecimalSpin(controls_, L"edLargeOldLarge", largePage, 16, 36, 120, 0, 100000.0, 20.0);
   auto& units = controls_.Add(ControlKind::ComboBox, L"cmbSizeUM", largePage, 144, 36, 90, 200);
@@ -169,7 +197,7 @@ void CleanupPages::BuildOptionsPages() {
     ::SendMessageW(units.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
   ::SendMessageW(units.hwnd, CB_SETCURSEL, suMB, 0);
 
-  HWND oldPage = main_.OptionsPageHandle(OptionsPage::OldFiles);
+  HWND oldPage = host_.OptionsPageHandle(OptionsPage::OldFiles);
   Label(L"labLargeOldOldCaption", oldPage, 16, 12, 300, 18, true);
   old_ = ui::MakeDecimalSpin(controls_, L"edLargeOldOld", oldPage, 16, 36, 120, 0, 50.0, 5.0);
   auto& periods = controls_.Add(ControlKind::ComboBox, L"cmbPeriods", oldPage, 144, 36, 110, 200);
@@ -180,7 +208,7 @@ void CleanupPages::BuildOptionsPages() {
   }
   ::SendMessageW(periods.hwnd, CB_SETCURSEL, apYears, 0);
 
-  HWND dups = main_.OptionsPageHandle(OptionsPage::DuplicatesFiles);
+  HWND dups = host_.OptionsPageHandle(OptionsPage::DuplicatesFiles);
   auto& allowed = controls_.Add(ControlKind::ListView, L"lvDuplicatesOptions", dups, 16, 0, 420, 262,
                                 L"", LVS_SINGLESEL);
   allowed_ = allowed.hwnd;
@@ -197,18 +225,12 @@ void CleanupPages::BuildOptionsPages() {
   }
   // Matching by name and size is the choice at every start.
   ui::SetChecked(controls_[L"chkDupFileNameAndSize"], true);
-  main_.hooks.feature.push_back([this](std::wstring_view button) {
-    if (button != L"btnDuplicateFiles") return;
-    ReloadAllowedDuplicates();
-    ui::SetText(controls_[L"labCleanOptionsTitleDescription"],
-                Language().GetMessage(L"sOptionsDuplicateFiles"));
-  });
 }
 
 void CleanupPages::ReloadAllowedDuplicates() {
   ui::ListUpdate update(allowed_);
   ui::ClearRows(allowed_);
-  for (const Record& r : main_.tables().Duplicates().ReadAll()) ui::AddRow(allowed_, r.Get(L"FileName"));
+  for (const Record& r : host_.Tables().Duplicates().ReadAll()) ui::AddRow(allowed_, r.Get(L"FileName"));
 }
 
 std::vector<std::wstring> CleanupPages::AllowedDuplicates() const {
@@ -218,14 +240,14 @@ std::vector<std::wstring> CleanupPages::AllowedDuplicates() const {
 }
 
 void CleanupPages::btnAddAllowedDuplicatesClick() {
-  AddAllowedDuplicate(main_.hwnd(), main_.tables().Duplicates());
+  AddAllowedDuplicate(host_.Owner(), host_.Tables().Duplicates());
   ReloadAllowedDuplicates();
 }
 
 void CleanupPages::btnDeleteAllowedDuplicatesClick() {
   const int row = ui::SelectedRow(allowed_);
   if (row < 0) return;
-  if (main_.tables().Duplicates().DeleteByValue(L"FileName", ui::CellText(allowed_, row, 0), Match::Exact,
+  if (host_.Tables().Duplicates().DeleteByValue(L"FileName", ui::CellText(allowed_, row, 0), Match::Exact,
                                                 Scope::FirstOnly) > 0)
     ReloadAllowedDuplicates();
 }
@@ -233,21 +255,21 @@ void CleanupPages::btnDeleteAllowedDuplicatesClick() {
 void CleanupPages::ReloadJunkPatterns() {
   ui::ListUpdate update(patterns_);
   ui::ClearRows(patterns_);
-  for (const Record& r : main_.tables().JunkFiles().ReadAll()) {
+  for (const Record& r : host_.Tables().JunkFiles().ReadAll()) {
     const int row = ui::AddRow(patterns_, r.Get(L"Extension"));
     ui::SetCell(patterns_, row, 1, r.Get(L"ExtensionDescription"));
   }
 }
 
 void CleanupPages::btnAddJunkFilesOptionClick() {
-  AddJunkPattern(main_.hwnd(), main_.tables().JunkFiles());
+  AddJunkPattern(host_.Owner(), host_.Tables().JunkFiles());
   ReloadJunkPatterns();
 }
 
 void CleanupPages::btnDeleteJunkFilesOptionsClick() {
   const int row = ui::SelectedRow(patterns_);
   if (row < 0) return;
-  if (main_.tables().JunkFiles().DeleteByValue(L"Extension", ui::CellText(patterns_, row, 0),
+  if (host_.Tables().JunkFiles().DeleteByValue(L"Extension", ui::CellText(patterns_, row, 0),
                                                 Match::Exact, Scope::All) > 0)
     ReloadJunkPatterns();
 }
@@ -274,7 +296,7 @@ int CleanupPages::OldAgeDays() const {
 // --- The scan -----------------------------------------------------------------------
 
 void CleanupPages::BuildScanPage() {
-  HWND page = main_.PageHandle(Page::Scan);
+  HWND page = host_.PageHandle(Page::Scan);
   auto indicator = std::make_unique<ui::ActivityIndicator>();
   indicator->Create(page, 40, 40, 48);
   controls_.Adopt(ControlKind::Animation, L"ScanAnimate", std::move(indicator));
@@ -294,7 +316,7 @@ void CleanupPages::btnStopScanClick() {
 }
 
 void CleanupPages::PrepareResultsForMode() {
-  const uint8_t mode = main_.Mode();
+  const uint8_t mode = host_.Mode();
   results_.SetColumns(mode == mdBrokenLinks ? ResultColumns::BrokenLinks
                       : mode == mdEmptyFolders ? ResultColumns::EmptyFolders
                                                : ResultColumns::Files);
@@ -313,7 +335,7 @@ void CleanupPages::PrepareResultsForMode() {
 void CleanupPages::StartScan() {
   if (scanning_) return;
   scanning_ = true;
-  const uint8_t mode = main_.Mode();
+  const uint8_t mode = host_.Mode();
   const std::wstring junkMask = JunkMaskText();
   matcher_.SetMask(junkMask);
   PrepareResultsForMode();
@@ -326,7 +348,7 @@ void CleanupPages::StartScan() {
   settings.sizeLimit = LargeLimit();
   settings.ageDays = OldAgeDays();
   ::GetLocalTime(&settings.today);
-  settings.protectedFolders = main_.ProtectedFolders();
+  settings.protectedFolders = host_.ProtectedFolders();
   FileScanner scanner(settings);
 
   auto* indicator = dynamic_cast<ui::ActivityIndicator*>(controls_.Find(L"ScanAnimate")->object.get());
@@ -335,10 +357,10 @@ void CleanupPages::StartScan() {
   g_timerOwner = this;
   ::SetTimer(nullptr, kScanTimerId, 50, [](HWND, UINT, UINT_PTR, DWORD) {
     if (g_timerOwner)
-      ui::SetText(g_timerOwner->main_[L"labScanningFileName"], g_timerOwner->currentFolder_);
+      ui::SetText(g_timerOwner->host_.Controls()[L"labScanningFileName"], g_timerOwner->currentFolder_);
   });
   ui::SetText(controls_[L"labScanTitle"], Language().GetMessage(L"sScanningDrives"));
-  main_.ShowPage(Page::Scan);
+  host_.ShowPage(Page::Scan);
 
   results_.Clear();
   groups_.clear();
@@ -373,7 +395,7 @@ void CleanupPages::RunEmptyFolderScan() {
   auto* indicator = dynamic_cast<ui::ActivityIndicator*>(controls_.Find(L"ScanAnimate")->object.get());
   indicator->Start();
   ui::SetText(controls_[L"labScanTitle"], Language().GetMessage(L"sScanningDrives"));
-  main_.ShowPage(Page::Scan);
+  host_.ShowPage(Page::Scan);
   ui::Show(controls_[L"labScanFile"], false);
   ui::Show(controls_[L"labScanningFileName"], false);
   ui::ProcessMessages();
@@ -384,7 +406,7 @@ void CleanupPages::RunEmptyFolderScan() {
   stopEmptyScan_ = false;
   std::vector<TFile> found;
   try {
-    found = vtl::RunEmptyFolderScan(Targets(), main_.ProtectedFolders(), junk, stopEmptyScan_,
+    found = vtl::RunEmptyFolderScan(Targets(), host_.ProtectedFolders(), junk, stopEmptyScan_,
                                     WorkControl{[] { ui::ProcessMessages(); }, &stopEmptyScan_});
   } catch (...) {
   }
@@ -395,10 +417,10 @@ void CleanupPages::RunEmptyFolderScan() {
   for (TFile& f : found) results_.Add(std::move(f));
   results_.Refresh();
   RefreshStatistics();
-  main_.ShowPage(Page::ScanResults);
+  host_.ShowPage(Page::ScanResults);
   ::SetFocus(results_.hwnd());
   if (results_.Size() == 0)
-    ui::FlatMessageBox(main_.hwnd(), Language().GetText(L"Application", L"Caption"),
+    ui::FlatMessageBox(host_.Owner(), Language().GetText(L"Application", L"Caption"),
                        L"No 'empty folders' found.", 0, ui::iconInformation);
   ui::Show(controls_[L"labScanFile"], true);
   ui::Show(controls_[L"labScanningFileName"], true);
@@ -408,16 +430,16 @@ void CleanupPages::RunEmptyFolderScan() {
 void CleanupPages::EndScan() {
   results_.Refresh();
   RefreshStatistics();
-  main_.ShowPage(Page::ScanResults);
+  host_.ShowPage(Page::ScanResults);
   if (results_.Size() == 0)
-    ui::FlatMessageBox(main_.hwnd(), Language().GetText(L"Application", L"Caption"),
+    ui::FlatMessageBox(host_.Owner(), Language().GetText(L"Application", L"Caption"),
                        Language().GetMessage(L"sNothingFound"), 0, ui::iconInformation);
 }
 
 // --- Results and statistics ------------------------------------------------------------
 
 void CleanupPages::BuildResultsPage() {
-  HWND page = main_.PageHandle(Page::ScanResults);
+  HWND page = host_.PageHandle(Page::ScanResults);
   Label(L"labScanResultsFilesFound", page, 16, 8, 90, 18, true);
   Label(L"labScanResultsFilesFoundValue", page, 108, 8, 90, 18);
   Label(L"labScanResultsWasting", page, 210, 8, 70, 18, true);
@@ -425,6 +447,20 @@ void CleanupPages::BuildResultsPage() {
   auto& list = controls_.Add(ControlKind::ListView, L"lvScanResults", page, 8, 30, 557, 262, L"",
                              LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
   results_.Attach(list.hwnd, ::GetModuleHandleW(nullptr));
+  // The link to the statistics page, under the list.
+  linkFont_.reset(ui::MakeFont(L"Tahoma", 9, true));
+  auto stats = std::make_unique<ui::PictureButton>();
+  ui::PictureButton::Style style;
+  style.layout = ui::PictureButton::Layout::CaptionRight;
+  style.font = linkFont_.get();
+  style.textColour = RGB(20, 64, 120);
+  style.hoverTextColour = RGB(0, 120, 215);
+  stats->Create(page, 16, 350, 200, 20, style, Caption(L"btnScanStatictics"));
+  auto& statsControl = controls_.Adopt(ControlKind::ImageButton, L"btnScanStatictics", std::move(stats));
+  statsButton_ = statsControl.hwnd;
+  statsControl.onClick = [this] { host_.ShowPage(Page::ScanStatistics); };
+  if (Language().HasSection(L"btnScanStatictics"))
+    host_.SetHint(statsButton_, Language().GetText(L"btnScanStatictics", L"Hint"));
   results_.onCheck = [] {};
   results_.onOpen = [this](int) { lvScanResultsDblClick(); };
   results_.onMenu = [this](POINT pt) { ShowRowMenu(pt); };
@@ -467,7 +503,7 @@ void CleanupPages::btnScaResultsClearFilterClick() {
 }
 
 void CleanupPages::BuildStatisticsPage() {
-  HWND page = main_.PageHandle(Page::ScanStatistics);
+  HWND page = host_.PageHandle(Page::ScanStatistics);
   Label(L"labScanStatisticsTitle", page, 16, 10, 400, 20, true);
   const std::wstring folder = AppFolder() + L"Data\\Buttons\\Main\\";
   for (int i = 0; i < 4; ++i) {
@@ -510,7 +546,7 @@ void CleanupPages::RefreshStatistics() {
     all += static_cast<long long>(f.Size);
     bySafety[std::min<int>(f.Safety, 2)] += static_cast<long long>(f.Size);
   }
-  const uint8_t mode = main_.Mode();
+  const uint8_t mode = host_.Mode();
   auto show = [&](int n, bool on) {
     ui::Show(bars_[static_cast<size_t>(n - 1)]->hwnd(), on);
     ui::Show(controls_[L"labProgress" + std::to_wstring(n)], on);

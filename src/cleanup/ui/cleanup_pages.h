@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The disk-scan pages of the main window: scan targets (Drives), the options of the junk,
 // large-file and old-file scans (CleanOptions), the running scan (Scan), the results
 // (ScanResults) and their statistics (ScanStatistics).
@@ -17,7 +18,8 @@
 #include "cleanup/ui/organize_form.h"
 #include "cleanup/ui/results_list.h"
 #include "cleanup/walker.h"
-#include "frame/main/mainform.h"
+#include "frame/ui/feature.h"
+#include "frame/ui/gdi.h"
 #include "frame/ui/picturebar.h"
 #include "frame/ui/spin.h"
 
@@ -25,7 +27,10 @@ namespace vtl {
 
 class CleanupPages {
 public:
-  explicit CleanupPages(TfrmMain& main);
+  explicit CleanupPages(FeatureHost& host);
+  bool Next(NextAction action);
+  void FeatureChosen(std::wstring_view button);
+  void PageShown(Page page);
   CleanupPages(const CleanupPages&) = delete;
   CleanupPages& operator=(const CleanupPages&) = delete;
 
@@ -119,7 +124,7 @@ private:
   HWND Button(const wchar_t* name, HWND parent, int x, int y, int w, std::function<void()> onClick);
   HWND Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold = false);
 
-  TfrmMain& main_;
+  FeatureHost& host_;
   ui::ControlSet& controls_;
   HWND drives_ = nullptr, patterns_ = nullptr, allowed_ = nullptr;
   ui::DecimalSpin large_, old_;
@@ -135,6 +140,9 @@ private:
   std::wstring currentFolder_;
   bool scanning_ = false;
   bool stopEmptyScan_ = false;
+  HWND statsButton_ = nullptr;
+  bool focusTargets_ = false;
+  ui::Font linkFont_;
 };
 
 }  // namespace vtl

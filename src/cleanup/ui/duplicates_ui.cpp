@@ -21,7 +21,7 @@ constexpr int kGroupListWidth = 205;
 }
 
 void CleanupPages::BuildDuplicateList() {
-  HWND page = main_.PageHandle(Page::ScanResults);
+  HWND page = host_.PageHandle(Page::ScanResults);
   auto& list = controls_.Add(ControlKind::ListView, L"lvDuplicatesScanResults", page, 8, 30,
                              kGroupListWidth, 262, L"",
                              LVS_SINGLESEL | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS);
@@ -56,13 +56,13 @@ DuplicateMode CleanupPages::ChosenDuplicateMode() const {
 
 void CleanupPages::FinishDuplicateScan() {
   const TLanguage& lang = Language();
-  ui::TfrmProgress& progress = main_.Progress();
+  ui::TfrmProgress& progress = host_.Progress();
   const bool content = finder_.Mode() == DuplicateMode::SameContent;
   progress.SetFileText(lang.GetMessage(content ? L"sDuplicateFilesComparing" : L"sDuplicateFilesSelecting"));
   progress.SetAnimationVisible(false);
   progress.SetCancelVisible(content);  // reading contents can take a while: it can be stopped
   progress.SetPosition(0);
-  progress.ShowProgress(main_.hwnd());
+  progress.ShowProgress(host_.Owner());
   bool stop = false;
   progress.cancelArchive = [&stop] { stop = true; };
   groups_ = finder_.Complete(WorkControl{[] { ui::ProcessMessages(); }, &stop}, &progress);
@@ -95,14 +95,14 @@ void CleanupPages::lvDuplicatesScanResultsItemSelectedChange(int row) {
 
 bool CleanupPages::KeepOneCopy() {
   // Only a content group is known to hold copies of one file; never remove its last one.
-  if (main_.Mode() != mdDuplicateFiles || finder_.Mode() != DuplicateMode::SameContent) return true;
+  if (host_.Mode() != mdDuplicateFiles || finder_.Mode() != DuplicateMode::SameContent) return true;
   auto* group = reinterpret_cast<TFile*>(ui::RowData(groupList_, ui::SelectedRow(groupList_)));
   if (!group) return true;
   std::vector<std::wstring> checked;
   for (size_t i = 0; i < results_.Size(); ++i)
     if (results_.RowAt(i).checked) checked.push_back(RowFullPath(*results_.RowAt(i).file));
   if (!RemovesEveryCopy(*group, checked)) return true;
-  ui::FlatShowMessage(main_.hwnd(), Language().GetMessage(L"sDuplicateKeepOneCopy"));
+  ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"sDuplicateKeepOneCopy"));
   if (results_.Size() > 0) results_.SetChecked(0, false);
   return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The filter dialog of the results page.
 #include "cleanup/filter.h"
 #include "frame/ui/flatform.h"

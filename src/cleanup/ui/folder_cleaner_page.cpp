@@ -16,9 +16,9 @@ namespace vtl {
 
 using ui::ControlKind;
 
-FolderCleanerPage::FolderCleanerPage(TfrmMain& main) : main_(main) {
-  HWND page = main_.PageHandle(Page::FolderCleaner);
-  ui::ControlSet& controls = main_.controls();
+FolderCleanerPage::FolderCleanerPage(FeatureHost& host) : host_(host) {
+  HWND page = host_.PageHandle(Page::FolderCleaner);
+  ui::ControlSet& controls = host_.Controls();
   auto& list = controls.Add(ControlKind::ListView, L"lvFolderCleaner", page, 16, 8, 541, 316, L"",
                             LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
   list_ = list.hwnd;
@@ -28,9 +28,6 @@ FolderCleanerPage::FolderCleanerPage(TfrmMain& main) : main_(main) {
   ui::AddButton(controls, L"btnFolderCleanerRemoveFolder", page, 124, 332, 90, [this] { btnFolderCleanerRemoveFolderClick(); });
   ui::AddButton(controls, L"btnFolderCleanerExploreFolder", page, 218, 332, 90, [this] { btnFolderCleanerExploreFolderClick(); });
   ui::AddButton(controls, L"btnFolderCleanerEmptyFolder", page, 447, 332, 110, [this] { btnFolderCleanerEmptyFolderClick(); });
-  main_.hooks.feature.push_back([this](std::wstring_view b) {
-    if (b == L"btnFolderCleaner") ShowFolderList();
-  });
 }
 
 void FolderCleanerPage::ShowFolderList() {
@@ -38,25 +35,25 @@ void FolderCleanerPage::ShowFolderList() {
   ui::ListUpdate update(list_);
   ui::ClearRows(list_);
   const int icon = FolderIconIndex();
-  for (const Record& r : main_.tables().FolderCleaner().ReadAll()) ui::AddRow(list_, r.Get(L"Folder"), icon);
+  for (const Record& r : host_.Tables().FolderCleaner().ReadAll()) ui::AddRow(list_, r.Get(L"Folder"), icon);
   ::SetFocus(list_);
   if (ui::RowCount(list_) > 0) ui::SelectRow(list_, 0);
 }
 
 void FolderCleanerPage::btnFolderCleanerAddFolderClick() {
   // This picker's title is fixed text.
-  auto folder = ui::PickFolder(main_.hwnd(), L"Select Folder");
+  auto folder = ui::PickFolder(host_.Owner(), L"Select Folder");
   if (!folder) return;
   Record r;
   r.Set(L"Folder", *folder);
-  main_.tables().FolderCleaner().Append(r);  // a failure to store still shows the row
+  host_.Tables().FolderCleaner().Append(r);  // a failure to store still shows the row
   ui::AddRow(list_, *folder, FolderIconIndex());
 }
 
 void FolderCleanerPage::btnFolderCleanerRemoveFolderClick() {
   const int row = ui::SelectedRow(list_);
   if (row < 0) return;
-  main_.tables().FolderCleaner().DeleteByValue(L"Folder", ui::CellText(list_, row, 0), Match::Exact,
+  host_.Tables().FolderCleaner().DeleteByValue(L"Folder", ui::CellText(list_, row, 0), Match::Exact,
                                                Scope::All);
   ui::DeleteRow(list_, row);
 }
@@ -64,7 +61,7 @@ void FolderCleanerPage::btnFolderCleanerRemoveFolderClick() {
 void FolderCleanerPage::btnFolderCleanerExploreFolderClick() {
   const int row = ui::SelectedRow(list_);
   if (row < 0) return;
-  ::ShellExecuteW(main_.hwnd(), L"explore", WithTrailingBackslash(ui::CellText(list_, row, 0)).c_str(),
+  ::ShellExecuteW(host_.Owner(), L"explore", WithTrailingBackslash(ui::CellText(list_, row, 0)).c_str(),
                   nullptr, nullptr, SW_SHOWNORMAL);
 }
 
@@ -73,22 +70,22 @@ void FolderCleanerPage::btnFolderCleanerEmptyFolderClick() {
   if (row < 0) return;
   const TLanguage& lang = Language();
   const std::wstring title = lang.GetText(L"Application", L"Caption");
-  if (ui::FlatMessageBox(main_.hwnd(), title, lang.GetMessage(L"FolderCleanerEmptyFolder"), 4,
+  if (ui::FlatMessageBox(host_.Owner(), title, lang.GetMessage(L"FolderCleanerEmptyFolder"), 4,
                          ui::iconQuestion) != ui::mrYes)
     return;
   const std::wstring folder = ui::CellText(list_, row, 0);
-  ui::TfrmPleaseWait& wait = main_.PleaseWait();
+  ui::TfrmPleaseWait& wait = host_.PleaseWait();
   wait.ShowPleaseWait(lang.GetMessage(L"sCleaningEmptyFolder"), false);
   const FolderCleanResult done =
       EmptyListedFolder(folder, WorkControl{[] { ui::ProcessMessages(); }, nullptr});
   // What the folder gave back: files in use stay and are not counted.
-  main_.AddCleaned(5, static_cast<long long>(done.files), static_cast<long long>(done.bytes));
+  host_.AddCleaned(5, static_cast<long long>(done.files), static_cast<long long>(done.bytes));
   wait.CloseWait();
-  ui::FlatShowMessage(main_.hwnd(), lang.GetMessage(L"FolderCleaned"));
+  ui::FlatShowMessage(host_.Owner(), lang.GetMessage(L"FolderCleaned"));
   std::wstring line = lang.GetMessage(L"S_Log_FolderCleaner_DeleteFolder");
   const size_t at = line.find(L"%s");
   if (at != std::wstring::npos) line.replace(at, 2, folder);
-  main_.AddActivityLine(line);
+  host_.AddActivityLine(line);
 }
 
 }  // namespace vtl

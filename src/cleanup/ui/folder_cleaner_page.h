@@ -1,15 +1,16 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The folder cleaner page: a remembered list of folders whose contents can go, emptied on
 // request.
 #include <windows.h>
 
-#include "frame/main/mainform.h"
+#include "frame/ui/feature.h"
 
 namespace vtl {
 
 class FolderCleanerPage {
 public:
-  explicit FolderCleanerPage(TfrmMain& main);
+  explicit FolderCleanerPage(FeatureHost& host);
   void ShowFolderList();
   void btnFolderCleanerAddFolderClick();
   void btnFolderCleanerRemoveFolderClick();
@@ -18,7 +19,7 @@ public:
   HWND List() const { return list_; }
 
 private:
-  TfrmMain& main_;
+  FeatureHost& host_;
   HWND list_ = nullptr;
 };
 

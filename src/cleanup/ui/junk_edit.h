@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The small dialogs that add one pattern to a list: a junk-file pattern with its
 // description, or an allowed duplicate.
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The organize dialog: choose a destination folder from a remembered list.
 #include <string>
 

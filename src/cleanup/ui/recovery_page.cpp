@@ -26,9 +26,9 @@ bool Confirm(HWND owner, const wchar_t* key) {
 
 }  // namespace
 
-RecoveryPage::RecoveryPage(TfrmMain& main) : main_(main) {
-  HWND page = main_.PageHandle(Page::RecoveryFiles);
-  ui::ControlSet& controls = main_.controls();
+RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
+  HWND page = host_.PageHandle(Page::RecoveryFiles);
+  ui::ControlSet& controls = host_.Controls();
   auto& tree = controls.Add(ControlKind::TreeView, L"lvRecoveryFiles", page, 16, 8, 541, 316, L"",
                             TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_CHECKBOXES | TVS_FULLROWSELECT,
                             WS_EX_CLIENTEDGE);
@@ -45,9 +45,6 @@ RecoveryPage::RecoveryPage(TfrmMain& main) : main_(main) {
   ui::AddButton(controls, L"btnRecoveryFiles", page, 316, 332, 110, [this] { btnRecoveryFilesClick(); });
   ui::AddButton(controls, L"btnDeleteRecoveryFiles", page, 430, 332, 127, [this] { btnDeleteRecoveryFilesClick(); });
 
-  main_.hooks.feature.push_back([this](std::wstring_view button) {
-    if (button == L"btnRestoreDeletedFiles") ShowRecoveryList();
-  });
 }
 
 RecoveryPage::~RecoveryPage() {
@@ -57,7 +54,7 @@ RecoveryPage::~RecoveryPage() {
 void RecoveryPage::ShowRecoveryList() {
   ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
   TreeView_DeleteAllItems(tree_);
-  days_ = ReadRecoveryList(main_.tables().RecoveryFiles());
+  days_ = ReadRecoveryList(host_.Tables().RecoveryFiles());
   for (const TRecoveryDay& day : days_) {
     std::wstring text = DayText(day.Date);
     TVINSERTSTRUCTW ins{};
@@ -122,17 +119,17 @@ void RecoveryPage::ForEachTicked(Act act) {
 }
 
 void RecoveryPage::btnRecoveryFilesClick() {
-  if (!Confirm(main_.hwnd(), L"RecoverFilesConfirm")) return;
+  if (!Confirm(host_.Owner(), L"RecoverFilesConfirm")) return;
   // A row leaves the list only when its file is back and its record is gone.
   ForEachTicked([this](const TRecoveryFile& f) {
-    return RestoreFile(f, main_.tables().RecoveryFiles()) == RestoreResult::Ok;
+    return RestoreFile(f, host_.Tables().RecoveryFiles()) == RestoreResult::Ok;
   });
 }
 
 void RecoveryPage::btnDeleteRecoveryFilesClick() {
-  if (!Confirm(main_.hwnd(), L"DeleteRecoveryFilesConfirm")) return;
+  if (!Confirm(host_.Owner(), L"DeleteRecoveryFilesConfirm")) return;
   ForEachTicked([this](const TRecoveryFile& f) {
-    return ForgetFile(f, main_.tables().RecoveryFiles()) == ForgetResult::Ok;
+    return ForgetFile(f, host_.Tables().RecoveryFiles()) == ForgetResult::Ok;
   });
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The page of securely deleted files: listed by day, restored or forgotten when ticked.
 #include <windows.h>
 
@@ -7,13 +8,13 @@
 #include <vector>
 
 #include "cleanup/recovery.h"
-#include "frame/main/mainform.h"
+#include "frame/ui/feature.h"
 
 namespace vtl {
 
 class RecoveryPage {
 public:
-  explicit RecoveryPage(TfrmMain& main);
+  explicit RecoveryPage(FeatureHost& host);
   ~RecoveryPage();
   RecoveryPage(const RecoveryPage&) = delete;
   RecoveryPage& operator=(const RecoveryPage&) = delete;
@@ -40,7 +41,7 @@ private:
   template <typename Act>
   void ForEachTicked(Act act);
 
-  TfrmMain& main_;
+  FeatureHost& host_;
   HWND tree_ = nullptr;
   HIMAGELIST images_ = nullptr;
   std::vector<TRecoveryDay> days_;  // what the rows point into

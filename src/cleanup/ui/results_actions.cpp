@@ -45,9 +45,9 @@ bool OffersArchiveActions(uint8_t mode) {
 
 DisposalEnv CleanupPages::Disposal() const {
   DisposalEnv env;
-  env.category = StatisticsCategory(main_.Mode());
+  env.category = StatisticsCategory(host_.Mode());
   env.addCleaned = [this](int category, long long files, long long bytes) {
-    main_.AddCleaned(category, files, bytes);
+    host_.AddCleaned(category, files, bytes);
   };
   return env;
 }
@@ -64,8 +64,8 @@ void CleanupPages::RemoveFocusedRow() {
 void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred) {
   TFile* file = FocusedFile();
   if (!file) return;
-  if (Confirm(main_.hwnd(), Format1(Language().GetMessage(confirmKey), RowFullPath(*file))) &&
-      !DisposeFile(RowFullPath(*file), secure, shred, main_.tables().RecoveryFiles(), Disposal()))
+  if (Confirm(host_.Owner(), Format1(Language().GetMessage(confirmKey), RowFullPath(*file))) &&
+      !DisposeFile(RowFullPath(*file), secure, shred, host_.Tables().RecoveryFiles(), Disposal()))
     RemoveFocusedRow();
   RefreshStatistics();
 }
@@ -78,25 +78,25 @@ CheckedRows CleanupPages::CheckedRowAccess() {
 
 void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* progressKey, bool secure,
                                   bool shred) {
-  if (!Confirm(main_.hwnd(), Language().GetMessage(confirmKey))) {
+  if (!Confirm(host_.Owner(), Language().GetMessage(confirmKey))) {
     RefreshStatistics();
     return;
   }
   KeepOneCopy();
-  ui::TfrmProgress& progress = main_.Progress();
+  ui::TfrmProgress& progress = host_.Progress();
   progress.SetFileText(Language().GetMessage(progressKey));
   progress.SetMax(100);
   progress.SetPosition(0);
   progress.SetCancelVisible(false);
   progress.SetAnimationVisible(true);
-  progress.ShowProgress(main_.hwnd());
+  progress.ShowProgress(host_.Owner());
   const DisposalEnv env = Disposal();
   ForEachCheckedRow(CheckedRowAccess(), [&](size_t index, int percent) {
     const TFile& f = *results_.RowAt(index).file;
     progress.SetPosition(percent);
     progress.SetFileText(f.Name);
     ui::ProcessMessages();
-    return !DisposeFile(RowFullPath(f), secure, shred, main_.tables().RecoveryFiles(), env);
+    return !DisposeFile(RowFullPath(f), secure, shred, host_.Tables().RecoveryFiles(), env);
   });
   progress.CloseProgress();
   results_.Refresh();
@@ -109,19 +109,19 @@ std::optional<std::wstring> CleanupPages::AskArchiveName() {
   args.filter = L"ZIP Files(*.zip)|*.zip";
   args.defaultExt = L"zip";
   args.save = true;
-  auto picked = ui::Prompts().PickFiles(main_.hwnd(), args);
+  auto picked = ui::Prompts().PickFiles(host_.Owner(), args);
   if (picked.empty()) return std::nullopt;
   return picked.front();
 }
 
 int CleanupPages::MakeArchive(std::wstring& archive, const std::vector<std::wstring>& files,
                               bool withList, const wchar_t* progressKey) {
-  ui::TfrmProgress& progress = main_.Progress();
+  ui::TfrmProgress& progress = host_.Progress();
   progress.SetFileText(Language().GetMessage(progressKey));
   progress.SetPosition(0);
   progress.SetCancelVisible(true);
   progress.SetAnimationVisible(false);
-  progress.ShowProgress(main_.hwnd());
+  progress.ShowProgress(host_.Owner());
   bool cancel = false;
   progress.cancelArchive = [&cancel] { cancel = true; };
   ArchiveHooks hooks;
@@ -157,7 +157,7 @@ void CleanupPages::mnZipFilesClick() {
   auto name = AskArchiveName();
   if (!name) return;
   if (MakeArchive(*name, files, false, L"sCreatingBackup") == 0)
-    ui::FlatShowMessage(main_.hwnd(), Language().GetMessage(L"BackupOK"));
+    ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"BackupOK"));
 }
 
 void CleanupPages::mnBackupFileClick() {
@@ -171,16 +171,16 @@ void CleanupPages::mnBackupFileClick() {
   today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
   Record r;
   r.SetDateTime(L"Date", today).Set(L"FileName", *name);
-  main_.tables().LocalBackup().Append(r);
-  ui::FlatShowMessage(main_.hwnd(), Language().GetMessage(L"BackupOK"));
+  host_.Tables().LocalBackup().Append(r);
+  ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"BackupOK"));
 }
 
 void CleanupPages::mnBackupFilesClick() {
   bool any = false;
   for (size_t i = 0; i < results_.Size() && !any; ++i) any = results_.RowAt(i).checked;
   if (!any) return;
-  main_.backupFromResults = true;
-  main_.ShowPage(Page::Backup);
+  host_.SetBackupFromResults(true);
+  host_.ShowPage(Page::Backup);
 }
 
 void CleanupPages::mnMoveFileClick() {
@@ -199,15 +199,15 @@ void CleanupPages::mnMoveFilesClick() {
   }
   const std::wstring folder = organize_.ChosenFolder();
   if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (!Confirm(main_.hwnd(), Language().GetMessage(L"CreateFolderConfirm"))) return;
+    if (!Confirm(host_.Owner(), Language().GetMessage(L"CreateFolderConfirm"))) return;
     CreateFolderPath(folder);
   }
-  ui::TfrmProgress& progress = main_.Progress();
+  ui::TfrmProgress& progress = host_.Progress();
   progress.SetFileText(Language().GetMessage(L"sOrganizingFile"));
   progress.SetPosition(0);
   progress.SetCancelVisible(false);
   progress.SetAnimationVisible(true);
-  progress.ShowProgress(main_.hwnd());
+  progress.ShowProgress(host_.Owner());
   ForEachCheckedRow(CheckedRowAccess(), [&](size_t index, int percent) {
     const TFile& f = *results_.RowAt(index).file;
     progress.SetPosition(percent);
@@ -221,22 +221,22 @@ void CleanupPages::mnMoveFilesClick() {
 }
 
 void CleanupPages::mnPropertiesFileClick() {
-  if (TFile* file = FocusedFile()) ShowFileProperties(RowFullPath(*file), main_.hwnd());
+  if (TFile* file = FocusedFile()) ShowFileProperties(RowFullPath(*file), host_.Owner());
 }
 
 void CleanupPages::lvScanResultsDblClick() {
   TFile* file = FocusedFile();
   if (!file) return;
   const std::wstring path = RowFullPath(*file);
-  if (Confirm(main_.hwnd(), Format1(Language().GetMessage(L"LaunchFileConfirm"), path)))
-    ::ShellExecuteW(main_.hwnd(), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (Confirm(host_.Owner(), Format1(Language().GetMessage(L"LaunchFileConfirm"), path)))
+    ::ShellExecuteW(host_.Owner(), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void CleanupPages::btnScanResultsCleanAllClick() {
   bool any = false;
   for (size_t i = 0; i < results_.Size() && !any; ++i) any = results_.RowAt(i).checked;
   if (!any) {
-    ui::FlatShowMessage(main_.hwnd(), Language().GetMessage(L"sNoSelectedFiles"));
+    ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"sNoSelectedFiles"));
     return;
   }
   const TLanguage& lang = Language();
@@ -246,8 +246,8 @@ void CleanupPages::btnScanResultsCleanAllClick() {
   ::AppendMenuW(menu, MF_STRING, idShredAll, lang.GetMessage(L"mnSchredFiles").c_str());
   POINT pt;
   ::GetCursorPos(&pt);
-  ::SetForegroundWindow(main_.hwnd());
-  const UINT id = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, main_.hwnd(), nullptr);
+  ::SetForegroundWindow(host_.Owner());
+  const UINT id = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, host_.Owner(), nullptr);
   ::DestroyMenu(menu);
   RunMenuCommand(id);
 }
@@ -255,7 +255,7 @@ void CleanupPages::btnScanResultsCleanAllClick() {
 void CleanupPages::ShowRowMenu(POINT screen) {
   if (!FocusedFile()) return;
   const TLanguage& lang = Language();
-  const bool archive = OffersArchiveActions(main_.Mode());
+  const bool archive = OffersArchiveActions(host_.Mode());
   HMENU menu = ::CreatePopupMenu();
   ::AppendMenuW(menu, MF_STRING, idSecureDelete, lang.GetMessage(L"mnSecureDeleteFile").c_str());
   ::AppendMenuW(menu, MF_STRING, idDelete, lang.GetMessage(L"mnDeleteFile").c_str());
@@ -269,9 +269,9 @@ void CleanupPages::ShowRowMenu(POINT screen) {
   }
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(menu, MF_STRING, idProperties, lang.GetMessage(L"sProperties").c_str());
-  ::SetForegroundWindow(main_.hwnd());
+  ::SetForegroundWindow(host_.Owner());
   const UINT id = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
-                                   main_.hwnd(), nullptr);
+                                   host_.Owner(), nullptr);
   ::DestroyMenu(menu);
   RunMenuCommand(id);
 }

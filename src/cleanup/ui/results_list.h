@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The results list of a scan: owns one TFile per row, shows them in a virtual list
 // (fast for any number of rows), with a check box and a safety picture per row. Rows can
 // be hidden (by the filter) without leaving the list's model.

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The about window: the about picture with the product's name, version and copyright.
 #include <windows.h>
 

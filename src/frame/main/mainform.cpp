@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include <shlobj.h>
 
 #include "frame/appfolder.h"
@@ -35,78 +37,20 @@ constexpr int kHeaderHeight = 62;
 constexpr int kSideBarWidth = 147;
 constexpr RECT kPageArea{148, 106, 721, 490};
 
-struct Feature {
-  const wchar_t* button;
-  const wchar_t* label;
-  const wchar_t* picture;
-  Page hub;
-  const wchar_t* topicButton;
-  const wchar_t* topic;  // nullptr: the help file's default topic
-};
-
-// The picture buttons of the hub pages, in the order they are laid out.
-constexpr Feature kFeatures[] = {
-    {L"btnCleanMyComputer", L"labCleanMyComputer", L"clean my computer.bmp", Page::MainForm,
+// The host's own hub buttons: the five groups and the system's defragmenter. Every other
+// hub button comes with its feature.
+constexpr HubButton kHostButtons[] = {
+    {L"btnCleanMyComputer", L"labCleanMyComputer", L"clean my computer.bmp", Page::MainForm, 0,
      L"RoundedFlatSpeedButton1", L"::/Clean_My_Computer.htm"},
     {L"btnSystemConfiguration", L"labSystemConfiguration", L"system configuration.bmp",
-     Page::MainForm, L"RoundedFlatSpeedButton2", L"::/System_Configuration.htm"},
-    {L"btnBackupData", L"labBackupData", L"backup your data.bmp", Page::MainForm,
+     Page::MainForm, 1, L"RoundedFlatSpeedButton2", L"::/System_Configuration.htm"},
+    {L"btnBackupData", L"labBackupData", L"backup your data.bmp", Page::MainForm, 2,
      L"RoundedFlatSpeedButton3", L"::/Backup_Your_Data.htm"},
-    {L"btnAdvancedFeatures", L"labAdvancedFeatures", L"advanced features.bmp", Page::MainForm,
+    {L"btnAdvancedFeatures", L"labAdvancedFeatures", L"advanced features.bmp", Page::MainForm, 3,
      L"RoundedFlatSpeedButton4", nullptr},
-    {L"btnRestoreDeletedFiles", L"labRestoreDeletedFiles", L"restore deleted.bmp", Page::MainForm,
+    {L"btnRestoreDeletedFiles", L"labRestoreDeletedFiles", L"restore deleted.bmp", Page::MainForm, 4,
      L"RoundedFlatSpeedButton5", nullptr},
-    {L"btnJunkFiles", L"labJunkFiles", L"junk files.bmp", Page::CleanMyComputer,
-     L"RoundedFlatSpeedButton6", L"::/Functions/Clean_My_Computer.htm"},
-    {L"btnLargeFiles", L"labLargeFiles", L"large files.bmp", Page::CleanMyComputer,
-     L"RoundedFlatSpeedButton7", L"::/Functions/Large_Files.htm"},
-    {L"btnOldFiles", L"labOldFiles", L"old files.bmp", Page::CleanMyComputer,
-     L"RoundedFlatSpeedButton8", L"::/Functions/Old_Files.htm"},
-    {L"btnEmptyFolders", L"labEmptyFolders", L"empty folders.bmp", Page::CleanMyComputer,
-     L"RoundedFlatSpeedButton9", L"::/Functions/Empty_Folders.htm"},
-    {L"btnBrokenLinks", L"labBrokenLinks", L"broken links.bmp", Page::CleanMyComputer,
-     L"RoundedFlatSpeedButton10", L"::/Functions/Broken_Links.htm"},
-    {L"btnFolderCleaner", L"labFolderCleaner", L"quickly temporary folder cleaner.bmp",
-     Page::CleanMyComputer, L"RoundedFlatSpeedButton11", L"::/Functions/Folder_Cleaner.htm"},
-    {L"btnInternetPrivacy", L"labInternetPrivacy", L"internet privacy.bmp", Page::CleanMyComputer,
-     L"RoundedFlatSpeedButton12", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnDuplicateFiles", L"labDuplicateFiles", L"duplicate files.bmp", Page::AdvancedFeatures,
-     L"RoundedFlatSpeedButton49", L"::/Functions/Duplicate_Files.htm"},
-    {L"btnRegistryCleaner", L"labRegistryCleaner", L"registry cleaner.bmp", Page::AdvancedFeatures,
-     L"RoundedFlatSpeedButton13", L"::/Functions/Registry_Cleaner.htm"},
-    {L"btnDefragment", L"labDefragment", L"defragment.bmp", Page::AdvancedFeatures, nullptr, nullptr},
-    {L"btnSplitCombineFiles", L"labSplitCombineFiles", L"split and combine.bmp",
-     Page::AdvancedFeatures, nullptr, nullptr},
-    {L"btnCleanInternetCache", L"labCleanInternetCache", L"cache.bmp", Page::InternetPrivacy,
-     L"RoundedFlatSpeedButton15", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanInternetCookieFiles", L"labCleanInternetCookieFiles", L"cookies.bmp",
-     Page::InternetPrivacy, L"RoundedFlatSpeedButton16", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanInternetRecentURL", L"labCleanInternetRecentURL", L"url.bmp", Page::InternetPrivacy,
-     L"RoundedFlatSpeedButton17", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanInternetHistory", L"labCleanInternetHistory", L"history.bmp", Page::InternetPrivacy,
-     L"RoundedFlatSpeedButton18", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanRecentDocuments", L"labCleanRecentDocuments", L"document.bmp",
-     Page::InternetPrivacy, L"RoundedFlatSpeedButton19", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnSplitFiles", L"labSplitFiles", L"split.bmp", Page::SplitCombine,
-     L"RoundedFlatSpeedButton20", L"::/Functions/Split_and_Combine_Files.htm"},
-    {L"btnCombineFiles", L"labCombineFiles", L"combine.bmp", Page::SplitCombine,
-     L"RoundedFlatSpeedButton21", L"::/Functions/Split_and_Combine_Files.htm"},
-    {L"btnBackupRestoreBackupFiles", L"labBackupRestoreBackupFiles", L"backup files.bmp",
-     Page::BackupRestore, L"RoundedFlatSpeedButton22", L"::/Backup_Your_Data.htm"},
-    {L"btnBackupRestoreRestoreFiles", L"labBackupRestoreRestoreFiles", L"restore backuped.bmp",
-     Page::BackupRestore, L"RoundedFlatSpeedButton23", L"::/Functions/Restore_Files.htm"},
-    {L"btnBackupLocal", L"labBackupLocal", L"backup local.bmp", Page::Backup,
-     L"RoundedFlatSpeedButton24", L"::/Functions/Backup_Local.htm"},
-    {L"btnBackupRemote", L"labBackupRemote", L"backup remote.bmp", Page::Backup,
-     L"RoundedFlatSpeedButton25", L"::/Functions/Backup_Remote.htm"},
-    {L"btnStartUpManager", L"labStartUpManager", L"startup manager.bmp", Page::SystemConfiguration,
-     L"RoundedFlatSpeedButton26", L"::/Functions/Startup_Manager.htm"},
-    {L"btnShutDownManager", L"labShutDownManager", L"shutdown manager.bmp",
-     Page::SystemConfiguration, L"RoundedFlatSpeedButton27", L"::/Functions/Shutdown_Manager.htm"},
-    {L"btnSystemTweak", L"labSystemTweak", L"system tweak.bmp", Page::SystemConfiguration,
-     L"RoundedFlatSpeedButton28", L"::/System_Tweak.htm"},
-    {L"btnAddRemovePrograms", L"labAddRemovePrograms", L"uninstall bad programs.bmp",
-     Page::SystemConfiguration, L"RoundedFlatSpeedButton30", L"::/Remove_Uninstalled_Programs.htm"},
+    {L"btnDefragment", L"labDefragment", L"defragment.bmp", Page::AdvancedFeatures, 14, nullptr, nullptr},
 };
 
 struct GroupInfo {
@@ -130,45 +74,6 @@ constexpr GroupInfo kGroups[] = {
     {L"btnRestoreDeletedFiles", L"btnIRestoreDeletedFiles", L"labMainRestoreDeletedFiles",
      L"bvMainRestoreDeleted", L"restore deleted.bmp", Page::RecoveryFiles},
 };
-
-struct FeatureTarget {
-  const wchar_t* button;
-  int mode;  // -1: unchanged
-  Page page;
-  int optionsPage;  // -1: none
-};
-
-constexpr FeatureTarget kTargets[] = {
-    {L"btnJunkFiles", mdJunkFiles, Page::Drives, static_cast<int>(OptionsPage::JunkFiles)},
-    {L"btnLargeFiles", mdLargeFiles, Page::Drives, static_cast<int>(OptionsPage::LargeFiles)},
-    {L"btnOldFiles", mdOldFiles, Page::Drives, static_cast<int>(OptionsPage::OldFiles)},
-    {L"btnBrokenLinks", mdBrokenLinks, Page::Drives, -1},
-    {L"btnEmptyFolders", mdEmptyFolders, Page::Drives, -1},
-    {L"btnFolderCleaner", mdFolderCleaner, Page::FolderCleaner, -1},
-    {L"btnInternetPrivacy", mdInternetPrivacy, Page::InternetPrivacy, -1},
-    {L"btnDuplicateFiles", mdDuplicateFiles, Page::Drives,
-     static_cast<int>(OptionsPage::DuplicatesFiles)},
-    {L"btnRegistryCleaner", mdRegistryCleaner, Page::CleanOptions,
-     static_cast<int>(OptionsPage::RegistryCleaner)},
-    {L"btnSplitCombineFiles", -1, Page::SplitCombine, -1},
-    {L"btnSplitFiles", mdSplitFiles, Page::SplitFiles, -1},
-    {L"btnCombineFiles", mdCombineFiles, Page::UnsplitFiles, -1},
-    {L"btnBackupRestoreBackupFiles", -1, Page::Backup, -1},
-    {L"btnBackupRestoreRestoreFiles", -1, Page::Restore, -1},
-    {L"btnBackupLocal", mdBackupLocal, Page::BackupSelectFiles, -1},
-    {L"btnBackupRemote", mdBackupRemote, Page::BackupSelectFiles, -1},
-    {L"btnStartUpManager", -1, Page::StartUpManager, -1},
-    {L"btnShutDownManager", -1, Page::ShutdownManager, -1},
-    {L"btnSystemTweak", -1, Page::SystemTweak, -1},
-    {L"btnAddRemovePrograms", -1, Page::AddRemovePrograms, -1},
-    {L"btnScanStatictics", -1, Page::ScanStatistics, -1},
-};
-
-const FeatureTarget* TargetOf(std::wstring_view button) {
-  for (const auto& t : kTargets)
-    if (EqualsNoCase(t.button, button)) return &t;
-  return nullptr;
-}
 
 bool IsWindows9x() {
   // The program runs on the NT family only; the 95/98/ME texts stay for the language file.
@@ -224,12 +129,43 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status) {
   tables_.Open(DefaultStoreFolders());
 
   optionsNotebook_->SetActivePage(static_cast<int>(OptionsPage::JunkFiles));
-  ShowPage(Page::MainForm);
   protectedFolders_ = {GetWindowsFolder(), AppFolder().substr(0, 2) + L"\\Vantrel Backups"};
-  ui::SetText(controls_[L"labCleanOptionsTitleDescription"], Language().GetMessage(L"sModJunkFiles"));
+  SetOptionsDescription(Language().GetMessage(L"sModJunkFiles"));
+  CreateSharedDialogs();  // features may use them from the start
+  for (const auto& f : features_) f->Build(*this);
+  ShowPage(Page::MainForm);
   ui::SetText(controls_[L"labActivePage"], L"");
   ::SetFocus(mainNotebook_->hwnd());
   return true;
+}
+
+void TfrmMain::AddFeature(std::unique_ptr<Feature> feature) { features_.push_back(std::move(feature)); }
+
+void TfrmMain::SetOptionsDescription(const std::wstring& text) {
+  ui::SetText(controls_[L"labCleanOptionsTitleDescription"], text);
+}
+
+void TfrmMain::SetBusy(bool busy) {
+  // Counted: loops may nest (a progress loop inside a please-wait one).
+  busy_ += busy ? 1 : -1;
+  if (busy_ < 0) busy_ = 0;
+  ::EnableWindow(hwnd(), busy_ == 0);
+}
+
+std::vector<std::wstring> TfrmMain::CheckedResultFiles() const {
+  std::vector<std::wstring> out;
+  for (const auto& f : features_) {
+    std::vector<std::wstring> more = f->CheckedResultFiles();
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  return out;
+}
+
+const FeatureTarget* TfrmMain::TargetOf(std::wstring_view button) const {
+  for (const auto& f : features_)
+    for (const FeatureTarget& t : f->Targets())
+      if (EqualsNoCase(t.button, button)) return &t;
+  return nullptr;
 }
 
 void TfrmMain::CreateSharedDialogs() {
@@ -263,8 +199,8 @@ void TfrmMain::OfferReport() {
       ui::FlatMessageBox(hwnd(), Language().GetText(L"Application", L"Caption"),
                          Language().GetMessage(L"S_ViewReportConfirm"), 4,
                          ui::iconQuestion) == ui::mbYes &&
-      hooks.showReport)
-    hooks.showReport();
+      showReport_)
+    showReport_();
   run_.activity = false;
 }
 
@@ -390,15 +326,19 @@ void TfrmMain::BuildPages() {
     mainNotebook_->AddPage(controls_, std::wstring(PageName(static_cast<Page>(i))));
   mainNotebook_->onPageChanged = [this](int index) { PageChanged(index); };
 
-  // Hub pages.
-  int first = 0;
-  const int total = static_cast<int>(std::size(kFeatures));
-  while (first < total) {
-    int count = 1;
-    while (first + count < total && kFeatures[first + count].hub == kFeatures[first].hub) ++count;
-    BuildHubPage(kFeatures[first].hub, first, count);
-    first += count;
+  // Hub pages: the host's buttons and every feature's, each hub in its own order.
+  std::vector<HubButton> buttons(std::begin(kHostButtons), std::end(kHostButtons));
+  for (const auto& f : features_) buttons.insert(buttons.end(), f->HubButtons().begin(), f->HubButtons().end());
+  std::stable_sort(buttons.begin(), buttons.end(), [](const HubButton& a, const HubButton& b) {
+    return a.hub != b.hub ? static_cast<int>(a.hub) < static_cast<int>(b.hub) : a.order < b.order;
+  });
+  for (size_t first = 0; first < buttons.size();) {
+    size_t last = first;
+    while (last < buttons.size() && buttons[last].hub == buttons[first].hub) ++last;
+    BuildHubPage(buttons[first].hub, {buttons.begin() + static_cast<long>(first), buttons.begin() + static_cast<long>(last)});
+    first = last;
   }
+  hubButtons_ = std::move(buttons);
 
   // The options notebook inside CleanOptions, under its description.
   HWND options = PageHandle(Page::CleanOptions);
@@ -413,27 +353,16 @@ void TfrmMain::BuildPages() {
   for (int i = 0; i < kOptionsPageCount; ++i)
     optionsNotebook_->AddPage(controls_, std::wstring(OptionsPageName(static_cast<OptionsPage>(i))));
 
-  // The results page's statistics button (its page arrives with the scan).
-  HWND results = PageHandle(Page::ScanResults);
-  auto stats = std::make_unique<ui::PictureButton>();
-  ui::PictureButton::Style style;
-  style.layout = ui::PictureButton::Layout::CaptionRight;
-  style.font = linkFont_.get();
-  style.textColour = kLinkColour;
-  style.hoverTextColour = kLinkHover;
-  stats->Create(results, 16, 350, 200, 20, style, L"btnScanStatictics");
-  controls_.Adopt(ControlKind::ImageButton, L"btnScanStatictics", std::move(stats)).onClick = [this] {
-    FeatureButtonClick(L"btnScanStatictics");
-  };
 }
 
-void TfrmMain::BuildHubPage(Page page, int first, int count) {
+void TfrmMain::BuildHubPage(Page page, const std::vector<HubButton>& buttons) {
   HWND parent = PageHandle(page);
+  const int count = static_cast<int>(buttons.size());
   // Two columns of features; five on MainForm use the same grid.
   const int colX[2] = {16, 290};
   const int rowH = count > 6 ? 88 : 100;
   for (int i = 0; i < count; ++i) {
-    const Feature& f = kFeatures[first + i];
+    const HubButton& f = buttons[static_cast<size_t>(i)];
     const int x = colX[i % 2], y = 14 + (i / 2) * rowH;
     HWND pic = AddPictureButton(f.button, parent, x, y, 64, 64, f.picture, true);
     (void)pic;
@@ -478,7 +407,7 @@ void TfrmMain::ApplyTexts() {
   // Captions the loader does not reach: buttons, and the side-bar links copied from the
   // hub labels once those have their texts.
   for (const wchar_t* name : {L"btnBack", L"btnNext", L"btnAbout", L"btnHelp", L"btnSupport",
-                              L"btnTellAFriend", L"btnScheduler", L"btnScanStatictics"}) {
+                              L"btnTellAFriend", L"btnScheduler"}) {
     if (lang.HasSection(name)) ui::SetText(controls_[name], lang.GetText(name, L"Caption"));
   }
   const std::pair<const wchar_t*, const wchar_t*> copies[] = {
@@ -496,7 +425,7 @@ void TfrmMain::ApplyTexts() {
       if (!c->hint.empty()) hints_.Set(c->hwnd, c->hint);
     }
   }
-  for (const Feature& f : kFeatures) {
+  for (const HubButton& f : hubButtons_) {
     const std::wstring hint = lang.HasSection(f.button) ? lang.GetText(f.button, L"Hint") : L"";
     ui::SetText(controls_[std::wstring(f.button) + L"Desc"], hint == f.button ? L"" : hint);
   }
@@ -528,24 +457,13 @@ void TfrmMain::PageChanged(int index) {
   const NavButtons nav = NavButtonsFor(p);
   ui::Show(controls_[L"btnBack"], nav.back);
   ui::Show(controls_[L"btnNext"], nav.next);
-  if (p == Page::ScanResults) ui::Show(controls_[L"btnScanStatictics"], StatisticsButtonVisible(mode_));
-  if (p == Page::Drives) {
-    if (HWND list = controls_[L"DrivesList"]) {
-      if (::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) < 0 &&
-          ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0) {
-        LVITEMW item{};
-        item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
-        ::SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
-        ::SendMessageW(list, LVM_ENSUREVISIBLE, 0, FALSE);
-      }
-    }
-  }
   const bool side = SideBarVisible(p);
   for (const GroupInfo& g : kGroups) {
     ui::Show(controls_[g.smallButton], side);
     ui::Show(controls_[g.sideLabel], side);
     if (!side) ui::Show(controls_[g.frame], false);
   }
+  for (const auto& f : features_) f->PageShown(p);
 }
 
 void TfrmMain::HideGroupFrames() {
@@ -557,7 +475,7 @@ void TfrmMain::GroupButtonClick(Group g) {
   HideGroupFrames();
   const GroupInfo& info = kGroups[static_cast<size_t>(g)];
   ui::Show(controls_[info.frame], true);
-  for (auto& h : hooks.feature) h(info.bigButton);
+  for (const auto& f : features_) f->FeatureChosen(info.bigButton);
   ShowPage(info.page);
 }
 
@@ -569,22 +487,10 @@ void TfrmMain::FeatureButtonClick(std::wstring_view buttonName) {
   }
   const FeatureTarget* t = TargetOf(buttonName);
   if (!t) return;
-  if (t->mode >= 0) mode_ = static_cast<uint8_t>(t->mode);
-  if (t->optionsPage >= 0) ShowOptionsPage(static_cast<OptionsPage>(t->optionsPage));
-  if (EqualsNoCase(buttonName, L"btnJunkFiles"))
-    ui::SetText(controls_[L"labCleanOptionsTitleDescription"], Language().GetMessage(L"sModJunkFiles"));
-  else if (EqualsNoCase(buttonName, L"btnLargeFiles"))
-    ui::SetText(controls_[L"labCleanOptionsTitleDescription"],
-                Language().GetText(L"labLargeFilesOptionsDescription", L"Caption"));
-  else if (EqualsNoCase(buttonName, L"btnOldFiles"))
-    ui::SetText(controls_[L"labCleanOptionsTitleDescription"],
-                Language().GetText(L"labOldFilesOptionsDescription", L"Caption"));
-  else if (EqualsNoCase(buttonName, L"btnRegistryCleaner"))
-    ui::SetText(controls_[L"labCleanOptionsTitleDescription"], L"");
-  for (auto& h : hooks.feature) h(buttonName);
+  if (t->mode) mode_ = *t->mode;
+  if (t->optionsPage) ShowOptionsPage(*t->optionsPage);
+  for (const auto& f : features_) f->FeatureChosen(buttonName);
   ShowPage(t->page);
-  if (t->page == Page::Drives)
-    if (HWND list = controls_[L"DrivesList"]) ::SetFocus(list);
 }
 
 void TfrmMain::btnBackClick() {
@@ -604,8 +510,8 @@ void TfrmMain::btnNextClick() {
     ShowPage(Page::CleanOptions);
     return;
   }
-  for (auto& h : hooks.next)
-    if (h(action)) return;
+  for (const auto& f : features_)
+    if (f->Next(action)) return;
 }
 
 std::wstring TfrmMain::TellAFriendUri(const std::wstring& subject, const std::wstring& body) {
@@ -674,7 +580,7 @@ LRESULT TfrmMain::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_DESTROY:
       run_.SaveTotals(settings_);
-      if (hooks.destroyed) hooks.destroyed();
+      if (onDestroyed) onDestroyed();
       return 0;
   }
   return Default(msg, wp, lp);

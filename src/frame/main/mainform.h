@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The main window: a borderless 721 x 535 wizard. MainNotebook shows one page at a time;
 // hub pages choose a feature (setting the Mode), Back and Next walk the feature's pages,
 // and a side bar of five groups and a row of top buttons stay available.
@@ -6,14 +7,17 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "frame/main/runstate.h"
+#include "frame/runstate.h"
 #include "frame/navigation.h"
+#include "frame/runstate.h"
 #include "frame/settings.h"
 #include "frame/tables.h"
 #include "frame/ui/controls.h"
+#include "frame/ui/feature.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/hints.h"
 #include "frame/ui/panel.h"
@@ -24,46 +28,66 @@ namespace vtl {
 
 enum class Group { CleanMyComputer, SystemConfiguration, BackupData, AdvancedFeatures, RestoreDeleted };
 
-class TfrmMain : public ui::Window {
+class TfrmMain : public ui::Window, public FeatureHost {
 public:
   static constexpr int kClientWidth = 721;
   static constexpr int kClientHeight = 535;
 
+  // Features are added before Create: their hub buttons are laid out with the pages.
+  void AddFeature(std::unique_ptr<Feature> feature);
   // Builds the window (hidden) with its pages, pictures and texts, makes the program's
-  // folders, reads the totals and opens the tables. `status` receives the start-up texts.
+  // folders, reads the totals, opens the tables and lets every feature build its pages.
+  // `status` receives the start-up texts.
   bool Create(const std::function<void(const std::wstring&)>& status = {});
   // The please-wait and progress windows every feature shares, made once after the
   // main window (they are owned by it).
   void CreateSharedDialogs();
-  ui::TfrmPleaseWait& PleaseWait() { return pleaseWait_; }
-  ui::TfrmProgress& Progress() { return progress_; }
-  // Set when the backup feature is to take its files from the checked result rows.
-  bool backupFromResults = false;
   // Tells the user, once, about list files that could not be used.
   void ReportStoreProblems();
   void ShowCentred(int show);
 
-  uint8_t Mode() const { return mode_; }
+  // FeatureHost.
+  HWND Owner() const override { return hwnd(); }
+  HWND PageHandle(Page p) const override;
+  HWND OptionsPageHandle(OptionsPage p) const override;
+  Page CurrentPage() const override;
+  void ShowPage(Page p) override;
+  OptionsPage CurrentOptionsPage() const override;
+  void ShowOptionsPage(OptionsPage p) override;
+  uint8_t Mode() const override { return mode_; }
+  void SetOptionsDescription(const std::wstring& text) override;
+  ui::ControlSet& Controls() override { return controls_; }
+  const ui::Background& PageBackground() const override { return pageBg_; }
+  void SetHint(HWND control, const std::wstring& text) override { hints_.Set(control, text); }
+  ui::TfrmPleaseWait& PleaseWait() override { return pleaseWait_; }
+  ui::TfrmProgress& Progress() override { return progress_; }
+  void SetBusy(bool busy) override;
+  TableStore& Tables() override { return tables_; }
+  const Settings& AppSettings() const override { return settings_; }
+  const std::vector<std::wstring>& ProtectedFolders() const override { return protectedFolders_; }
+  void AddCleaned(int category, long long files, long long bytes) override {
+    run_.AddCleaned(category, files, bytes);
+  }
+  void AddActivityLine(const std::wstring& text) override { run_.AddActivityLine(text); }
+  const RunState& Run() const override { return run_; }
+  void SetReportViewer(std::function<void()> show) override { showReport_ = std::move(show); }
+  bool BackupFromResults() const override { return backupFromResults_; }
+  void SetBackupFromResults(bool on) override { backupFromResults_ = on; }
+  std::vector<std::wstring> CheckedResultFiles() const override;
+
   void SetMode(uint8_t mode) { mode_ = mode; }
-  Page CurrentPage() const;
-  void ShowPage(Page p);
   std::wstring ActiveTitle() const;
   ui::ControlSet& controls() { return controls_; }
   RunState& run() { return run_; }
   TableStore& tables() { return tables_; }
   const Settings& settings() const { return settings_; }
-  // The folders whose files a scan never offers for removal.
-  const std::vector<std::wstring>& ProtectedFolders() const { return protectedFolders_; }
-  void AddCleaned(int category, long long files, long long bytes) {
-    run_.AddCleaned(category, files, bytes);
-  }
-  void AddActivityLine(const std::wstring& text) { run_.AddActivityLine(text); }
   HWND operator[](std::wstring_view name) const { return controls_[name]; }
-  HWND PageHandle(Page p) const;
-  HWND OptionsPageHandle(OptionsPage p) const;
-  OptionsPage CurrentOptionsPage() const;
-  void ShowOptionsPage(OptionsPage p);
-  const ui::Background& PageBackground() const { return pageBg_; }
+  // The feature of a given type, when it was added.
+  template <class T> T* FeatureOf() const {
+    for (const auto& f : features_)
+      if (auto* t = dynamic_cast<T*>(f.get())) return t;
+    return nullptr;
+  }
 
   // Handlers, named after their controls.
   void btnBackClick();
@@ -75,15 +99,7 @@ public:
   void btnSchedulerClick();
   void btnAboutClick();
 
-  // Work that the feature pages provide. Each feature module adds its handlers; a Next
-  // action goes to the handlers in turn until one takes it, a feature button's "further"
-  // steps go to every handler (each acts on the buttons it knows).
-  struct Hooks {
-    std::vector<std::function<bool(NextAction)>> next;
-    std::vector<std::function<void(std::wstring_view feature)>> feature;
-    std::function<void()> showReport;                         // the report of this run
-    std::function<void()> destroyed;                          // the program ends its loop
-  } hooks;
+  std::function<void()> onDestroyed;  // the program ends its loop
 
   // The mailto text of the tell-a-friend button, its parts percent-encoded.
   static std::wstring TellAFriendUri(const std::wstring& subject, const std::wstring& body);
@@ -95,7 +111,8 @@ private:
   void BuildHeader();
   void BuildSideBar();
   void BuildPages();
-  void BuildHubPage(Page page, int first, int count);
+  void BuildHubPage(Page page, const std::vector<HubButton>& buttons);
+  const FeatureTarget* TargetOf(std::wstring_view button) const;
   void BuildBottom();
   void LoadTitles();
   void ApplyTexts();
@@ -124,6 +141,11 @@ private:
   Settings settings_{Settings::DefaultPath()};
   std::vector<std::wstring> protectedFolders_;
   std::array<std::wstring, kPageCount> pageTitles_;
+  std::vector<std::unique_ptr<Feature>> features_;
+  std::vector<HubButton> hubButtons_;
+  std::function<void()> showReport_;
+  bool backupFromResults_ = false;
+  int busy_ = 0;
   std::array<std::wstring, 15> modeTitles_;
 };
 

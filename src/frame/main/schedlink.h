@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The main program's way to the scheduler: bring up its configuration window when it
 // runs, start it with "/show" otherwise.
 #include <windows.h>

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // What the main program does before its main window is up: one instance per executable
 // path, and the splash window whose status lines also go to "log.txt".
 #include <windows.h>

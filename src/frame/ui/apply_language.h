@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 #include <windows.h>
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "frame/checks.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/gdi.h"
@@ -133,6 +134,7 @@ Control* ControlSet::Find(std::wstring_view name) const {
 
 HWND ControlSet::operator[](std::wstring_view name) const {
   Control* c = Find(name);
+  if (!c) CheckFailed(L"no control of that name", std::wstring(name).c_str());
   return c ? c->hwnd : nullptr;
 }
 

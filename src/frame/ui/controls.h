@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // Named child controls. Every control carries its component name (btnNext, lvScanResults)
 // so the caption loader finds its language section and tests find the control. Container
 // windows of ours route WM_COMMAND and WM_NOTIFY straight to the control's handlers.
@@ -69,7 +70,9 @@ public:
   Control& Adopt(ControlKind kind, std::wstring name, std::unique_ptr<Window> object);
   // Names a window that someone else owns (a member of a form, for example).
   Control& Register(ControlKind kind, std::wstring name, HWND wnd);
+  // nullptr when no control has the name.
   Control* Find(std::wstring_view name) const;
+  // The control's window; a name that no control has is a fault (see frame/checks.h).
   HWND operator[](std::wstring_view name) const;
   const std::vector<std::unique_ptr<Control>>& all() const { return controls_; }
   void SetFont(HFONT font) const;

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The flat message box and input dialog, and the real implementation of the prompts seam.
 #include <windows.h>
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // Skinned dialogs: windows without the system frame whose title bar, edges and rounded
 // top corners are drawn from ten shared bitmaps, with a drawn caption, a close button and
 // a hidden help button. Texts come from the language file the first time a window shows.

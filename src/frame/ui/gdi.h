@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // Owners for GDI objects and device contexts.
 #include <windows.h>
 

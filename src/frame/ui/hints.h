@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // Tooltips of a window, see-through (opacity 200 of 255) like the program's hints.
 #include <windows.h>
 

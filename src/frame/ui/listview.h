@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // Small helpers for report-view list controls, the lists of most pages.
 #include <windows.h>
 

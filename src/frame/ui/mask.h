@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // Window shapes from mask bitmaps: white and red pixels belong to the window, blue,
 // green and black ones are cut away.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // Size and button placement of the flat message box, computed from the measured text.
 #include <vector>
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // Containers of ours: pages, notebooks, panels and group boxes. A container paints either
 // a plain colour or a picture that continues the background of an ancestor window (the
 // picture's top-left sits at that window's client origin), and gives its static controls,

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // A picture button drawn by us: a picture (and a hover picture), an optional caption
 // beside or below it, a hand cursor, and a click sent to the parent as BN_CLICKED.
 // Pictures are drawn with a key colour left out, so the parent's background shows.

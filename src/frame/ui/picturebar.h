@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // A progress bar drawn from pictures: the bar picture over the background picture in
 // proportion to position and maximum (both 64-bit), with the percentage written on it.
 #include <windows.h>

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // Every question to the user goes through one seam: the real flat dialogs in the
 // programs, a scripted stand-in in tests ("answer Yes to the next question").
 #include <windows.h>

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The small rounded picture buttons: a strip of one to four pictures chosen by the
 // button's state, hover tracked by one shared 100 ms timer, group behaviour like radio
 // buttons when a group index is set.

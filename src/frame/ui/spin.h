@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // A decimal spin field: an edit with up/down arrows that step by 1.0 within a range and
 // show two decimals.
 #include <windows.h>

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // The two windows that long work shows while it runs on the user-interface thread: the
 // please-wait window (a heading, what is being done, an activity indicator, Cancel) and
 // the progress window (a bar, the item being worked on, Cancel). Both live for the whole

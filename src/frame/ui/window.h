@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/ui/layer.h"
 // One window procedure for every window class of ours: the object pointer is stored at
 // WM_NCCREATE and each message goes to that object's WndProc. Exceptions never leave it.
 #include <windows.h>

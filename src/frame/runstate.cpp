@@ -1,4 +1,4 @@
-#include "frame/main/runstate.h"
+#include "frame/runstate.h"
 
 #include "frame/settings.h"
 

@@ -1,0 +1,121 @@
+#pragma once
+#include "frame/ui/layer.h"
+// A feature of the main window (disk clean-up, privacy, configuration, backups…) and the
+// narrow host it talks to. A feature brings its hub buttons and where they lead, builds its
+// controls on the host's pages, and takes the Next steps and page changes that are its own;
+// the main window knows none of its pages. Adding a feature is its folder, one
+// registration line in the program's entry point and its CMake module.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/navigation.h"
+#include "frame/runstate.h"
+#include "frame/settings.h"
+#include "frame/tables.h"
+#include "frame/ui/controls.h"
+#include "frame/ui/panel.h"
+#include "frame/ui/waitforms.h"
+
+namespace vtl {
+
+// A picture button with its link and description on a hub page.
+struct HubButton {
+  const wchar_t* button;       // component name: language section and hint
+  const wchar_t* label;        // the link beside the picture
+  const wchar_t* picture;      // file under Data\Buttons\Big
+  Page hub;
+  int order;                   // place on its hub page, in reading order
+  const wchar_t* topicButton;  // the small help button; nullptr: none
+  const wchar_t* topic;        // its help topic; nullptr: the help file's default topic
+};
+
+// Where a feature button leads.
+struct FeatureTarget {
+  const wchar_t* button;
+  std::optional<uint8_t> mode;            // nothing: the Mode stays
+  Page page;
+  std::optional<OptionsPage> optionsPage;  // nothing: the options notebook stays
+};
+
+class FeatureHost {
+public:
+  virtual HWND Owner() const = 0;  // owner of the feature's dialogs
+  virtual HWND PageHandle(Page p) const = 0;
+  virtual HWND OptionsPageHandle(OptionsPage p) const = 0;
+  virtual Page CurrentPage() const = 0;
+  virtual void ShowPage(Page p) = 0;
+  virtual OptionsPage CurrentOptionsPage() const = 0;
+  virtual void ShowOptionsPage(OptionsPage p) = 0;
+  virtual uint8_t Mode() const = 0;
+  // The line under the title of CleanOptions.
+  virtual void SetOptionsDescription(const std::wstring& text) = 0;
+  // The controls of the main window by component name (language sections, tests).
+  virtual ui::ControlSet& Controls() = 0;
+  virtual const ui::Background& PageBackground() const = 0;
+  // The tooltip of a control of the main window.
+  virtual void SetHint(HWND control, const std::wstring& text) = 0;
+
+  virtual ui::TfrmPleaseWait& PleaseWait() = 0;
+  virtual ui::TfrmProgress& Progress() = 0;
+  // While busy, the main window takes no input (only the please-wait and progress
+  // windows do), so a loop over rows cannot be disturbed by a click elsewhere.
+  virtual void SetBusy(bool busy) = 0;
+
+  virtual TableStore& Tables() = 0;
+  virtual const Settings& AppSettings() const = 0;
+  // The folders whose files a scan never offers for removal.
+  virtual const std::vector<std::wstring>& ProtectedFolders() const = 0;
+
+  virtual void AddCleaned(int category, long long files, long long bytes) = 0;
+  virtual void AddActivityLine(const std::wstring& text) = 0;
+  virtual const RunState& Run() const = 0;
+  // Who shows the report of this run when the user asks for it at close.
+  virtual void SetReportViewer(std::function<void()> show) = 0;
+
+  // The backup pages take their files from the ticked result rows when this is set.
+  virtual bool BackupFromResults() const = 0;
+  virtual void SetBackupFromResults(bool on) = 0;
+  // The ticked rows of the results list, asked of every feature.
+  virtual std::vector<std::wstring> CheckedResultFiles() const = 0;
+
+protected:
+  ~FeatureHost() = default;
+};
+
+class Feature {
+public:
+  virtual ~Feature() = default;
+  virtual std::span<const HubButton> HubButtons() const { return {}; }
+  virtual std::span<const FeatureTarget> Targets() const { return {}; }
+  // Makes the feature's controls on the host's pages; called once, before the language
+  // is applied to the window.
+  virtual void Build(FeatureHost& host) = 0;
+  // A hub or group button was pressed: the host has set the Mode and options page and is
+  // about to show the target page.
+  virtual void FeatureChosen(std::wstring_view button) {}
+  // A Next step; true when this feature took it.
+  virtual bool Next(NextAction action) { return false; }
+  virtual void PageShown(Page page) {}
+  virtual std::vector<std::wstring> CheckedResultFiles() const { return {}; }
+};
+
+// RAII for FeatureHost::SetBusy.
+class BusyScope {
+public:
+  explicit BusyScope(FeatureHost& host) : host_(host) { host_.SetBusy(true); }
+  ~BusyScope() { host_.SetBusy(false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+  FeatureHost& host_;
+};
+
+}  // namespace vtl
