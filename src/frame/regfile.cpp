@@ -455,16 +455,22 @@ std::wstring RegistryBackupFolder() {
   return AppFolder().substr(0, 1) + L":\\Vantrel Backups\\Registry";
 }
 
-std::wstring RegistryBackupPath(const SYSTEMTIME& t) {
-  return RegistryBackupFolder() + L"\\" + ToWString(t.wYear) + L"-" + TwoDigits(t.wMonth) + L"-" +
+namespace {
+
+std::wstring BackupName(const SYSTEMTIME& t) {
+  return ToWString(t.wYear) + L"-" + TwoDigits(t.wMonth) + L"-" +
          TwoDigits(t.wDay) + L" " + TwoDigits(t.wHour) + L"-" + TwoDigits(t.wMinute) + L"-" +
          TwoDigits(t.wSecond) + L".reg";
 }
 
-std::wstring RegistryBackupPath() {
+}  // namespace
+
+std::wstring RegistryBackupPath(const SYSTEMTIME& t) { return RegistryBackupFolder() + L"\\" + BackupName(t); }
+
+std::wstring RegistryBackupPath(const std::wstring& folder) {
   SYSTEMTIME now;
   ::GetLocalTime(&now);
-  std::wstring path = RegistryBackupPath(now);
+  std::wstring path = (folder.empty() ? RegistryBackupFolder() : folder) + L"\\" + BackupName(now);
   // Two removals within one second must not overwrite the first one's backup.
   std::wstring stem = path.substr(0, path.size() - 4);
   for (int n = 2; ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++n)

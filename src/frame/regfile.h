@@ -75,10 +75,11 @@ RegImportResult ParseRegText(const std::wstring& text, std::vector<RegFileKey>& 
 RegImportResult ImportRegFile(const std::wstring& path, int* line = nullptr);
 
 // "<program drive>:\Vantrel Backups\Registry\<yyyy-mm-dd hh-nn-ss>.reg" for the moment
-// given (local time), or for now.
+// given (local time), or for now: then a name that no file of the folder has yet (" (2)"
+// and so on behind the time), in the given folder or, when none is given, the default one.
 std::wstring RegistryBackupFolder();
 std::wstring RegistryBackupPath(const SYSTEMTIME& localTime);
-std::wstring RegistryBackupPath();
+std::wstring RegistryBackupPath(const std::wstring& folder = {});
 // The newest backup of the folder (by the time in its name); empty when there is none.
 std::wstring NewestRegistryBackup(const std::wstring& folder);
 
