@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ public:
 
   void AnswerNext(int result) { answers_.push_back(result); }
   void PickNextFolder(std::wstring path) { folders_.push_back(std::move(path)); }
+  // The text typed into the next input dialog; nothing: it is cancelled.
+  void TypeNext(std::optional<std::wstring> text) { inputs_.push_back(std::move(text)); }
+  void PickNextFiles(std::vector<std::wstring> paths) { files_.push_back(std::move(paths)); }
   const std::vector<std::wstring>& asked() const { return asked_; }
 
   int MessageBox(HWND, const std::wstring&, const std::wstring& text, int, int) override {
@@ -30,9 +34,15 @@ public:
     answers_.pop_front();
     return r;
   }
-  bool InputQuery(HWND, ui::InputQueryArgs&) override {
-    ADD_FAILURE() << "unexpected input query";
-    return false;
+  bool InputQuery(HWND, ui::InputQueryArgs& args) override {
+    if (inputs_.empty()) {
+      ADD_FAILURE() << "unexpected input query";
+      return false;
+    }
+    auto text = inputs_.front();
+    inputs_.pop_front();
+    if (text) args.value = *text;
+    return text.has_value();
   }
   std::optional<std::wstring> PickFolder(HWND, const std::wstring&, const std::wstring&) override {
     if (folders_.empty()) return std::nullopt;
@@ -40,12 +50,19 @@ public:
     folders_.pop_front();
     return f;
   }
-  std::vector<std::wstring> PickFiles(HWND, const ui::FileDialogArgs&) override { return {}; }
+  std::vector<std::wstring> PickFiles(HWND, const ui::FileDialogArgs&) override {
+    if (files_.empty()) return {};
+    auto f = files_.front();
+    files_.pop_front();
+    return f;
+  }
 
 private:
   ui::UserPrompts* previous_ = nullptr;
   std::deque<int> answers_;
   std::deque<std::wstring> folders_;
+  std::deque<std::optional<std::wstring>> inputs_;
+  std::deque<std::vector<std::wstring>> files_;
   std::vector<std::wstring> asked_;
 };
 
