@@ -36,9 +36,8 @@ constexpr FeatureTarget kTargets[] = {
     {L"btnCombineFiles", mdCombineFiles, Page::UnsplitFiles, std::nullopt},
 };
 
-// Columns of the combine list: the name shows, then folder and date; the last two keep
-// the paths the commands use.
-enum { colName, colFolder, colDate, colOriginal, colFirstVolume };
+// Columns of the combine list.
+enum { colName, colFolder, colDate };
 
 bool Ask(HWND owner, const std::wstring& text) {
   return ui::FlatMessageBox(owner, Title(), text, 4, ui::iconQuestion) == ui::mrYes;
@@ -144,7 +143,8 @@ void SplitFeature::BuildCombinePage() {
     } else if (hdr->code == LVN_ITEMCHANGED) {
       const auto* nm = reinterpret_cast<const NMLISTVIEW*>(hdr);
       if ((nm->uChanged & LVIF_STATE) && (nm->uNewState & LVIS_SELECTED) && !(nm->uOldState & LVIS_SELECTED))
-        ui::SetText(edUnsplitFilesDestination_, FolderOf(ui::CellText(lvUnSplitFiles_, nm->iItem, colOriginal)));
+        if (nm->iItem >= 0 && static_cast<size_t>(nm->iItem) < rows_.size())
+          ui::SetText(edUnsplitFilesDestination_, FolderOf(rows_[nm->iItem].original));
     }
     return 0;
   };
@@ -168,17 +168,17 @@ void SplitFeature::FillCombineList() {
                                    {lang.GetText(L"lvUnSplitFilesColumnName2", L"Caption"), 260},
                                    {lang.GetText(L"lvUnSplitFilesColumnName3", L"Caption"), 100}});
   ui::ListUpdate update(lvUnSplitFiles_);
+  rows_.clear();
   ui::ClearRows(lvUnSplitFiles_);
   for (const Record& r : host_->Tables().Split().ReadAll()) {
-    const std::wstring& original = r.Get(L"OriginalFileName");
-    const auto date = r.GetDateTime(L"Date");
     // The row keeps its record's id, not its place in the table: places shift when an
     // earlier row is forgotten.
-    const int row = ui::AddRow(lvUnSplitFiles_, NameOf(original), -1, static_cast<LPARAM>(r.RowId));
+    rows_.push_back({r.RowId, r.Get(L"OriginalFileName"), r.Get(L"NewFileName")});
+    const std::wstring& original = rows_.back().original;
+    const auto date = r.GetDateTime(L"Date");
+    const int row = ui::AddRow(lvUnSplitFiles_, NameOf(original));
     ui::SetCell(lvUnSplitFiles_, row, colFolder, FolderOf(original));
     ui::SetCell(lvUnSplitFiles_, row, colDate, date ? DateTimeText(SystemTimeToDate(*date)) : L"");
-    ui::SetCell(lvUnSplitFiles_, row, colOriginal, original);
-    ui::SetCell(lvUnSplitFiles_, row, colFirstVolume, r.Get(L"NewFileName"));
   }
 }
 
@@ -286,10 +286,10 @@ void SplitFeature::FileSplitterProgress(uint16_t percentDone) {
 
 void SplitFeature::btnUnsplitFilesCombineClick() {
   const int row = ui::SelectedRow(lvUnSplitFiles_);
-  if (row < 0) return;
-  const std::wstring output = WithTrailingBackslash(ui::GetText(edUnsplitFilesDestination_)) +
-                              NameOf(ui::CellText(lvUnSplitFiles_, row, colOriginal));
-  const std::wstring first = ui::CellText(lvUnSplitFiles_, row, colFirstVolume);
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+  const std::wstring output =
+      WithTrailingBackslash(ui::GetText(edUnsplitFilesDestination_)) + NameOf(rows_[row].original);
+  const std::wstring first = rows_[row].firstVolume;
   if (FileExists(output) && !Ask(host_->Owner(), Message(L"sCombineOutputExists", output))) return;
   splitter_.SetFileName(output);
   splitter_.SetSplitFileName(first);
@@ -304,8 +304,9 @@ void SplitFeature::btnUnsplitFilesCombineClick() {
 
 void SplitFeature::btnUnsplitFilesDeleteClick() {
   const int row = ui::SelectedRow(lvUnSplitFiles_);
-  if (row < 0) return;
-  host_->Tables().Split().Delete(static_cast<long long>(ui::RowData(lvUnSplitFiles_, row)));
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+  host_->Tables().Split().Delete(rows_[row].rowId);
+  rows_.erase(rows_.begin() + row);
   ui::DeleteRow(lvUnSplitFiles_, row);
   ui::FlatShowMessage(host_->Owner(), Language().GetMessage(L"RemoveUnSplitFileOK"));
 }

@@ -4,6 +4,9 @@
 // that splits, the list of earlier splits that combines or forgets one.
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "backup/splitter.h"
 #include "frame/ui/feature.h"
 
@@ -41,6 +44,12 @@ private:
   HWND edSplitFilesFileToSplit_ = nullptr, edSplitFilesVolumeSize_ = nullptr, cmbSplitFilesSizeUM_ = nullptr;
   HWND edSplitFilesDestination_ = nullptr, chkSplitFilesDeleteFile_ = nullptr, chkVariableSize_ = nullptr;
   HWND lvUnSplitFiles_ = nullptr, edUnsplitFilesDestination_ = nullptr;
+  // What each row of the combine list stands for, in list order.
+  struct CombineRow {
+    long long rowId;
+    std::wstring original, firstVolume;
+  };
+  std::vector<CombineRow> rows_;
 };
 
 }  // namespace vtl
