@@ -39,6 +39,8 @@ constexpr FeatureTarget kTargets[] = {
 // Columns of the combine list.
 enum { colName, colFolder, colDate };
 
+std::wstring Caption(const wchar_t* section) { return Language().GetText(section, L"Caption"); }
+
 bool Ask(HWND owner, const std::wstring& text) {
   return ui::FlatMessageBox(owner, Title(), text, 4, ui::iconQuestion) == ui::mrYes;
 }
@@ -85,7 +87,8 @@ void SplitFeature::BuildSplitPage() {
   HWND page = host_->PageHandle(Page::SplitFiles);
   ui::ControlSet& controls = host_->Controls();
   auto label = [&](const wchar_t* name, int y) {
-    UseFont(controls.Add(ControlKind::Label, name, page, 16, y, 420, 18, L"", SS_NOPREFIX).hwnd, ui::UiBoldFont());
+    UseFont(controls.Add(ControlKind::Label, name, page, 16, y, 420, 18, Caption(name), SS_NOPREFIX).hwnd,
+            ui::UiBoldFont());
   };
   auto edit = [&](const wchar_t* name, int y, int w, DWORD style = 0) {
     HWND e = controls.Add(ControlKind::Edit, name, page, 16, y, w, 23, L"", style, WS_EX_CLIENTEDGE).hwnd;
@@ -120,7 +123,7 @@ void SplitFeature::BuildSplitPage() {
                 [this] { edSplitFilesDestinationBrowseClick(); });
 
   auto check = [&](const wchar_t* name, int y) {
-    HWND c = controls.Add(ControlKind::CheckBox, name, page, 16, y, 440, 22).hwnd;
+    HWND c = controls.Add(ControlKind::CheckBox, name, page, 16, y, 440, 22, Caption(name)).hwnd;
     UseFont(c, ui::UiFont());
     return c;
   };
@@ -148,7 +151,9 @@ void SplitFeature::BuildCombinePage() {
     }
     return 0;
   };
-  UseFont(controls.Add(ControlKind::Label, L"labUnsplitFilesDestination", page, 16, 268, 420, 18, L"", SS_NOPREFIX).hwnd,
+  UseFont(controls.Add(ControlKind::Label, L"labUnsplitFilesDestination", page, 16, 268, 420, 18,
+                       Caption(L"labUnsplitFilesDestination"), SS_NOPREFIX)
+              .hwnd,
           ui::UiBoldFont());
   edUnsplitFilesDestination_ =
       controls.Add(ControlKind::Edit, L"edUnsplitFilesDestination", page, 16, 290, 441, 23, L"", 0, WS_EX_CLIENTEDGE).hwnd;

@@ -23,16 +23,16 @@ bool TfrmViewReport::Create(HWND owner, const RunState& run, const ReportFiles& 
   if (!CreateForm(owner, L"frmViewReport", w, h)) return false;
   const TLanguage& lang = Language();
   SetFormCaption(lang.GetText(L"frmViewReport", L"Caption"));
-  auto& list = controls().Add(ControlKind::ListView, L"lvReportFigures", hwnd(), 16, 48, w - 32, 160, L"",
+  auto& list = controls().Add(ControlKind::ListView, L"lvReportFigures", hwnd(), 16, 48, w - 32, 124, L"",
                               LVS_SINGLESEL | LVS_NOSORTHEADER);
   figures_ = list.hwnd;
   ui::PrepareListView(figures_, false);
   FillFigures(run);
 
-  auto& label = controls().Add(ControlKind::Label, L"labReportActivity", hwnd(), 16, 218, w - 32, 18,
+  auto& label = controls().Add(ControlKind::Label, L"labReportActivity", hwnd(), 16, 184, w - 32, 18,
                                lang.GetMessage(L"sReportActivity"), SS_NOPREFIX);
   UseFont(label.hwnd, ui::UiBoldFont());
-  auto& activity = controls().Add(ControlKind::Edit, L"edReportActivity", hwnd(), 16, 240, w - 32, h - 240 - 56, L"",
+  auto& activity = controls().Add(ControlKind::Edit, L"edReportActivity", hwnd(), 16, 206, w - 32, h - 206 - 56, L"",
                                   ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE);
   activity_ = activity.hwnd;
   UseFont(activity_, ui::UiFont());
@@ -55,11 +55,11 @@ bool TfrmViewReport::Create(HWND owner, const RunState& run, const ReportFiles& 
 
 void TfrmViewReport::FillFigures(const RunState& run) {
   const TLanguage& lang = Language();
-  ui::SetColumns(figures_, {{lang.GetMessage(L"sReportCategory"), 196},
-                            {lang.GetMessage(L"sReportRunFiles"), 90},
-                            {lang.GetMessage(L"sReportRunSize"), 96},
-                            {lang.GetMessage(L"sReportTotalFiles"), 90},
-                            {lang.GetMessage(L"sReportTotalSize"), 96}});
+  ui::SetColumns(figures_, {{lang.GetMessage(L"sReportCategory"), 180},
+                            {lang.GetMessage(L"sReportRunFiles"), 92},
+                            {lang.GetMessage(L"sReportRunSize"), 100},
+                            {lang.GetMessage(L"sReportTotalFiles"), 92},
+                            {lang.GetMessage(L"sReportTotalSize"), 100}});
   long long sums[4] = {};
   auto row = [&](const std::wstring& name, long long rf, long long rb, long long tf, long long tb) {
     const int r = ui::AddRow(figures_, name);
