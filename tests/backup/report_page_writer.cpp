@@ -7,19 +7,13 @@
 
 #include "backup/report.h"
 #include "cleanup/format.h"
+#include "support/sample_run.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   std::wstring app = argv[1];
   if (app.back() != L'\\') app += L'\\';
-  vtl::RunState run;
-  for (int c = 1; c <= 6; ++c) {
-    run.totalFiles[c] = 120 * c;
-    run.totalBytes[c] = 734003200LL * c;
-    run.AddCleaned(c, 7 * c, 3145728LL * c + 1234);
-  }
-  run.AddActivityLine(L"Deleted file C:\\Temp\\<img src=x onerror=alert(1)>.tmp");
-  run.AddActivityLine(L"Emptied folder C:\\Users\\Tom & Jerry\\Cache");
+  const vtl::RunState run = vtl::test::SampleRun();
   SYSTEMTIME now;
   ::GetLocalTime(&now);
   const auto values = vtl::ReportValues(run, vtl::ReportDateTimeText(now), [](long long n) { return vtl::FormatSize64(n); });

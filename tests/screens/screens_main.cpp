@@ -11,6 +11,7 @@
 #include "backup/report.h"
 #include "backup/ui/view_report.h"
 #include "cleanup/format.h"
+#include "support/sample_run.h"
 #include "cleanup/ui/cleanup_feature.h"
 #include "cleanup/disposal.h"
 #include "frame/appfolder.h"
@@ -273,14 +274,7 @@ int wmain(int argc, wchar_t** argv) {
       if (!kept) splits.Delete(r.RowId);
     }
 
-    vtl::RunState run;
-    for (int c = 1; c <= 6; ++c) {
-      run.totalFiles[c] = 120 * c;
-      run.totalBytes[c] = 734003200LL * c;
-      run.AddCleaned(c, 7 * c, 3145728LL * c + 1234);
-    }
-    run.AddActivityLine(L"Deleted file C:\\Temp\\<img src=x onerror=alert(1)>.tmp");
-    run.AddActivityLine(L"Emptied folder C:\\Users\\Tom\\AppData\\Local\\Cache");
+    const vtl::RunState run = vtl::test::SampleRun();
     vtl::TfrmViewReport view;
     view.Create(main.hwnd(), run, vtl::ReportFilesOf(vtl::AppFolder()),
                 [](long long n) { return vtl::FormatSize64(n); });
