@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "backup/ui/backup_feature.h"
+#include "backup/ui/report_feature.h"
 #include "backup/ui/split_feature.h"
 #include "cleanup/ui/cleanup_feature.h"
 #include "frame/main/mainform.h"
@@ -17,6 +18,7 @@ void AddFeatures(TfrmMain& main) {
   main.AddFeature(std::make_unique<SysConfigFeature>());
   main.AddFeature(std::make_unique<BackupFeature>());
   main.AddFeature(std::make_unique<SplitFeature>());
+  main.AddFeature(std::make_unique<ReportFeature>());
 }
 
 }  // namespace vtl

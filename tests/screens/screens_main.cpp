@@ -8,6 +8,10 @@
 #include <string>
 
 #include "app/features.h"
+#include "backup/report.h"
+#include "backup/ui/view_report.h"
+#include "cleanup/format.h"
+#include "support/sample_run.h"
 #include "cleanup/ui/cleanup_feature.h"
 #include "cleanup/disposal.h"
 #include "frame/appfolder.h"
@@ -281,6 +285,45 @@ int wmain(int argc, wchar_t** argv) {
     cookies.FlatShow();
     SaveWindow(cookies.hwnd(), L"privacy_02_CookieList");
     ::ShowWindow(cookies.hwnd(), SW_HIDE);
+  // Split and combine: the three pages with something in them, then the report window.
+  {
+    main.FeatureButtonClick(L"btnSplitCombineFiles");
+    SaveWindow(main.hwnd(), L"split_01_SplitCombine");
+    main.FeatureButtonClick(L"btnSplitFiles");
+    vtl::ui::SetText(main[L"edSplitFilesFileToSplit"], L"C:\\Users\\Tom\\Videos\\holiday-2026.avi");
+    vtl::ui::SetText(main[L"edSplitFilesDestination"], L"F:\\");
+    vtl::ui::SetText(main[L"edSplitFilesVolumeSize"], L"650");
+    ::SendMessageW(main[L"cmbSplitFilesSizeUM"], CB_SETCURSEL, 2, 0);
+    ::SendMessageW(main[L"chkSplitFilesDeleteFile"], BM_SETCHECK, BST_CHECKED, 0);
+    SaveWindow(main.hwnd(), L"split_02_SplitFiles");
+    vtl::Table& splits = main.tables().Split();
+    const auto before = splits.ReadAll();
+    SYSTEMTIME day{2026, 3, 0, 14};
+    for (const auto& [original, first] :
+         {std::pair<const wchar_t*, const wchar_t*>{L"C:\\Users\\Tom\\Videos\\holiday-2026.avi", L"F:\\holiday-2026.spl"},
+          {L"D:\\Backups\\photos-archive.zip", L"D:\\Volumes\\photos-archive.spl"}}) {
+      vtl::Record r;
+      r.SetDateTime(L"Date", day);
+      r.Set(L"OriginalFileName", original);
+      r.Set(L"NewFileName", first);
+      splits.Append(r);
+    }
+    main.FeatureButtonClick(L"btnCombineFiles");
+    vtl::ui::SelectRow(main[L"lvUnSplitFiles"], 0);
+    SaveWindow(main.hwnd(), L"split_03_UnsplitFiles");
+    for (const vtl::Record& r : splits.ReadAll()) {
+      bool kept = false;
+      for (const vtl::Record& b : before) kept = kept || b.RowId == r.RowId;
+      if (!kept) splits.Delete(r.RowId);
+    }
+
+    const vtl::RunState run = vtl::test::SampleRun();
+    vtl::TfrmViewReport view;
+    view.Create(main.hwnd(), run, vtl::ReportFilesOf(vtl::AppFolder()),
+                [](long long n) { return vtl::FormatSize64(n); });
+    view.CentreOn(main.hwnd());
+    view.FlatShow();
+    SaveWindow(view.hwnd(), L"dialog_report");
   }
   main.ShowPage(vtl::Page::MainForm);
 

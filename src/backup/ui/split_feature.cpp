@@ -1,6 +1,23 @@
 #include "backup/ui/split_feature.h"
 
+#include <climits>
+
+#include "backup/ui/texts.h"
+#include "cleanup/format.h"
+#include "frame/fsutil.h"
+#include "frame/language.h"
+#include "frame/strings.h"
+#include "frame/ui/gdi.h"
+#include "frame/ui/listview.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/ui/prompts.h"
+
 namespace vtl {
+
+using backup_ui::Message;
+using backup_ui::Title;
+using backup_ui::UseFont;
+using ui::ControlKind;
 
 namespace {
 
@@ -19,11 +36,284 @@ constexpr FeatureTarget kTargets[] = {
     {L"btnCombineFiles", mdCombineFiles, Page::UnsplitFiles, std::nullopt},
 };
 
+// Columns of the combine list.
+enum { colName, colFolder, colDate };
+
+std::wstring Caption(const wchar_t* section) { return Language().GetText(section, L"Caption"); }
+
+bool Ask(HWND owner, const std::wstring& text) {
+  return ui::FlatMessageBox(owner, Title(), text, 4, ui::iconQuestion) == ui::mrYes;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t sep = path.find_last_of(L'\\');
+  return sep == std::wstring::npos ? std::wstring() : path.substr(0, sep + 1);
+}
+
+std::wstring NameOf(const std::wstring& path) { return path.substr(FolderOf(path).size()); }
+
+bool FileExists(const std::wstring& path) {
+  const DWORD a = ::GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const wchar_t* ErrorKey(SplitError e) {
+  switch (e) {
+    case SplitError::InputMissing: return L"sSplitInputMissing";
+    case SplitError::SizeRefused: return L"sSplitSizeRefused";
+    case SplitError::TooManyVolumes: return L"sSplitTooManyVolumes";
+    case SplitError::OverlapsInput: return L"sSplitOverlapsInput";
+    case SplitError::NotASplitFile: return L"sSplitNotASplitFile";
+    case SplitError::MissingVolume: return L"sSplitMissingVolume";
+    case SplitError::ReadFailed: return L"sSplitReadFailed";
+    default: return L"sSplitWriteFailed";
+  }
+}
+
 }  // namespace
 
 std::span<const HubButton> SplitFeature::HubButtons() const { return kButtons; }
 std::span<const FeatureTarget> SplitFeature::Targets() const { return kTargets; }
 
-void SplitFeature::Build(FeatureHost& host) { host_ = &host; }
+void SplitFeature::Build(FeatureHost& host) {
+  host_ = &host;
+  splitter_.OnNeedDisk = [this](uint16_t id, uint16_t count, bool& cont) { FileSplitterNeedDisk(id, count, cont); };
+  splitter_.OnProgress = [this](uint16_t percent) { FileSplitterProgress(percent); };
+  BuildSplitPage();
+  BuildCombinePage();
+}
+
+void SplitFeature::BuildSplitPage() {
+  HWND page = host_->PageHandle(Page::SplitFiles);
+  ui::ControlSet& controls = host_->Controls();
+  auto label = [&](const wchar_t* name, int y) {
+    UseFont(controls.Add(ControlKind::Label, name, page, 16, y, 420, 18, Caption(name), SS_NOPREFIX).hwnd,
+            ui::UiBoldFont());
+  };
+  auto edit = [&](const wchar_t* name, int y, int w, DWORD style = 0) {
+    HWND e = controls.Add(ControlKind::Edit, name, page, 16, y, w, 23, L"", style, WS_EX_CLIENTEDGE).hwnd;
+    UseFont(e, ui::UiFont());
+    return e;
+  };
+  label(L"labSplitFilesFileToSplit", 12);
+  edSplitFilesFileToSplit_ = edit(L"edSplitFilesFileToSplit", 34, 441);
+  ui::AddButton(controls, L"btnSplitFilesFileToSplitBrowse", page, 463, 32, 94,
+                [this] { btnSplitFilesFileToSplitBrowseClick(); });
+
+  label(L"labSplitFilesVolumeSize", 72);
+  edSplitFilesVolumeSize_ = edit(L"edSplitFilesVolumeSize", 94, 120, ES_RIGHT);
+  ui::SetText(edSplitFilesVolumeSize_, std::to_wstring(kDefaultVolumeSize));
+  HWND arrows = ::CreateWindowExW(0, UPDOWN_CLASSW, nullptr,
+                                  WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS | UDS_SETBUDDYINT,
+                                  0, 0, 0, 0, page, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  ::SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edSplitFilesVolumeSize_), 0);
+  ::SendMessageW(arrows, UDM_SETRANGE32, 0, 0x7FFFFFFF);
+  ::SendMessageW(arrows, UDM_SETPOS32, 0, static_cast<LPARAM>(kDefaultVolumeSize));
+  auto& units = controls.Add(ControlKind::ComboBox, L"cmbSplitFilesSizeUM", page, 150, 94, 90, 200);
+  cmbSplitFilesSizeUM_ = units.hwnd;
+  UseFont(cmbSplitFilesSizeUM_, ui::UiFont());
+  const std::wstring bytes = Language().GetMessage(L"sBytes");
+  for (const wchar_t* u : {bytes.c_str(), L"KB", L"MB", L"GB"})
+    ::SendMessageW(cmbSplitFilesSizeUM_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
+  ::SendMessageW(cmbSplitFilesSizeUM_, CB_SETCURSEL, 0, 0);
+
+  label(L"labSplitFilesDestination", 132);
+  edSplitFilesDestination_ = edit(L"edSplitFilesDestination", 154, 441);
+  ui::AddButton(controls, L"edSplitFilesDestinationBrowse", page, 463, 152, 94,
+                [this] { edSplitFilesDestinationBrowseClick(); });
+
+  auto check = [&](const wchar_t* name, int y) {
+    HWND c = controls.Add(ControlKind::CheckBox, name, page, 16, y, 440, 22, Caption(name)).hwnd;
+    UseFont(c, ui::UiFont());
+    return c;
+  };
+  chkSplitFilesDeleteFile_ = check(L"chkSplitFilesDeleteFile", 196);
+  chkVariableSize_ = check(L"chkVariableSize", 222);
+  ui::AddButton(controls, L"btnSplitFilesSplit", page, 447, 332, 110, [this] { btnSplitFilesSplitClick(); });
+}
+
+void SplitFeature::BuildCombinePage() {
+  HWND page = host_->PageHandle(Page::UnsplitFiles);
+  ui::ControlSet& controls = host_->Controls();
+  auto& list = controls.Add(ControlKind::ListView, L"lvUnSplitFiles", page, 16, 8, 541, 250, L"",
+                            LVS_SINGLESEL | LVS_SHOWSELALWAYS);
+  lvUnSplitFiles_ = list.hwnd;
+  ui::PrepareListView(lvUnSplitFiles_, true);
+  list.onNotify = [this](NMHDR* hdr) -> LRESULT {
+    int row = -1;
+    if (ui::IsCheckChange(hdr, &row)) {
+      ui::SelectRow(lvUnSplitFiles_, row);
+    } else if (hdr->code == LVN_ITEMCHANGED) {
+      const auto* nm = reinterpret_cast<const NMLISTVIEW*>(hdr);
+      if ((nm->uChanged & LVIF_STATE) && (nm->uNewState & LVIS_SELECTED) && !(nm->uOldState & LVIS_SELECTED))
+        if (nm->iItem >= 0 && static_cast<size_t>(nm->iItem) < rows_.size())
+          ui::SetText(edUnsplitFilesDestination_, FolderOf(rows_[nm->iItem].original));
+    }
+    return 0;
+  };
+  UseFont(controls.Add(ControlKind::Label, L"labUnsplitFilesDestination", page, 16, 268, 420, 18,
+                       Caption(L"labUnsplitFilesDestination"), SS_NOPREFIX)
+              .hwnd,
+          ui::UiBoldFont());
+  edUnsplitFilesDestination_ =
+      controls.Add(ControlKind::Edit, L"edUnsplitFilesDestination", page, 16, 290, 441, 23, L"", 0, WS_EX_CLIENTEDGE).hwnd;
+  UseFont(edUnsplitFilesDestination_, ui::UiFont());
+  ui::AddButton(controls, L"btnUnSplitFilesBrowse", page, 463, 288, 94, [this] { btnUnSplitFilesBrowseClick(); });
+  ui::AddButton(controls, L"btnUnsplitFilesDelete", page, 16, 332, 130, [this] { btnUnsplitFilesDeleteClick(); });
+  ui::AddButton(controls, L"btnUnsplitFilesCombine", page, 447, 332, 110, [this] { btnUnsplitFilesCombineClick(); });
+}
+
+void SplitFeature::FeatureChosen(std::wstring_view button) {
+  if (EqualsNoCase(button, L"btnCombineFiles")) FillCombineList();
+}
+
+void SplitFeature::FillCombineList() {
+  const TLanguage& lang = Language();
+  ui::SetColumns(lvUnSplitFiles_, {{lang.GetText(L"lvUnSplitFilesColumnName1", L"Caption"), 160},
+                                   {lang.GetText(L"lvUnSplitFilesColumnName2", L"Caption"), 260},
+                                   {lang.GetText(L"lvUnSplitFilesColumnName3", L"Caption"), 100}});
+  ui::ListUpdate update(lvUnSplitFiles_);
+  rows_.clear();
+  ui::ClearRows(lvUnSplitFiles_);
+  for (const Record& r : host_->Tables().Split().ReadAll()) {
+    // The row keeps its record's id, not its place in the table: places shift when an
+    // earlier row is forgotten.
+    rows_.push_back({r.RowId, r.Get(L"OriginalFileName"), r.Get(L"NewFileName")});
+    const std::wstring& original = rows_.back().original;
+    const auto date = r.GetDateTime(L"Date");
+    const int row = ui::AddRow(lvUnSplitFiles_, NameOf(original));
+    ui::SetCell(lvUnSplitFiles_, row, colFolder, FolderOf(original));
+    ui::SetCell(lvUnSplitFiles_, row, colDate, date ? DateTimeText(SystemTimeToDate(*date)) : L"");
+  }
+}
+
+void SplitFeature::btnSplitFilesFileToSplitBrowseClick() {
+  ui::FileDialogArgs args;
+  args.filter = L"Any File(*.*)|*.*";
+  args.defaultExt = L"*.*";
+  const auto files = ui::Prompts().PickFiles(host_->Owner(), args);
+  if (files.empty()) return;
+  ui::SetText(edSplitFilesFileToSplit_, files.front());
+  ui::SetText(edSplitFilesDestination_, FolderOf(files.front()));
+}
+
+void SplitFeature::edSplitFilesDestinationBrowseClick() {
+  if (auto folder = ui::PickFolder(host_->Owner(), Language().GetText(L"SelectFolder", L"Caption")))
+    ui::SetText(edSplitFilesDestination_, *folder);
+}
+
+void SplitFeature::btnUnSplitFilesBrowseClick() {
+  if (auto folder = ui::PickFolder(host_->Owner(), Language().GetText(L"SelectFolder", L"Caption")))
+    ui::SetText(edUnsplitFilesDestination_, *folder);
+}
+
+SplitResult SplitFeature::RunWithProgress(const std::wstring& fileText, SplitResult (TFileSplitter::*op)()) {
+  ui::TfrmProgress& progress = host_->Progress();
+  progress.SetFileText(fileText);
+  progress.SetAnimationVisible(false);
+  progress.SetCancelVisible(false);  // the work cannot be stopped half-way
+  progress.SetMax(100);
+  progress.SetPosition(0);
+  progress.ShowProgress(host_->Owner());
+  SplitResult r;
+  {
+    BusyScope busy(*host_);
+    r = (splitter_.*op)();
+  }
+  progress.CloseProgress();
+  return r;
+}
+
+void SplitFeature::ShowFailure(const wchar_t* whatKey, const SplitResult& r) {
+  if (r.error == SplitError::OverwriteRefused) return;  // the user said no
+  ui::FlatMessageBox(host_->Owner(), Title(), Message(whatKey) + L"\r\n\r\n" + Message(ErrorKey(r.error), r.path), 0,
+                     ui::iconExclamation);
+}
+
+void SplitFeature::btnSplitFilesSplitClick() {
+  static constexpr long long kUnits[] = {1, 1LL << 10, 1LL << 20, 1LL << 30};
+  long long count = 0;
+  const LRESULT unit = ::SendMessageW(cmbSplitFilesSizeUM_, CB_GETCURSEL, 0, 0);
+  if (TryParseInt64(ui::GetText(edSplitFilesVolumeSize_), count) && unit >= 0 && unit < 4) {
+    // A size that does not fit 64 bits counts as refused, like one too small.
+    const long long factor = kUnits[unit];
+    splitter_.Size = (count > 0 && count > LLONG_MAX / factor) ? 0 : count * factor;
+    splitter_.BufferSize = splitter_.Size;
+  }
+  const bool deleteSource = ui::IsChecked(chkSplitFilesDeleteFile_);
+  const std::wstring source = ui::GetText(edSplitFilesFileToSplit_);
+  std::wstring destination = ui::GetText(edSplitFilesDestination_);
+  if (destination.empty()) destination = FolderOf(source);
+  splitter_.SetFileName(source);
+  splitter_.SetSplitFileName(FirstVolumeName(destination, source));
+  splitter_.Tag = ui::IsChecked(chkVariableSize_) ? 1 : 0;
+  splitter_.OnConfirmOverwrite = [this] { return Ask(host_->Owner(), Message(L"sSplitVolumesExist")); };
+  const SplitResult r = RunWithProgress(NameOf(source), &TFileSplitter::Split);
+  splitter_.OnConfirmOverwrite = nullptr;
+  if (!r) {
+    ShowFailure(L"sSplitFailed", r);
+    return;
+  }
+  // The source goes only after every volume was written.
+  if (deleteSource) ::DeleteFileW(source.c_str());
+  SYSTEMTIME today;
+  ::GetLocalTime(&today);
+  today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
+  Record row;
+  row.SetDateTime(L"Date", today);
+  row.Set(L"OriginalFileName", splitter_.FileName());
+  row.Set(L"NewFileName", splitter_.SplitFileName());
+  host_->Tables().Split().Append(row);
+}
+
+void SplitFeature::FileSplitterNeedDisk(uint16_t diskId, uint16_t, bool&) {
+  if (splitter_.Tag == 0) return;
+  for (;;) {
+    std::wstring value = std::to_wstring(splitter_.Size);
+    long long size = 0;
+    if (!ui::FlatInputQuery(host_->Owner(), L"Split", Language().GetMessage(L"EnterSplitVolumeSize"), value, 0, 255) ||
+        !TryParseInt64(value, size))
+      return;
+    if (splitter_.VolumeSizeAllowed(diskId, size)) {
+      splitter_.BufferSize = size;
+      return;
+    }
+    ui::FlatMessageBox(host_->Owner(), Title(), Message(L"sSplitSizeRefused"), 0, ui::iconExclamation);
+  }
+}
+
+void SplitFeature::FileSplitterProgress(uint16_t percentDone) {
+  ui::TfrmProgress& progress = host_->Progress();
+  progress.SetMax(100);
+  progress.SetPosition(percentDone);
+  ui::ProcessMessages();
+}
+
+void SplitFeature::btnUnsplitFilesCombineClick() {
+  const int row = ui::SelectedRow(lvUnSplitFiles_);
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+  const std::wstring output =
+      WithTrailingBackslash(ui::GetText(edUnsplitFilesDestination_)) + NameOf(rows_[row].original);
+  const std::wstring first = rows_[row].firstVolume;
+  if (FileExists(output) && !Ask(host_->Owner(), Message(L"sCombineOutputExists", output))) return;
+  splitter_.SetFileName(output);
+  splitter_.SetSplitFileName(first);
+  splitter_.Tag = 0;
+  const SplitResult r = RunWithProgress(NameOf(first), &TFileSplitter::Combine);
+  if (!r) {
+    ShowFailure(L"sCombineFailed", r);
+    return;
+  }
+  ui::FlatShowMessage(host_->Owner(), Language().GetMessage(L"CombineUnSplitFileOK"));
+}
+
+void SplitFeature::btnUnsplitFilesDeleteClick() {
+  const int row = ui::SelectedRow(lvUnSplitFiles_);
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+  host_->Tables().Split().Delete(rows_[row].rowId);
+  rows_.erase(rows_.begin() + row);
+  ui::DeleteRow(lvUnSplitFiles_, row);
+  ui::FlatShowMessage(host_->Owner(), Language().GetMessage(L"RemoveUnSplitFileOK"));
+}
 
 }  // namespace vtl

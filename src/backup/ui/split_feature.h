@@ -1,6 +1,13 @@
 #pragma once
 #include "frame/ui/layer.h"
-// Splitting a file into volumes and combining them again, on the main window.
+// Splitting a file into volumes and combining them again, on the main window: the page
+// that splits, the list of earlier splits that combines or forgets one.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "backup/splitter.h"
 #include "frame/ui/feature.h"
 
 namespace vtl {
@@ -10,9 +17,39 @@ public:
   std::span<const HubButton> HubButtons() const override;
   std::span<const FeatureTarget> Targets() const override;
   void Build(FeatureHost& host) override;
+  void FeatureChosen(std::wstring_view button) override;
+
+  void btnSplitFilesFileToSplitBrowseClick();
+  void edSplitFilesDestinationBrowseClick();
+  void btnSplitFilesSplitClick();
+  void btnUnSplitFilesBrowseClick();
+  void btnUnsplitFilesCombineClick();
+  void btnUnsplitFilesDeleteClick();
+  void FillCombineList();
+
+  TFileSplitter& FileSplitter() { return splitter_; }
+  HWND CombineList() const { return lvUnSplitFiles_; }
 
 private:
+  void BuildSplitPage();
+  void BuildCombinePage();
+  void FileSplitterNeedDisk(uint16_t diskId, uint16_t numOfDisks, bool& cont);
+  void FileSplitterProgress(uint16_t percentDone);
+  // Runs a split or combine with the progress window in front.
+  SplitResult RunWithProgress(const std::wstring& fileText, SplitResult (TFileSplitter::*op)());
+  void ShowFailure(const wchar_t* whatKey, const SplitResult& r);
+
   FeatureHost* host_ = nullptr;
+  TFileSplitter splitter_;
+  HWND edSplitFilesFileToSplit_ = nullptr, edSplitFilesVolumeSize_ = nullptr, cmbSplitFilesSizeUM_ = nullptr;
+  HWND edSplitFilesDestination_ = nullptr, chkSplitFilesDeleteFile_ = nullptr, chkVariableSize_ = nullptr;
+  HWND lvUnSplitFiles_ = nullptr, edUnsplitFilesDestination_ = nullptr;
+  // What each row of the combine list stands for, in list order.
+  struct CombineRow {
+    long long rowId;
+    std::wstring original, firstVolume;
+  };
+  std::vector<CombineRow> rows_;
 };
 
 }  // namespace vtl

@@ -1,0 +1,283 @@
+#include "backup/splitter.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "frame/strings.h"
+#include "frame/win/handles.h"
+
+namespace vtl {
+
+namespace {
+
+// The copy goes in pieces of at most this much, whatever the volume size: a 1 GiB volume
+// does not need a 1 GiB buffer, and progress moves within a volume.
+constexpr long long kChunk = 4 << 20;
+
+bool Exists(const std::wstring& path) {
+  const DWORD a = ::GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  wchar_t buf[MAX_PATH * 4];
+  const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(std::size(buf)), buf, nullptr);
+  return n > 0 && n < std::size(buf) ? std::wstring(buf, n) : path;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) { return EqualsNoCase(FullPath(a), FullPath(b)); }
+
+size_t ExtensionStart(const std::wstring& path) {
+  const size_t sep = path.find_last_of(L"\\/:");
+  const size_t dot = path.rfind(L'.');
+  if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep)) return path.size();
+  return dot;
+}
+
+SplitResult Fail(SplitError e, const std::wstring& path, unsigned long code = 0) { return {e, path, code}; }
+
+uint16_t Percent(long long part, long long whole) {
+  return whole <= 0 ? 100 : static_cast<uint16_t>(std::min<long long>(100, part * 100 / whole));
+}
+
+bool WriteAll(HANDLE h, const char* data, DWORD n) {
+  DWORD done = 0;
+  return ::WriteFile(h, data, n, &done, nullptr) && done == n;
+}
+
+// Removes the files in `paths` unless dismissed: what a failed operation leaves behind.
+class Leftovers {
+public:
+  void Add(const std::wstring& p) { paths_.push_back(p); }
+  void Keep() { paths_.clear(); }
+  ~Leftovers() {
+    for (const std::wstring& p : paths_) ::DeleteFileW(p.c_str());
+  }
+
+private:
+  std::vector<std::wstring> paths_;
+};
+
+}  // namespace
+
+std::wstring ChangeFileExt(const std::wstring& path, const std::wstring& ext) {
+  return path.substr(0, ExtensionStart(path)) + ext;
+}
+
+std::wstring VolumeName(const std::wstring& previous, unsigned k) {
+  std::wstring digits = std::to_wstring(k);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), L'0');
+  return ChangeFileExt(previous, L"." + digits);
+}
+
+std::wstring FirstVolumeName(const std::wstring& folder, const std::wstring& source) {
+  const size_t sep = source.find_last_of(L"\\/:");
+  std::wstring name = sep == std::wstring::npos ? source : source.substr(sep + 1);
+  const std::wstring ext = name.substr(ExtensionStart(name));
+  if (!ext.empty()) name = name.substr(0, name.find(ext));
+  std::wstring out = folder;
+  if (!out.empty() && out.back() != L'\\') out += L'\\';
+  return out + name + L".spl";
+}
+
+void TFileSplitter::SetFileName(const std::wstring& name) {
+  if (name == fileName_) return;
+  fileName_ = name;
+  if (!splitNameExplicit_) splitFileName_ = ChangeFileExt(name, L".SPL");
+}
+
+void TFileSplitter::SetSplitFileName(const std::wstring& name) {
+  if (name == splitFileName_) return;
+  splitFileName_ = name;
+  splitNameExplicit_ = true;
+}
+
+void TFileSplitter::SetReduceFirstSizeBy(long long value) {
+  if (Size - kSplitHeaderSize - value > 0) reduceFirstSizeBy_ = value;
+}
+
+long long TFileSplitter::PlannedVolumes(long long inputSize) const {
+  if (Size <= 0) return 0;
+  return (inputSize + kSplitHeaderSize + reduceFirstSizeBy_ + Size - 1) / Size;
+}
+
+std::vector<std::wstring> TFileSplitter::PlannedVolumeNames() const {
+  std::vector<std::wstring> names;
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  if (!::GetFileAttributesExW(fileName_.c_str(), GetFileExInfoStandard, &a)) return names;
+  const long long size = (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  const long long count = std::min<long long>(PlannedVolumes(size), kMaxVolumes);
+  std::wstring name = splitFileName_.empty() ? ChangeFileExt(fileName_, L".SPL") : splitFileName_;
+  for (long long k = 1; k <= count; ++k) {
+    names.push_back(name);
+    name = VolumeName(name, static_cast<unsigned>(k));
+  }
+  return names;
+}
+
+bool TFileSplitter::VolumeSizeAllowed(uint16_t diskId, long long size) const {
+  if (diskId <= 1) return std::min(size, Size - reduceFirstSizeBy_) > kSplitHeaderSize;
+  return size > 0;
+}
+
+SplitResult TFileSplitter::Split() {
+  if (!Exists(fileName_)) return Fail(SplitError::InputMissing, fileName_);
+  if (splitFileName_.empty()) splitFileName_ = ChangeFileExt(fileName_, L".SPL");
+  win::FileHandle in(::CreateFileW(fileName_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in) return Fail(SplitError::ReadFailed, fileName_, ::GetLastError());
+  LARGE_INTEGER li{};
+  if (!::GetFileSizeEx(in.get(), &li)) return Fail(SplitError::ReadFailed, fileName_, ::GetLastError());
+  const long long inputSize = li.QuadPart;
+
+  const long long firstLimit = Size - reduceFirstSizeBy_;
+  if (Size <= kSplitHeaderSize || firstLimit <= kSplitHeaderSize)
+    return Fail(SplitError::SizeRefused, splitFileName_);
+  const long long planned = PlannedVolumes(inputSize);
+  if (planned > kMaxVolumes) return Fail(SplitError::TooManyVolumes, splitFileName_);
+  std::memcpy(header_, kSplitSignature, 29);
+  header_[29] = 0;
+  header_[30] = static_cast<uint8_t>(planned & 0xFF);
+  header_[31] = static_cast<uint8_t>((planned >> 8) & 0xFF);
+  const auto numOfDisks = static_cast<uint16_t>(planned);
+
+  // Existing volume names are asked about once, before anything is written.
+  bool asked = false;
+  for (const std::wstring& name : PlannedVolumeNames()) {
+    if (SamePath(name, fileName_)) return Fail(SplitError::OverlapsInput, name);
+    if (!asked && Exists(name)) {
+      asked = true;
+      if (OnConfirmOverwrite && !OnConfirmOverwrite()) return Fail(SplitError::OverwriteRefused, name);
+    }
+  }
+
+  Leftovers written;
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  long long position = 0;
+  unsigned n = 1;
+  std::wstring name = splitFileName_;
+  bool cont = true;
+  // At least one volume: an empty input still gets its header, so it combines again.
+  do {
+    if (n > kMaxVolumes) return Fail(SplitError::TooManyVolumes, name);
+    if (OnNeedDisk)
+      do OnNeedDisk(static_cast<uint16_t>(n), numOfDisks, cont);
+      while (!cont);
+    const long long limit = n == 1 ? firstLimit : std::min(BufferSize, Size);
+    const long long step = n == 1 ? std::min(BufferSize, limit) - kSplitHeaderSize : limit;
+    if (step <= 0) return Fail(SplitError::SizeRefused, name);
+    if (SamePath(name, fileName_)) return Fail(SplitError::OverlapsInput, name);
+    if (Exists(name)) {
+      if (!asked) {
+        asked = true;
+        if (OnConfirmOverwrite && !OnConfirmOverwrite()) return Fail(SplitError::OverwriteRefused, name);
+      }
+      if (!::DeleteFileW(name.c_str())) return Fail(SplitError::WriteFailed, name, ::GetLastError());
+    }
+    win::FileHandle out(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) return Fail(SplitError::WriteFailed, name, ::GetLastError());
+    written.Add(name);
+    long long counter = 0;
+    if (n == 1) {
+      if (!WriteAll(out.get(), reinterpret_cast<const char*>(header_), kSplitHeaderSize))
+        return Fail(SplitError::WriteFailed, name, ::GetLastError());
+      counter = kSplitHeaderSize;
+    }
+    while (counter < limit && position < inputSize) {
+      const long long want = std::min({limit - counter, step, kChunk, inputSize - position});
+      DWORD got = 0;
+      if (!::ReadFile(in.get(), buffer.get(), static_cast<DWORD>(want), &got, nullptr) || got == 0)
+        return Fail(SplitError::ReadFailed, fileName_, ::GetLastError());
+      if (!WriteAll(out.get(), buffer.get(), got)) return Fail(SplitError::WriteFailed, name, ::GetLastError());
+      counter += got;
+      position += got;
+      if (OnProgress) OnProgress(Percent(counter, limit));
+    }
+    if (!::CloseHandle(out.release())) return Fail(SplitError::WriteFailed, name, ::GetLastError());
+    name = VolumeName(name, n);
+    ++n;
+  } while (position < inputSize);
+  written.Keep();
+  return {};
+}
+
+SplitResult TFileSplitter::Combine() {
+  if (!Exists(splitFileName_)) return Fail(SplitError::InputMissing, splitFileName_);
+  if (fileName_.empty()) fileName_ = ChangeFileExt(splitFileName_, L".XXX");
+  // The output must not be one of the volumes it is made from.
+  {
+    std::wstring name = splitFileName_;
+    for (unsigned k = 1; Exists(name); name = VolumeName(name, k++))
+      if (SamePath(name, fileName_)) return Fail(SplitError::OverlapsInput, name);
+  }
+  {
+    win::FileHandle first(::CreateFileW(splitFileName_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    DWORD got = 0;
+    if (!first) return Fail(SplitError::ReadFailed, splitFileName_, ::GetLastError());
+    if (!::ReadFile(first.get(), header_, kSplitHeaderSize, &got, nullptr) || got != kSplitHeaderSize ||
+        std::memcmp(header_, kSplitSignature, 29) != 0 || header_[29] != 0)
+      return Fail(SplitError::NotASplitFile, splitFileName_);
+  }
+  const unsigned counted = header_[30] | (header_[31] << 8);
+
+  if (Exists(fileName_) && !::DeleteFileW(fileName_.c_str()))
+    return Fail(SplitError::WriteFailed, fileName_, ::GetLastError());
+  win::FileHandle out(::CreateFileW(fileName_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out) return Fail(SplitError::WriteFailed, fileName_, ::GetLastError());
+  Leftovers output;
+  output.Add(fileName_);
+  struct CloseFirst {  // the output is closed before Leftovers removes it
+    win::FileHandle& h;
+    ~CloseFirst() { h.reset(); }
+  } closeFirst{out};
+
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  unsigned n = 0;
+  std::wstring name = splitFileName_;
+  bool cont = true;
+  while (cont) {
+    if (OnNeedDisk) {
+      OnNeedDisk(static_cast<uint16_t>(n + 1), static_cast<uint16_t>(n == 0 ? 0 : counted), cont);
+      if (!cont) break;
+    }
+    if (!Exists(name)) break;
+    win::FileHandle in(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER li{};
+    if (!in || !::GetFileSizeEx(in.get(), &li)) return Fail(SplitError::ReadFailed, name, ::GetLastError());
+    long long done = 0;
+    const long long volumeSize = li.QuadPart;
+    if (n == 0) {
+      LARGE_INTEGER skip{};
+      skip.QuadPart = kSplitHeaderSize;
+      if (!::SetFilePointerEx(in.get(), skip, nullptr, FILE_BEGIN))
+        return Fail(SplitError::ReadFailed, name, ::GetLastError());
+      done = kSplitHeaderSize;
+    }
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(in.get(), buffer.get(), static_cast<DWORD>(kChunk), &got, nullptr))
+        return Fail(SplitError::ReadFailed, name, ::GetLastError());
+      if (got == 0) break;
+      if (!WriteAll(out.get(), buffer.get(), got)) return Fail(SplitError::WriteFailed, fileName_, ::GetLastError());
+      done += got;
+      if (OnProgress) OnProgress(Percent(done, volumeSize));
+    }
+    ++n;
+    name = VolumeName(name, n);
+  }
+  // Volumes of a variable-size split can outnumber the count (it is computed from the
+  // largest size), never fall short of it.
+  if (n < counted) return Fail(SplitError::MissingVolume, name);
+  if (!::CloseHandle(out.release())) return Fail(SplitError::WriteFailed, fileName_, ::GetLastError());
+  output.Keep();
+  return {};
+}
+
+}  // namespace vtl
