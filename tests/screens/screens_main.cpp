@@ -285,6 +285,7 @@ int wmain(int argc, wchar_t** argv) {
     cookies.FlatShow();
     SaveWindow(cookies.hwnd(), L"privacy_02_CookieList");
     ::ShowWindow(cookies.hwnd(), SW_HIDE);
+  }
   // Split and combine: the three pages with something in them, then the report window.
   {
     main.FeatureButtonClick(L"btnSplitCombineFiles");
