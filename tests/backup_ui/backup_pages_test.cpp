@@ -132,6 +132,19 @@ TEST_F(BackupPages, LocalBackupOfTwoDrivesComesBackByteIdentical) {
   EXPECT_TRUE(test::Exists(zip));
 }
 
+TEST_F(BackupPages, FromTheResultsTheSelectionPageIsSkippedAndTheWayBackLeadsThere) {
+  main_.SetBackupFromResults(true);
+  main_.FeatureButtonClick(L"btnBackupLocal");
+  EXPECT_EQ(main_.CurrentPage(), Page::BackupOptions);
+  Prompts p;
+  ui::SetText(C(L"edBackupLocalZIPFileName"), L"");
+  feature_->btnBackupClick();  // no name: nothing happens but the way back
+  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  // The feature's own way in clears the mark.
+  main_.GroupButtonClick(Group::BackupData);
+  EXPECT_FALSE(main_.BackupFromResults());
+}
+
 TEST_F(BackupPages, PasswordControlsAreCoupled) {
   ChooseAndContinue(L"btnBackupLocal", {});
   ui::SetText(C(L"edZipPassword"), L"x");

@@ -421,10 +421,10 @@ void BackupFeature::RemoteBackup() {
     Say(L"BackupOK");
     return;
   }
-  SayFtpFailure(up);
+  SayFtpFailure(up, true);
 }
 
-void BackupFeature::SayFtpFailure(const FtpOutcome& out) const {
+void BackupFeature::SayFtpFailure(const FtpOutcome& out, bool upload) const {
   switch (out.failure) {
     case FtpFailure::Cancelled: return;
     case FtpFailure::AccessDenied: Say(L"FTPAccessDenied"); break;
@@ -436,7 +436,7 @@ void BackupFeature::SayFtpFailure(const FtpOutcome& out) const {
     case FtpFailure::BadPort: Say(L"sFTPBadPort"); break;
     default: break;
   }
-  if (out.code == 2 && host_->Mode() == mdBackupRemote) Say(L"BackupFailed");
+  if (out.code == 2 && upload) Say(L"BackupFailed");
 }
 
 void BackupFeature::ReturnFromBackup() {
@@ -571,7 +571,7 @@ void BackupFeature::btnFTPBackupRestoreClick() {
     if (down.failure == FtpFailure::Cancelled) return;
     WIN32_FILE_ATTRIBUTE_DATA fad;
     if (!::GetFileAttributesExW(local.c_str(), GetFileExInfoStandard, &fad)) {
-      SayFtpFailure(down);
+      SayFtpFailure(down, false);
       ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"), 0, ui::iconInformation);
       return;
     }

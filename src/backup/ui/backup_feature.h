@@ -64,7 +64,7 @@ private:
   int RunRestore(const std::wstring& archive);
   void RemoveRegisterRows(Table& table, HWND list);
   void Say(const wchar_t* key) const;
-  void SayFtpFailure(const FtpOutcome& out) const;
+  void SayFtpFailure(const FtpOutcome& out, bool upload) const;
 
   FeatureHost* host_ = nullptr;
   std::vector<BackupEntry> entries_;
