@@ -462,7 +462,8 @@ void BackupFeature::FillRestoreLists() {
       {lvRemote_, host_->Tables().FTPBackup(), L"lvFTPBackupRestoreColumnName1", L"lvFTPBackupRestoreColumnName2", true},
   };
   for (auto& l : lists) {
-    ui::SetColumns(l.list, {{Caption(l.col1), 100}, {Caption(l.col2), 350}});
+    // A moment with its time of day needs more room than a day alone.
+    ui::SetColumns(l.list, {{Caption(l.col1), l.withTime ? 140 : 100}, {Caption(l.col2), 350}});
     ui::ListUpdate update(l.list);
     ui::ClearRows(l.list);
     for (const Record& r : l.table.ReadAll()) {
