@@ -7,7 +7,9 @@ add_subdirectory(${VTL_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_AL
 
 # One ctest entry per test program: every Wine process start costs time.
 function(vtl_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # WRAPPER: a script that starts what the program talks to (a local server), runs it as
+  # `script <build tree> <name>` and stops it again.
+  cmake_parse_arguments(T "" "WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
                  ${CMAKE_SOURCE_DIR}/tests/support/test_resources.rc)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src/app)
@@ -16,7 +18,9 @@ function(vtl_test name)
   target_link_options(${name} PRIVATE -mconsole)
   # Run from the build tree's C: view (scripts/test links C:\vtl-build to it), so the
   # program folders that windows under test create stay inside the test prefix.
-  if(WINE_EXECUTABLE)
+  if(WINE_EXECUTABLE AND T_WRAPPER)
+    add_test(NAME ${name} COMMAND bash ${T_WRAPPER} ${CMAKE_BINARY_DIR} ${name})
+  elseif(WINE_EXECUTABLE)
     add_test(NAME ${name} COMMAND ${WINE_EXECUTABLE} "C:\\vtl-build\\tests\\${name}.exe")
   else()
     add_test(NAME ${name} COMMAND ${name})

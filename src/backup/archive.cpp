@@ -457,6 +457,10 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
   zip_ = nullptr;
   if (closed != ZIP_OK) return Failed(L"writing the archive failed");
   if (Cancelled()) return 1;
+  if (hooks_.verify && !hooks_.verify(temp_)) {
+    if (Cancelled()) return 1;
+    return Failed(L"the finished archive did not read back");
+  }
   if (!::MoveFileExW(temp_.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return Failed(L"the archive could not be put in place");
   temp_.clear();

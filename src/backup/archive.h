@@ -55,6 +55,9 @@ struct ArchiveHooks {
   WorkControl work;                                   // pump between chunks; stop = Cancel
   ProgressSink* progress = nullptr;                   // bar maximum and position, in bytes
   std::function<void(const std::wstring&)> onFile;    // the path now being packed (label)
+  // Asked with the finished temporary archive before it is put in place; false fails the
+  // run and leaves the destination as it was.
+  std::function<bool(const std::wstring&)> verify;
 };
 
 struct ArchiveOutcome {

@@ -12,6 +12,8 @@
 #include "backup/ui/view_report.h"
 #include "cleanup/format.h"
 #include "support/sample_run.h"
+#include "backup/ui/backup_feature.h"
+#include "backup/ui/ftp_connections.h"
 #include "cleanup/ui/cleanup_feature.h"
 #include "cleanup/disposal.h"
 #include "frame/appfolder.h"
@@ -242,6 +244,58 @@ int wmain(int argc, wchar_t** argv) {
     main.tables().FolderCleaner().Append(clean);
     main.FeatureButtonClick(L"btnFolderCleaner");
     SaveWindow(main.hwnd(), L"actions_06_FolderCleaner");
+
+    // Backups: the selection, both destinations, the saved connections, the restore page
+    // and an upload in progress. The registers keep nothing from the pictures.
+    vtl::BackupFeature& backup = *main.FeatureOf<vtl::BackupFeature>();
+    main.FeatureButtonClick(L"btnBackupLocal");
+    backup.AddEntry({tree + L"\\Reports", true});
+    backup.AddEntry({tree + L"\\Downloads\\video-raw.avi", false});
+    SaveWindow(main.hwnd(), L"backup_01_SelectFiles");
+    main.btnNextClick();
+    vtl::ui::SetText(main[L"edZipPassword"], L"secret");
+    SaveWindow(main.hwnd(), L"backup_02_Options_Local");
+    main.FeatureButtonClick(L"btnBackupRemote");
+    main.btnNextClick();
+    for (auto [name, text] : {std::pair{L"edBackupFTPSession", L"Office server"}, {L"edBackupFTPHost", L"ftp.example.com"},
+                              {L"edBackupFTPUser", L"backup"}, {L"edBackupFTPPassword", L"secret"},
+                              {L"edBackupFTPRemoteDir", L"/nightly"}})
+      vtl::ui::SetText(main[name], text);
+    SaveWindow(main.hwnd(), L"backup_03_Options_Remote");
+    vtl::Table& connections = main.tables().FTPConnections();
+    vtl::SaveFtpConnection(connections, {L"Office server", L"ftp.example.com", L"21", L"backup", L"secret", L"/nightly"});
+    vtl::SaveFtpConnection(connections, {L"Home NAS", L"192.168.1.20", L"2121", L"me", L"pw", L"/volume1/backups"});
+    {
+      vtl::TfrmFTPConnections dlg(connections);
+      dlg.Create(main.hwnd());
+      vtl::ui::SelectRow(dlg.List(), 0);
+      dlg.FlatShow();
+      SaveWindow(dlg.hwnd(), L"backup_04_FTPConnections");
+    }
+    for (const vtl::Record& r : connections.ReadAll()) connections.Delete(r.RowId);
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    vtl::AddLocalBackupRow(main.tables().LocalBackup(), L"D:\\Reports.zip", now);
+    vtl::AddLocalBackupRow(main.tables().LocalBackup(), L"C:\\Backups\\documents.zip", now);
+    vtl::Record up;
+    up.SetDateTime(L"Date", now).Set(L"Host", L"ftp.example.com").Set(L"FileName", L"nightly.zip");
+    main.tables().FTPBackup().Append(up);
+    main.FeatureButtonClick(L"btnBackupRestoreRestoreFiles");
+    vtl::ui::SelectRow(backup.LocalList(), 0);
+    SaveWindow(main.hwnd(), L"backup_05_Restore");
+    for (vtl::Table* t : {&main.tables().LocalBackup(), &main.tables().FTPBackup()})
+      for (const vtl::Record& r : t->ReadAll()) t->Delete(r.RowId);
+    {
+      vtl::ui::TfrmProgress& progress = main.Progress();
+      progress.SetFileText(vtl::Language().GetMessage(L"sUploadingBackupFile"));
+      progress.SetAnimationVisible(true);
+      progress.SetCancelVisible(true);
+      progress.ShowProgress(main.hwnd());
+      progress.SetMax(100);
+      progress.SetPosition(40);
+      SaveWindow(progress.hwnd(), L"backup_06_Transfer");
+      progress.CloseProgress();
+    }
   }
   // The registry cleaner's findings over a small subtree made for the picture, and the
   // cookie list with a few cookie files.

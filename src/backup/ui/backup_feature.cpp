@@ -1,6 +1,19 @@
 #include "backup/ui/backup_feature.h"
 
+#include <commctrl.h>
+
+#include "backup/ui/ftp_connections.h"
+#include "frame/appfolder.h"
+#include "frame/language.h"
+#include "frame/strings.h"
+#include "frame/ui/listview.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/ui/panel.h"
+#include "frame/ui/prompts.h"
+
 namespace vtl {
+
+using ui::ControlKind;
 
 namespace {
 
@@ -22,11 +35,579 @@ constexpr FeatureTarget kTargets[] = {
     {L"btnBackupRemote", mdBackupRemote, Page::BackupSelectFiles, std::nullopt},
 };
 
+const TLanguage& Lang() { return Language(); }
+std::wstring Caption(const wchar_t* section) { return Lang().GetText(section, L"Caption"); }
+std::wstring AppCaption() { return Lang().GetText(L"Application", L"Caption"); }
+
+std::wstring Format(std::wstring text, const std::wstring& arg) {
+  size_t at = text.find(L"%s");
+  if (at != std::wstring::npos) text.replace(at, 2, arg);
+  return text;
+}
+
+void UseFont(HWND c) { ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE); }
+
+WorkControl Pumped(bool& stop) { return WorkControl{[] { ui::ProcessMessages(); }, &stop}; }
+
+std::wstring DateText(const SYSTEMTIME& t, bool withTime) {
+  wchar_t d[64] = {}, h[64] = {};
+  ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, d, 64, nullptr);
+  if (!withTime) return d;
+  ::GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &t, nullptr, h, 64);
+  return std::wstring(d) + L" " + h;
+}
+
+// Attaches Cancel of the progress window to a stop flag for one run.
+class ProgressRun {
+public:
+  ProgressRun(FeatureHost& host, const wchar_t* label, bool& stop) : host_(host), busy_(host) {
+    ui::TfrmProgress& p = host_.Progress();
+    p.cancelArchive = [&stop] { stop = true; };
+    p.abortTransfer = [&stop] { stop = true; };
+    p.SetMax(100);
+    p.SetPosition(0);
+    p.SetFileText(Lang().GetMessage(label));
+    p.SetCancelVisible(false);
+    p.SetAnimationVisible(false);
+    p.ShowProgress(host_.Owner());
+    ui::ProcessMessages();
+  }
+  ~ProgressRun() {
+    ui::TfrmProgress& p = host_.Progress();
+    p.cancelArchive = nullptr;
+    p.abortTransfer = nullptr;
+    p.CloseProgress();
+  }
+  void Label(const wchar_t* key) {
+    host_.Progress().SetFileText(Lang().GetMessage(key));
+    ui::ProcessMessages();
+  }
+
+private:
+  FeatureHost& host_;
+  BusyScope busy_;
+};
+
 }  // namespace
 
 std::span<const HubButton> BackupFeature::HubButtons() const { return kButtons; }
 std::span<const FeatureTarget> BackupFeature::Targets() const { return kTargets; }
 
-void BackupFeature::Build(FeatureHost& host) { host_ = &host; }
+void BackupFeature::Build(FeatureHost& host) {
+  host_ = &host;
+  images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);
+  HBITMAP pictures = static_cast<HBITMAP>(
+      ::LoadImageW(::GetModuleHandleW(nullptr), L"Recovery", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (pictures) {
+    ImageList_AddMasked(images_, pictures, RGB(255, 0, 255));
+    ::DeleteObject(pictures);
+  }
+  BuildSelectPage();
+  BuildOptionsPage();
+  BuildRestorePage();
+}
+
+void BackupFeature::BuildSelectPage() {
+  HWND page = host_->PageHandle(Page::BackupSelectFiles);
+  ui::ControlSet& c = host_->Controls();
+  lvSelect_ = c.Add(ControlKind::ListView, L"lvBackupSelectFiles", page, 16, 8, 541, 316, L"",
+                    LVS_SINGLESEL | LVS_SHAREIMAGELISTS, WS_EX_CLIENTEDGE).hwnd;
+  ui::PrepareListView(lvSelect_, true);
+  ListView_SetImageList(lvSelect_, images_, LVSIL_SMALL);
+  ui::AddButton(c, L"btnBackupSelectFilesAddFolder", page, 16, 332, 104, [this] { btnBackupSelectFilesAddFolderClick(); });
+  ui::AddButton(c, L"btnBackupSelectFilesAddFile", page, 124, 332, 104, [this] { btnBackupSelectFilesAddFileClick(); });
+  ui::AddButton(c, L"btnBackupSelectFilesRemove", page, 232, 332, 90, [this] { btnBackupSelectFilesRemoveClick(); });
+}
+
+void BackupFeature::BuildOptionsPage() {
+  HWND page = host_->PageHandle(Page::BackupOptions);
+  ui::ControlSet& c = host_->Controls();
+  auto panel = [&](const wchar_t* name, int h) {
+    auto p = std::make_unique<ui::Panel>();
+    p->Create(page, 16, 8, 541, h, host_->PageBackground());
+    HWND wnd = p->hwnd();
+    c.Adopt(ControlKind::Panel, name, std::move(p));
+    return wnd;
+  };
+  auto label = [&](const wchar_t* name, HWND parent, int x, int y, int w) {
+    UseFont(c.Add(ControlKind::Label, name, parent, x, y + 3, w, 18, Caption(name)).hwnd);
+  };
+  auto edit = [&](const wchar_t* name, HWND parent, int x, int y, int w, DWORD style = 0) {
+    HWND e = c.Add(ControlKind::Edit, name, parent, x, y, w, 22, L"", style).hwnd;
+    UseFont(e);
+    return e;
+  };
+  localPanel_ = panel(L"BackupDestinationLocal", 60);
+  label(L"labBackupLocalZIPFileName", localPanel_, 0, 0, 400);
+  edLocalZip_ = edit(L"edBackupLocalZIPFileName", localPanel_, 0, 26, 440);
+  host_->SetHint(edLocalZip_, L"Choose a name for the backup file");
+  ui::AddButton(c, L"btnBackupLocalBrowseZIPFileName", localPanel_, 448, 24, 90,
+                [this] { btnBackupLocalBrowseZIPFileNameClick(); });
+
+  remotePanel_ = panel(L"BackupDestinationRemote", 130);
+  struct Field {
+    const wchar_t* label;
+    const wchar_t* edit;
+    HWND* out;
+    int col, row;
+    DWORD style;
+  } fields[] = {
+      {L"labBackupFTPSession", L"edBackupFTPSession", &edSession_, 0, 0, 0},
+      {L"labBackupFTPHost", L"edBackupFTPHost", &edHost_, 1, 0, 0},
+      {L"labBackupFTPPort", L"edBackupFTPPort", &edPort_, 0, 1, ES_NUMBER},
+      {L"labBackupFTPUser", L"edBackupFTPUser", &edUser_, 1, 1, 0},
+      {L"labBackupFTPPassword", L"edBackupFTPPassword", &edFtpPassword_, 0, 2, ES_PASSWORD},
+      {L"labBackupFTPRemoteDir", L"edBackupFTPRemoteDir", &edRemoteDir_, 1, 2, 0},
+      {L"labBackupFTPArchive", L"edBackupFTPArchive", &edArchive_, 0, 3, 0},
+  };
+  for (const Field& f : fields) {
+    const int x = f.col * 280, y = f.row * 30;
+    label(f.label, remotePanel_, x, y, 104);
+    *f.out = edit(f.edit, remotePanel_, x + 108, y, 150, f.style);
+  }
+  ui::SetText(edPort_, L"21");
+  ui::AddButton(c, L"btnSaveFTPConnection", remotePanel_, 388, 90, 72, [this] { btnSaveFTPConnectionClick(); });
+  ui::AddButton(c, L"btnLoadFTPConnection", remotePanel_, 466, 90, 72, [this] { btnLoadFTPConnectionClick(); });
+
+  label(L"labZipCompression", page, 16, 160, 140);
+  auto& level = c.Add(ControlKind::ComboBox, L"cmbZipCompression", page, 160, 160, 60, 240);
+  cmbLevel_ = level.hwnd;
+  UseFont(cmbLevel_);
+  for (int i = 0; i <= 9; ++i) {
+    std::wstring t = std::to_wstring(i);
+    ::SendMessageW(cmbLevel_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+  }
+  ::SendMessageW(cmbLevel_, CB_SETCURSEL, 7, 0);
+  auto& chk = c.Add(ControlKind::CheckBox, L"chkZipPassword", page, 16, 192, 200, 20, Caption(L"chkZipPassword"));
+  chkPassword_ = chk.hwnd;
+  UseFont(chkPassword_);
+  chk.onClick = [this] { chkZipPasswordClick(); };
+  auto& pw = c.Add(ControlKind::Edit, L"edZipPassword", page, 220, 191, 200, 22, L"", ES_PASSWORD);
+  edPassword_ = pw.hwnd;
+  UseFont(edPassword_);
+  ::SendMessageW(edPassword_, EM_SETPASSWORDCHAR, L'#', 0);
+  pw.onChange = [this] { edZipPasswordChange(); };
+  ui::AddButton(c, L"btnBackup", page, 437, 332, 120, [this] { btnBackupClick(); });
+  ShowDestination(false);
+}
+
+void BackupFeature::BuildRestorePage() {
+  HWND page = host_->PageHandle(Page::Restore);
+  ui::ControlSet& c = host_->Controls();
+  auto list = [&](const wchar_t* name, int y) {
+    HWND lv = c.Add(ControlKind::ListView, name, page, 16, y, 541, 124, L"", LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+                    WS_EX_CLIENTEDGE).hwnd;
+    ui::PrepareListView(lv, false);
+    ListView_SetImageList(lv, images_, LVSIL_SMALL);
+    return lv;
+  };
+  lvLocal_ = list(L"lvLocalBackupRestore", 8);
+  ui::AddButton(c, L"btnLocalBackupRestore", page, 373, 138, 90, [this] { btnLocalBackupRestoreClick(); });
+  ui::AddButton(c, L"btnLocalBackupRemove", page, 467, 138, 90, [this] { btnLocalBackupRemoveClick(); });
+  lvRemote_ = list(L"lvFTPBackupRestore", 178);
+  ui::AddButton(c, L"btnFTPBackupRestore", page, 373, 308, 90, [this] { btnFTPBackupRestoreClick(); });
+  ui::AddButton(c, L"btnFTPBackupRemove", page, 467, 308, 90, [this] { btnFTPBackupRemoveClick(); });
+}
+
+// --- navigation ----------------------------------------------------------------------
+
+void BackupFeature::FeatureChosen(std::wstring_view button) {
+  if (button == L"btnBackupLocal" || button == L"btnBackupRemote") ShowDestination(button == L"btnBackupRemote");
+}
+
+void BackupFeature::PageShown(Page page) {
+  switch (page) {
+    case Page::BackupRestore:
+      // Only the feature's own way in leads here: a backup from the results never does.
+      host_->SetBackupFromResults(false);
+      break;
+    case Page::BackupSelectFiles:
+      // From the results, the files are already chosen.
+      if (host_->BackupFromResults()) btnBackupSelectFilesBackupClick();
+      else
+        ui::SetColumns(lvSelect_, {{Caption(L"lvBackupSelectFilesColumnName1"), 300},
+                                   {Caption(L"lvBackupSelectFilesColumnName2"), 150}});
+      break;
+    case Page::Restore: FillRestoreLists(); break;
+    default: break;
+  }
+}
+
+bool BackupFeature::Next(NextAction action) {
+  if (action != NextAction::ShowBackupOptions) return false;
+  btnBackupSelectFilesBackupClick();
+  return true;
+}
+
+void BackupFeature::ShowDestination(bool remote) {
+  ui::Show(localPanel_, !remote);
+  ui::Show(remotePanel_, remote);
+}
+
+// --- selection page ------------------------------------------------------------------
+
+void BackupFeature::AddEntry(const BackupEntry& e) {
+  entries_.push_back(e);
+  int row = ui::AddRow(lvSelect_, e.path, e.folder ? 3 : 1);
+  std::wstring p = e.path;
+  while (p.size() > 3 && (p.back() == L'\\' || p.back() == L'/')) p.pop_back();
+  ui::SetCell(lvSelect_, row, 1, FileNamePart(p));
+}
+
+void BackupFeature::btnBackupSelectFilesAddFolderClick() {
+  auto folder = ui::PickFolder(host_->Owner(), Caption(L"SelectFolder"));
+  if (folder) AddEntry({*folder, true});
+}
+
+void BackupFeature::btnBackupSelectFilesAddFileClick() {
+  ui::FileDialogArgs args;
+  args.filter = L"Any File(*.*)|*.*";
+  args.multiSelect = true;
+  for (const std::wstring& f : ui::Prompts().PickFiles(host_->Owner(), args)) AddEntry({f, false});
+}
+
+void BackupFeature::btnBackupSelectFilesRemoveClick() {
+  const int row = ui::SelectedRow(lvSelect_);
+  if (row < 0 || static_cast<size_t>(row) >= entries_.size()) return;
+  entries_.erase(entries_.begin() + row);
+  ui::DeleteRow(lvSelect_, row);
+}
+
+void BackupFeature::btnBackupSelectFilesBackupClick() {
+  std::wstring source;
+  if (host_->BackupFromResults()) {
+    std::vector<std::wstring> checked = host_->CheckedResultFiles();
+    if (!checked.empty()) source = checked.front();
+  } else if (!entries_.empty()) {
+    source = entries_.front().path;
+  }
+  const std::wstring name = DefaultArchiveName(source);
+  const bool remote = host_->Mode() == mdBackupRemote;
+  ShowDestination(remote);
+  if (remote) {
+    for (HWND e : {edSession_, edHost_, edRemoteDir_, edUser_, edFtpPassword_}) ui::SetText(e, L"");
+    ui::SetText(edPort_, L"21");
+    ui::SetText(edArchive_, FileNamePart(name));
+  } else {
+    ui::SetText(edLocalZip_, name);
+  }
+  host_->ShowPage(Page::BackupOptions);
+}
+
+// --- options page --------------------------------------------------------------------
+
+void BackupFeature::btnBackupLocalBrowseZIPFileNameClick() {
+  ui::FileDialogArgs args;
+  args.title = Caption(L"ZipOpenDialog");
+  args.filter = L"ZIP Files(*.zip)|*.zip";
+  args.defaultExt = L"zip";
+  args.initialPath = ui::GetText(edLocalZip_);
+  args.save = true;
+  std::vector<std::wstring> chosen = ui::Prompts().PickFiles(host_->Owner(), args);
+  if (!chosen.empty()) ui::SetText(edLocalZip_, chosen.front());
+}
+
+void BackupFeature::edZipPasswordChange() {
+  if (updatingPassword_) return;
+  ui::SetChecked(chkPassword_, !ui::GetText(edPassword_).empty());
+}
+
+void BackupFeature::chkZipPasswordClick() {
+  if (ui::IsChecked(chkPassword_)) return;
+  updatingPassword_ = true;
+  ui::SetText(edPassword_, L"");
+  updatingPassword_ = false;
+}
+
+FtpSettings BackupFeature::RemoteSettings() const {
+  FtpSettings s;
+  s.session = ui::GetText(edSession_);
+  s.host = ui::GetText(edHost_);
+  s.port = ui::GetText(edPort_);
+  s.user = ui::GetText(edUser_);
+  s.password = ui::GetText(edFtpPassword_);
+  s.dir = ui::GetText(edRemoteDir_);
+  return s;
+}
+
+void BackupFeature::btnSaveFTPConnectionClick() { SaveFtpConnection(host_->Tables().FTPConnections(), RemoteSettings()); }
+
+void BackupFeature::btnLoadFTPConnectionClick() {
+  std::optional<FtpSettings> s = ChooseFtpConnection(host_->Owner(), host_->Tables().FTPConnections());
+  if (!s) return;
+  ui::SetText(edSession_, s->session);
+  ui::SetText(edHost_, s->host);
+  ui::SetText(edUser_, s->user);
+  ui::SetText(edRemoteDir_, s->dir);
+  ui::SetText(edPort_, s->port);
+  ui::SetText(edFtpPassword_, s->password);
+}
+
+std::vector<std::wstring> BackupFeature::BackupFiles(const WorkControl& work) const {
+  if (host_->BackupFromResults()) return host_->CheckedResultFiles();
+  return BuildBackupFileList(entries_, work);
+}
+
+void BackupFeature::Say(const wchar_t* key) const { ui::FlatShowMessage(host_->Owner(), Lang().GetMessage(key)); }
+
+bool BackupFeature::MakeArchive(std::wstring& archive, bool& stop) {
+  ui::TfrmProgress& p = host_->Progress();
+  const WorkControl work = Pumped(stop);
+  std::vector<std::wstring> files = BackupFiles(work);
+  p.SetFileText(Lang().GetMessage(L"sCreatingBackup"));
+  p.SetCancelVisible(true);
+  const std::wstring password = ui::IsChecked(chkPassword_) ? ui::GetText(edPassword_) : L"";
+  int level = static_cast<int>(::SendMessageW(cmbLevel_, CB_GETCURSEL, 0, 0));
+  if (level < 0 || level > 9) level = 7;
+  ArchiveHooks hooks;
+  hooks.work = work;
+  hooks.progress = &p;
+  BackupResult r = MakeBackupArchive(AppFolder() + L"Temp", archive, files, password, level, hooks);
+  if (p.Cancelled() || r.cancelled || stop) return false;
+  if (r.verifyFailed) Say(L"sBackupCheckFailed");
+  else if (r.code != 0) Say(L"sBackupNotCreated");
+  return r.code == 0;
+}
+
+void BackupFeature::btnBackupClick() {
+  try {
+    if (host_->Mode() == mdBackupRemote) RemoteBackup();
+    else LocalBackup();
+  } catch (...) {
+    // A failure of this run ends it; the window stays usable.
+  }
+  ReturnFromBackup();
+}
+
+void BackupFeature::LocalBackup() {
+  std::wstring archive = Trim(ui::GetText(edLocalZip_));
+  if (archive.empty()) return;
+  bool stop = false, ok = false;
+  {
+    ProgressRun run(*host_, L"sBuildingList", stop);
+    ok = MakeArchive(archive, stop);
+  }
+  if (!ok) return;
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  AddLocalBackupRow(host_->Tables().LocalBackup(), archive, now);
+  host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupCreated"), archive));
+  Say(L"BackupOK");
+}
+
+void BackupFeature::RemoteBackup() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  const std::wstring name = RemoteArchiveName(Trim(ui::GetText(edArchive_)), now);
+  if (FileNamePart(name) != name) return;  // a name, not a path
+  std::wstring archive = AppFolder() + L"Temp\\" + name;
+  ::DeleteFileW(archive.c_str());
+  if (Trim(ui::GetText(edRemoteDir_)).empty()) ui::SetText(edRemoteDir_, L"/");
+  bool stop = false;
+  FtpOutcome up;
+  {
+    ProgressRun run(*host_, L"sBuildingList", stop);
+    if (!MakeArchive(archive, stop)) return;
+    run.Label(L"sConnectingToFTPServer");
+    host_->Progress().SetAnimationVisible(true);
+    FtpHooks hooks;
+    hooks.work = Pumped(stop);
+    hooks.progress = &host_->Progress();
+    hooks.onTransferStart = [&run] { run.Label(L"sUploadingBackupFile"); };
+    up = FtpUpload(RemoteSettings(), archive, &host_->Tables().FTPBackup(), hooks);
+  }
+  if (up.code == 0) {
+    host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupUploaded"), name));
+    Say(L"BackupOK");
+    return;
+  }
+  SayFtpFailure(up, true);
+}
+
+void BackupFeature::SayFtpFailure(const FtpOutcome& out, bool upload) const {
+  switch (out.failure) {
+    case FtpFailure::Cancelled: return;
+    case FtpFailure::AccessDenied: Say(L"FTPAccessDenied"); break;
+    case FtpFailure::UnknownHost: Say(L"sFTPUnknownHost"); break;
+    case FtpFailure::CannotConnect: Say(L"sFTPCannotConnect"); break;
+    case FtpFailure::LoginRefused: Say(L"sFTPLoginRefused"); break;
+    case FtpFailure::NoFolder: Say(L"sFTPNoFolder"); break;
+    case FtpFailure::Dropped: Say(L"sFTPConnectionDropped"); break;
+    case FtpFailure::BadPort: Say(L"sFTPBadPort"); break;
+    default: break;
+  }
+  if (out.code == 2 && upload) Say(L"BackupFailed");
+}
+
+void BackupFeature::ReturnFromBackup() {
+  host_->ShowPage(host_->BackupFromResults() ? Page::ScanResults : Page::BackupRestore);
+}
+
+// --- restore page --------------------------------------------------------------------
+
+void BackupFeature::btnBackupRestoreRestoreFilesClick() {
+  FillRestoreLists();
+  host_->ShowPage(Page::Restore);
+}
+
+void BackupFeature::FillRestoreLists() {
+  struct {
+    HWND list;
+    Table& table;
+    const wchar_t* col1;
+    const wchar_t* col2;
+    bool withTime;
+  } lists[] = {
+      {lvLocal_, host_->Tables().LocalBackup(), L"lvLocalBackupRestoreColumnName1", L"lvLocalBackupRestoreColumnName2", false},
+      {lvRemote_, host_->Tables().FTPBackup(), L"lvFTPBackupRestoreColumnName1", L"lvFTPBackupRestoreColumnName2", true},
+  };
+  for (auto& l : lists) {
+    // A moment with its time of day needs more room than a day alone.
+    ui::SetColumns(l.list, {{Caption(l.col1), l.withTime ? 140 : 100}, {Caption(l.col2), 350}});
+    ui::ListUpdate update(l.list);
+    ui::ClearRows(l.list);
+    for (const Record& r : l.table.ReadAll()) {
+      auto date = r.GetDateTime(L"Date");
+      int row = ui::AddRow(l.list, date ? DateText(*date, l.withTime) : L"", 1, static_cast<LPARAM>(r.RowId));
+      ui::SetCell(l.list, row, 1, r.Get(L"FileName"));
+    }
+  }
+}
+
+int BackupFeature::RunRestore(const std::wstring& archive) {
+  ui::TfrmProgress& p = host_->Progress();
+  p.SetPosition(0);
+  p.SetFileText(Lang().GetMessage(L"sRestoreBackup"));
+  p.SetCancelVisible(true);
+  p.SetAnimationVisible(false);
+  bool stop = false;
+  p.cancelArchive = [&stop] { stop = true; };
+  RestoreHooks hooks;
+  hooks.work = Pumped(stop);
+  hooks.progress = &p;
+  hooks.askOverwrite = [this](const std::wstring& path) {
+    switch (ui::FlatMessageBox(host_->Owner(), AppCaption(), Format(Lang().GetMessage(L"OverwriteFileConfirm"), path),
+                               2, ui::iconQuestion)) {
+      case ui::mrYes: return OverwriteAnswer::Yes;
+      case ui::mrYesToAll: return OverwriteAnswer::YesToAll;
+      case ui::mrNoToAll: return OverwriteAnswer::NoToAll;
+      case ui::mrCancel: return OverwriteAnswer::Cancel;
+      default: return OverwriteAnswer::No;
+    }
+  };
+  hooks.askPassword = [this]() -> std::optional<std::wstring> {
+    std::wstring pw;
+    if (!ui::FlatInputQuery(host_->Owner(), AppCaption(), Lang().GetMessage(L"sEnterZipPassword"), pw, L'*', 255))
+      return std::nullopt;
+    return pw;
+  };
+  RestoreOutcome out;
+  int r = RestoreBackup(archive, L"", hooks, out);
+  p.cancelArchive = nullptr;
+  p.CloseProgress();
+  if (out.wrongPassword) Say(L"sRestoreWrongPassword");
+  else if (out.noList) Say(L"sRestoreNoList");
+  if (!out.skipped.empty()) {
+    std::wstring names;
+    for (size_t i = 0; i < out.skipped.size() && i < 10; ++i) names += L"\n" + out.skipped[i].path;
+    if (out.skipped.size() > 10) names += L"\n...";
+    ui::FlatShowMessage(host_->Owner(), Format(Lang().GetMessage(L"sRestoreSkipped"), names));
+  }
+  if (r == 0) {
+    host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupRestored"), archive));
+    Say(L"sBackupRestoreOK");
+  }
+  return r;
+}
+
+void BackupFeature::btnLocalBackupRestoreClick() {
+  const int row = ui::SelectedRow(lvLocal_);
+  if (row < 0) return;
+  BusyScope busy(*host_);
+  host_->Progress().ShowProgress(host_->Owner());
+  try {
+    RunRestore(ui::CellText(lvLocal_, row, 1));
+  } catch (...) {
+    host_->Progress().CloseProgress();
+  }
+}
+
+void BackupFeature::btnFTPBackupRestoreClick() {
+  const int row = ui::SelectedRow(lvRemote_);
+  if (row < 0) return;
+  const long long rowId = static_cast<long long>(ui::RowData(lvRemote_, row));
+  const std::wstring name = ui::CellText(lvRemote_, row, 1);
+  std::optional<Record> rec;
+  for (const Record& r : host_->Tables().FTPBackup().ReadAll())
+    if (r.RowId == rowId) rec = r;
+  if (!rec || FileNamePart(name) != name || name.empty()) {
+    ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"), 0, ui::iconInformation);
+    return;
+  }
+  const std::wstring local = AppFolder() + L"Temp\\" + name;
+  FtpSettings s;
+  s.session = rec->Get(L"Session");
+  s.host = rec->Get(L"Host");
+  s.port = rec->Get(L"Port");
+  s.user = rec->Get(L"User");
+  s.password = rec->Get(L"Password");
+  s.dir = rec->Get(L"Dir");
+  BusyScope busy(*host_);
+  ui::TfrmProgress& p = host_->Progress();
+  bool stop = false;
+  p.abortTransfer = [&stop] { stop = true; };
+  p.SetFileText(Lang().GetMessage(L"sDownloadingBackupFile"));
+  p.SetPosition(0);
+  p.SetCancelVisible(true);
+  p.SetAnimationVisible(true);
+  p.ShowProgress(host_->Owner());
+  ui::ProcessMessages();
+  FtpHooks hooks;
+  hooks.work = Pumped(stop);
+  hooks.progress = &p;
+  FtpOutcome down = FtpDownload(s, local, hooks);
+  p.abortTransfer = nullptr;
+  if (down.code != 0 && down.code != 4) {
+    p.CloseProgress();
+    if (down.failure == FtpFailure::Cancelled) return;
+    WIN32_FILE_ATTRIBUTE_DATA fad;
+    if (!::GetFileAttributesExW(local.c_str(), GetFileExInfoStandard, &fad)) {
+      SayFtpFailure(down, false);
+      ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"), 0, ui::iconInformation);
+      return;
+    }
+    // An older copy of that name may not be the archive the row names: the user decides.
+    FILETIME localTime;
+    SYSTEMTIME when{};
+    ::FileTimeToLocalFileTime(&fad.ftLastWriteTime, &localTime);
+    ::FileTimeToSystemTime(&localTime, &when);
+    if (ui::FlatMessageBox(host_->Owner(), AppCaption(),
+                           Format(Lang().GetMessage(L"sRestoreUseLocalCopy"), DateText(when, true)), 4,
+                           ui::iconQuestion) != ui::mrYes)
+      return;
+    p.ShowProgress(host_->Owner());
+  }
+  try {
+    RunRestore(local);
+  } catch (...) {
+    p.CloseProgress();
+  }
+}
+
+void BackupFeature::RemoveRegisterRows(Table& table, HWND list) {
+  const int row = ui::SelectedRow(list);
+  if (row < 0) return;
+  const std::wstring date = ui::CellText(list, row, 0), file = ui::CellText(list, row, 1);
+  const bool withTime = list == lvRemote_;
+  int removed = 0;
+  for (const Record& r : table.ReadAll()) {
+    auto d = r.GetDateTime(L"Date");
+    if ((d ? DateText(*d, withTime) : L"") == date && r.Get(L"FileName") == file && table.Delete(r.RowId)) ++removed;
+  }
+  if (removed > 0) FillRestoreLists();
+}
+
+void BackupFeature::btnLocalBackupRemoveClick() { RemoveRegisterRows(host_->Tables().LocalBackup(), lvLocal_); }
+void BackupFeature::btnFTPBackupRemoveClick() { RemoveRegisterRows(host_->Tables().FTPBackup(), lvRemote_); }
 
 }  // namespace vtl

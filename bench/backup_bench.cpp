@@ -1,0 +1,59 @@
+// Backup figures without a window: our archive routine and restore on a tree, and the FTP
+// transfer of one file, each timed from inside the program.
+//   backup_bench zip <folder> <archive> <level>
+//   backup_bench restore <archive>
+//   backup_bench up|down <local file> <port> <user> <password> <remote folder>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "backup/archive.h"
+#include "backup/backup_job.h"
+#include "backup/ftp.h"
+#include "backup/restore.h"
+
+using namespace vtl;
+
+namespace {
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  const std::wstring mode = argv[1];
+  const auto t0 = std::chrono::steady_clock::now();
+  if (mode == L"zip" && argc >= 5) {
+    std::vector<std::wstring> files = BuildBackupFileList({{argv[2], true}});
+    std::wstring archive = argv[3];
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    ArchiveOutcome out;
+    int r = CreateArchive(temp, archive, true, files, L"", _wtoi(argv[4]), {}, &out);
+    std::printf("zip: %zu entries, %s, %.3f s\n", files.size(), r == 0 ? "ok" : "FAILED", Seconds(t0));
+    return r;
+  }
+  if (mode == L"restore") {
+    RestoreHooks hooks;
+    hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::YesToAll; };
+    RestoreOutcome out;
+    int r = RestoreBackup(argv[2], L"", hooks, out);
+    std::printf("restore: %zu restored, %zu skipped, %.3f s\n", out.restored, out.skipped.size(), Seconds(t0));
+    return r;
+  }
+  if ((mode == L"up" || mode == L"down") && argc >= 7) {
+    FtpSettings s;
+    s.host = L"127.0.0.1";
+    s.port = argv[3];
+    s.user = argv[4];
+    s.password = argv[5];
+    s.dir = argv[6];
+    FtpOutcome out = mode == L"up" ? FtpUpload(s, argv[2], nullptr) : FtpDownload(s, argv[2]);
+    std::printf("%ls: %llu bytes, code %d, %.3f s\n", mode.c_str(), out.bytes, out.code, Seconds(t0));
+    return out.code;
+  }
+  return 2;
+}

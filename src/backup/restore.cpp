@@ -1,0 +1,332 @@
+#include "backup/restore.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+
+#include <unzip.h>
+#include <iowin32.h>  // after unzip.h, which it needs
+
+#include "backup/archive.h"
+#include "backup/archive_read.h"
+#include "backup/member_stream.h"
+#include "frame/strings.h"
+
+namespace vtl {
+namespace {
+
+constexpr unsigned long kUtf8NameFlag = 0x800;
+constexpr unsigned kOemUs = 437;
+constexpr size_t kListLimit = 64u << 20;
+
+std::wstring NameKey(std::wstring name) {
+  std::replace(name.begin(), name.end(), L'\\', L'/');
+  while (!name.empty() && name.back() == L'/') name.pop_back();
+  return ToLower(name);
+}
+
+bool IsDeviceName(std::wstring part) {
+  size_t dot = part.find(L'.');
+  if (dot != std::wstring::npos) part.erase(dot);
+  while (!part.empty() && part.back() == L' ') part.pop_back();
+  std::wstring u = ToLower(part);
+  if (u == L"con" || u == L"prn" || u == L"aux" || u == L"nul" || u == L"conin$" || u == L"conout$") return true;
+  return u.size() == 4 && (u.starts_with(L"com") || u.starts_with(L"lpt")) && u[3] >= L'1' && u[3] <= L'9';
+}
+
+struct Member {
+  unz64_file_pos pos{};
+  bool folder = false;
+  bool encrypted = false;
+  uint64_t size = 0;
+  tm_unz date{};
+};
+
+struct UnzCloser {
+  unzFile f;
+  ~UnzCloser() { if (f) unzClose(f); }
+};
+
+// Makes every folder of the path (the path itself included).
+bool MakeFolders(const std::wstring& folder) {
+  DWORD a = ::GetFileAttributesW(folder.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  size_t cut = folder.find_last_of(L'\\');
+  if (cut == std::wstring::npos || cut < 3) return false;
+  if (!MakeFolders(folder.substr(0, cut))) return false;
+  return ::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+void SetTimeFromMember(HANDLE h, const tm_unz& d) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(d.tm_year);
+  st.wMonth = static_cast<WORD>(d.tm_mon + 1);
+  st.wDay = static_cast<WORD>(d.tm_mday);
+  st.wHour = static_cast<WORD>(d.tm_hour);
+  st.wMinute = static_cast<WORD>(d.tm_min);
+  st.wSecond = static_cast<WORD>(d.tm_sec);
+  FILETIME local, utc;
+  if (::SystemTimeToFileTime(&st, &local) && ::LocalFileTimeToFileTime(&local, &utc))
+    ::SetFileTime(h, nullptr, nullptr, &utc);
+}
+
+class Restorer {
+public:
+  Restorer(const RestoreHooks& hooks, RestoreOutcome& out) : hooks_(hooks), out_(out) {}
+
+  int Run(const std::wstring& archivePath, const std::wstring& password) {
+    password_ = ZipPasswordBytes(password);
+    zlib_filefunc64_def io{};
+    fill_win32_filefunc64W(&io);
+    unzFile in = unzOpen2_64(archivePath.c_str(), &io);
+    if (!in) {
+      out_.noList = true;
+      return 1;
+    }
+    UnzCloser closer{in};
+    in_ = in;
+    if (!Index()) {
+      out_.noList = true;
+      return 1;
+    }
+    std::vector<std::wstring> paths;
+    if (!ReadList(paths)) {
+      out_.noList = true;
+      return 1;
+    }
+
+    struct Planned {
+      std::wstring path;
+      const Member* member;
+    };
+    std::vector<Planned> plan;
+    uint64_t total = 0;
+    for (const std::wstring& p : paths) {
+      std::optional<std::wstring> name = RestoreMemberFor(p);
+      if (!name) {
+        out_.skipped.push_back({p, RestoreSkip::UnsafePath});
+        continue;
+      }
+      auto it = members_.find(NameKey(*name));
+      if (it == members_.end()) {
+        out_.skipped.push_back({p, RestoreSkip::MissingMember});
+        continue;
+      }
+      plan.push_back({p, &it->second});
+      total += it->second.size;
+    }
+    if (hooks_.progress) {
+      hooks_.progress->SetMax(static_cast<long long>(total));
+      hooks_.progress->SetPosition(0);
+    }
+    for (const Planned& item : plan) {
+      hooks_.work.Pump();
+      if (hooks_.work.Stopped()) out_.cancelled = true;
+      if (out_.cancelled || out_.wrongPassword) break;
+      if (hooks_.onFile) hooks_.onFile(item.path);
+      if (item.member->folder) {
+        if (MakeFolders(item.path)) out_.restored++;
+        else out_.skipped.push_back({item.path, RestoreSkip::Unwritable});
+        continue;
+      }
+      RestoreFile(item.path, *item.member);
+    }
+    if (hooks_.work.Stopped()) out_.cancelled = true;
+    return out_.cancelled || out_.wrongPassword ? 1 : 0;
+  }
+
+private:
+  bool Index() {
+    int r = unzGoToFirstFile(in_);
+    for (; r == UNZ_OK; r = unzGoToNextFile(in_)) {
+      unz_file_info64 fi;
+      char name[4096];
+      if (unzGetCurrentFileInfo64(in_, &fi, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+      std::string n(name, std::min<size_t>(fi.size_filename, sizeof name - 1));
+      std::wstring wide = (fi.flag & kUtf8NameFlag) ? Utf8ToWide(n) : CodePageToWide(n, kOemUs);
+      Member m;
+      if (unzGetFilePos64(in_, &m.pos) != UNZ_OK) return false;
+      m.folder = !wide.empty() && (wide.back() == L'/' || wide.back() == L'\\');
+      m.encrypted = fi.flag & 1;
+      m.size = fi.uncompressed_size;
+      m.date = fi.tmu_date;
+      members_[NameKey(wide)] = m;  // the last of a name is the newest
+    }
+    return r == UNZ_END_OF_LIST_OF_FILE;
+  }
+
+  bool ReadList(std::vector<std::wstring>& paths) {
+    auto it = members_.find(NameKey(kBackupListName));
+    if (it == members_.end() || it->second.folder || it->second.size > kListLimit) return false;
+    if (it->second.encrypted && !EnsurePassword()) return false;
+    if (unzGoToFilePos64(in_, &it->second.pos) != UNZ_OK) return false;
+    MemberStream member;
+    MemberStream::Result opened = member.Open(in_, password_);
+    std::string bytes;
+    char buf[65536];
+    int n = -1;
+    if (opened == MemberStream::Result::Ok)
+      while ((n = member.Read(buf, sizeof buf)) > 0) {
+        bytes.append(buf, static_cast<size_t>(n));
+        if (bytes.size() > kListLimit) break;
+      }
+    MemberStream::Result closed = opened == MemberStream::Result::Ok ? member.Close() : opened;
+    if (n != 0 || closed != MemberStream::Result::Ok) {
+      if (closed == MemberStream::Result::WrongPassword) out_.wrongPassword = true;
+      return false;
+    }
+    paths = ParseBackupList(bytes);
+    return true;
+  }
+
+  bool EnsurePassword() {
+    if (!password_.empty()) return true;
+    if (asked_ || !hooks_.askPassword) return false;
+    asked_ = true;
+    std::optional<std::wstring> pw = hooks_.askPassword();
+    if (!pw || pw->empty()) {
+      out_.cancelled = true;
+      return false;
+    }
+    password_ = ZipPasswordBytes(*pw);
+    return !password_.empty();
+  }
+
+  // False when the file is to be kept.
+  bool MayOverwrite(const std::wstring& path) {
+    if (overwriteAll_) return true;
+    if (skipAll_) return false;
+    OverwriteAnswer a = hooks_.askOverwrite ? hooks_.askOverwrite(path) : OverwriteAnswer::No;
+    switch (a) {
+      case OverwriteAnswer::YesToAll: overwriteAll_ = true; return true;
+      case OverwriteAnswer::Yes: return true;
+      case OverwriteAnswer::NoToAll: skipAll_ = true; return false;
+      case OverwriteAnswer::Cancel: out_.cancelled = true; return false;
+      case OverwriteAnswer::No: return false;
+    }
+    return false;
+  }
+
+  void RestoreFile(const std::wstring& path, const Member& m) {
+    DWORD attrs = ::GetFileAttributesW(path.c_str());
+    bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+      out_.skipped.push_back({path, RestoreSkip::Unwritable});
+      return;
+    }
+    if (exists && !MayOverwrite(path)) {
+      out_.kept++;
+      Advance(m.size);
+      return;
+    }
+    if (m.encrypted && !EnsurePassword()) return;
+    std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+    wchar_t temp[MAX_PATH + 1] = {};
+    if (!MakeFolders(folder) || folder.size() >= MAX_PATH - 14 || !::GetTempFileNameW(folder.c_str(), L"vtr", 0, temp)) {
+      out_.skipped.push_back({path, RestoreSkip::Unwritable});
+      return;
+    }
+    bool ok = Extract(m, temp, path);
+    if (ok) {
+      if (exists && (attrs & FILE_ATTRIBUTE_READONLY))
+        ::SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+      if (::MoveFileExW(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        out_.restored++;
+        return;
+      }
+      out_.skipped.push_back({path, RestoreSkip::Unwritable});
+    }
+    ::DeleteFileW(temp);
+  }
+
+  bool Extract(const Member& m, const wchar_t* temp, const std::wstring& path) {
+    HANDLE h = ::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      out_.skipped.push_back({path, RestoreSkip::Unwritable});
+      return false;
+    }
+    MemberStream member;
+    MemberStream::Result opened =
+        unzGoToFilePos64(in_, &m.pos) == UNZ_OK ? member.Open(in_, password_) : MemberStream::Result::Damaged;
+    bool ok = opened == MemberStream::Result::Ok;
+    bool writeFailed = false, stopped = false, wrongPassword = opened == MemberStream::Result::WrongPassword;
+    int n = 0;
+    if (ok) {
+      std::string buf(256 << 10, '\0');
+      while ((n = member.Read(buf.data(), static_cast<unsigned>(buf.size()))) > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(h, buf.data(), static_cast<DWORD>(n), &written, nullptr) ||
+            written != static_cast<DWORD>(n)) {
+          writeFailed = true;
+          break;
+        }
+        Advance(static_cast<uint64_t>(n));
+        hooks_.work.Pump();
+        if (hooks_.work.Stopped()) {
+          stopped = true;
+          break;
+        }
+      }
+      MemberStream::Result closed = member.Close();
+      if (closed == MemberStream::Result::WrongPassword) wrongPassword = true;
+      ok = !writeFailed && !stopped && n == 0 && closed == MemberStream::Result::Ok;
+    }
+    if (ok) SetTimeFromMember(h, m.date);
+    ::CloseHandle(h);
+    if (ok) return true;
+    if (stopped) out_.cancelled = true;
+    else if (writeFailed) out_.skipped.push_back({path, RestoreSkip::Unwritable});
+    else if (wrongPassword) out_.wrongPassword = true;  // said once: the run ends here
+    else out_.skipped.push_back({path, RestoreSkip::Damaged});
+    return false;
+  }
+
+  void Advance(uint64_t n) {
+    done_ += n;
+    if (hooks_.progress) hooks_.progress->SetPosition(static_cast<long long>(done_));
+  }
+
+  const RestoreHooks& hooks_;
+  RestoreOutcome& out_;
+  unzFile in_ = nullptr;
+  std::map<std::wstring, Member> members_;
+  std::string password_;
+  bool asked_ = false;
+  bool overwriteAll_ = false, skipAll_ = false;
+  uint64_t done_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::wstring> RestoreMemberFor(const std::wstring& p) {
+  // Only "X:\..." on a drive: relative, rooted-without-drive, UNC and device forms are refused.
+  if (p.size() < 4 || !iswalpha(p[0]) || p[1] != L':' || p[2] != L'\\') return std::nullopt;
+  std::wstring rest = p.substr(3);
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = rest.find_first_of(L"\\/", i);
+    if (j == std::wstring::npos) j = rest.size();
+    std::wstring part = rest.substr(i, j - i);
+    if (part.empty() || part == L"." || part == L"..") return std::nullopt;
+    if (part.back() == L'.' || part.back() == L' ' || IsDeviceName(part)) return std::nullopt;
+    if (part.find_first_of(L":*?\"<>|/") != std::wstring::npos) return std::nullopt;
+    i = j + 1;
+  }
+  std::wstring name = ArchiveMemberName(p, true);
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+int RestoreBackup(const std::wstring& archivePath, const std::wstring& password, const RestoreHooks& hooks,
+                  RestoreOutcome& outcome) {
+  outcome = RestoreOutcome{};
+  try {
+    Restorer r(hooks, outcome);
+    return r.Run(archivePath, password);
+  } catch (...) {
+    return 1;
+  }
+}
+
+}  // namespace vtl
