@@ -28,11 +28,6 @@ const RootEntry kRoots[] = {
     {HKEY_CURRENT_CONFIG, L"HKEY_CURRENT_CONFIG"},
 };
 
-std::wstring StripLeadingBackslashes(const std::wstring& path) {
-  size_t i = path.find_first_not_of(L'\\');
-  return i == std::wstring::npos ? std::wstring() : path.substr(i);
-}
-
 bool HasLineBreak(std::wstring_view s) {
   return s.find_first_of(std::wstring_view(L"\r\n\0", 3)) != std::wstring_view::npos;
 }
@@ -227,6 +222,32 @@ HKEY RegRootFromName(std::wstring_view name) {
   return nullptr;
 }
 
+std::wstring RegSubPath(const std::wstring& keyPath) {
+  size_t i = keyPath.find_first_not_of(L'\\');
+  return i == std::wstring::npos ? std::wstring() : keyPath.substr(i);
+}
+
+bool ListRegNames(HKEY key, bool subKeys, std::vector<std::wstring>& names, DWORD longest) {
+  names.clear();
+  if (longest == 0)
+    ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, subKeys ? &longest : nullptr, nullptr, nullptr,
+                       subKeys ? nullptr : &longest, nullptr, nullptr, nullptr);
+  std::vector<wchar_t> buf(static_cast<size_t>(longest) + 2);
+  for (DWORD i = 0;;) {
+    DWORD len = static_cast<DWORD>(buf.size());
+    LONG rc = subKeys ? ::RegEnumKeyExW(key, i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr)
+                      : ::RegEnumValueW(key, i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_MORE_DATA && buf.size() < 32768) {  // a longer name came in meanwhile
+      buf.resize(32768);
+      continue;
+    }
+    if (rc == ERROR_NO_MORE_ITEMS) return true;
+    if (rc != ERROR_SUCCESS) return false;
+    names.emplace_back(buf.data(), len);
+    ++i;
+  }
+}
+
 bool ReadRegValue(HKEY key, const std::wstring& name, DWORD& type, std::vector<BYTE>& data) {
   DWORD size = 0;
   if (::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
@@ -253,7 +274,7 @@ RegFileKey& RegBackup::Section(const std::wstring& fullPath) {
 
 bool RegBackup::AddValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName) {
   std::wstring rootName = RegRootName(root);
-  std::wstring sub = StripLeadingBackslashes(keyPath);
+  std::wstring sub = RegSubPath(keyPath);
   if (rootName.empty() || HasLineBreak(valueName) || HasLineBreak(sub)) return false;
   win::RegKey key;
   if (::RegOpenKeyExW(root, sub.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return false;
@@ -272,7 +293,7 @@ bool RegBackup::AddValue(HKEY root, const std::wstring& keyPath, const std::wstr
 
 bool RegBackup::AddKey(HKEY root, const std::wstring& keyPath) {
   std::wstring rootName = RegRootName(root);
-  std::wstring sub = StripLeadingBackslashes(keyPath);
+  std::wstring sub = RegSubPath(keyPath);
   if (rootName.empty() || sub.empty()) return false;  // a whole hive is no backup
   // All or nothing: a key whose subtree cannot be read completely is not added at all.
   auto saved = keys_;
@@ -287,41 +308,16 @@ bool RegBackup::AddKeyTree(HKEY root, const std::wstring& rootName, const std::w
   if (depth > kMaxDepth || HasLineBreak(keyPath)) return false;
   win::RegKey key;
   if (::RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
-  DWORD subKeys = 0, longestKey = 0, values = 0, longestName = 0, longestData = 0;
-  if (::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, &longestKey, nullptr, &values,
-                         &longestName, &longestData, nullptr, nullptr) != ERROR_SUCCESS)
-    return false;
+  std::vector<std::wstring> names, children;
+  if (!ListRegNames(key.get(), false, names) || !ListRegNames(key.get(), true, children)) return false;
   std::vector<RegFileValue> found;
-  std::vector<wchar_t> name(std::max<DWORD>(longestName, longestKey) + 2);
-  for (DWORD i = 0;; ++i) {
-    DWORD len = static_cast<DWORD>(name.size());
-    LONG rc = ::RegEnumValueW(key.get(), i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA && name.size() < 32768) {
-      name.resize(32768);
-      --i;
-      continue;
-    }
-    if (rc == ERROR_NO_MORE_ITEMS) break;
-    if (rc != ERROR_SUCCESS) return false;
+  for (auto& name : names) {
     RegFileValue v;
-    v.name.assign(name.data(), len);
+    v.name = std::move(name);
     if (HasLineBreak(v.name) || !ReadRegValue(key.get(), v.name, v.type, v.data)) return false;
     found.push_back(std::move(v));
   }
   Section(rootName + L"\\" + keyPath).values = std::move(found);
-  std::vector<std::wstring> children;
-  for (DWORD i = 0;; ++i) {
-    DWORD len = static_cast<DWORD>(name.size());
-    LONG rc = ::RegEnumKeyExW(key.get(), i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA && name.size() < 32768) {
-      name.resize(32768);
-      --i;
-      continue;
-    }
-    if (rc == ERROR_NO_MORE_ITEMS) break;
-    if (rc != ERROR_SUCCESS) return false;
-    children.emplace_back(name.data(), len);
-  }
   for (const auto& child : children)
     if (!AddKeyTree(root, rootName, keyPath + L"\\" + child, depth + 1)) return false;
   return true;

@@ -25,6 +25,13 @@ HKEY RegRootFromName(std::wstring_view name);
 // read. An empty name is the key's default value.
 bool ReadRegValue(HKEY key, const std::wstring& name, DWORD& type, std::vector<BYTE>& data);
 
+// The names of a key's sub-keys (or of its values), in listing order. False when the
+// listing broke off before its end. `longest`: the longest name when the caller knows it
+// already (0: the key is asked).
+bool ListRegNames(HKEY key, bool subKeys, std::vector<std::wstring>& names, DWORD longest = 0);
+// A key path below a root without its leading backslashes: "\Software" names "Software".
+std::wstring RegSubPath(const std::wstring& keyPath);
+
 struct RegFileValue {
   std::wstring name;  // empty: the key's default value
   DWORD type = REG_NONE;

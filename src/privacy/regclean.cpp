@@ -26,25 +26,9 @@ std::wstring ShownPath(const std::wstring& path) {
   return path;
 }
 
-std::wstring StripLeadingBackslashes(const std::wstring& path) {
-  size_t i = path.find_first_not_of(L'\\');
-  return i == std::wstring::npos ? std::wstring() : path.substr(i);
-}
-
-std::vector<std::wstring> SubKeyNames(HKEY key, DWORD longest) {
+std::vector<std::wstring> SubKeyNames(HKEY key, DWORD longest = 0) {
   std::vector<std::wstring> names;
-  std::vector<wchar_t> buf(static_cast<size_t>(longest) + 2);
-  for (DWORD i = 0;; ++i) {
-    DWORD len = static_cast<DWORD>(buf.size());
-    LONG rc = ::RegEnumKeyExW(key, i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA && buf.size() < 32768) {  // a longer name came in meanwhile
-      buf.resize(32768);
-      --i;
-      continue;
-    }
-    if (rc != ERROR_SUCCESS) break;
-    names.emplace_back(buf.data(), len);
-  }
+  ListRegNames(key, true, names, longest);  // what was listed before a failure is still walked
   return names;
 }
 
@@ -94,7 +78,7 @@ void RegistryWalk::Judge(const std::wstring& path, const std::wstring& name, con
 void RegistryWalk::Hive(const RegScanRoot& start) {
   root_ = start.root;
   rootName_ = RegRootName(start.root);
-  const std::wstring path = StripLeadingBackslashes(start.key);
+  const std::wstring path = RegSubPath(start.key);
   if (path.empty()) {
     Key(start.root, path, 0);
     return;
@@ -106,11 +90,12 @@ void RegistryWalk::Hive(const RegScanRoot& start) {
 
 void RegistryWalk::Key(HKEY key, const std::wstring& path, int depth) {
   SetCurrent(rootName_ + L"\\" + ShownPath(path));
-  DWORD longestKey = 0, longestName = 0, longestData = 0;
-  if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &longestKey, nullptr, nullptr, &longestName,
+  DWORD subKeys = 0, longestKey = 0, values = 0, longestName = 0, longestData = 0;
+  if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &longestKey, nullptr, &values, &longestName,
                          &longestData, nullptr, nullptr) != ERROR_SUCCESS)
     return;
-  for (const std::wstring& child : SubKeyNames(key, longestKey)) {
+  // A key without sub-keys (most of them) needs no listing call at all.
+  for (const std::wstring& child : subKeys ? SubKeyNames(key, longestKey) : std::vector<std::wstring>{}) {
     work_.Pump();
     if (work_.Stopped()) return;
     if (child.empty() || depth >= kMaxDepth) continue;
@@ -123,7 +108,7 @@ void RegistryWalk::Key(HKEY key, const std::wstring& path, int depth) {
   // key's longest data keeps long texts whole.
   if (data_.size() < longestData + 2u) data_.resize(longestData + 2u);
   if (name_.size() < longestName + 2u) name_.resize(longestName + 2u);
-  for (DWORD i = 0;; ++i) {
+  for (DWORD i = 0; i < values; ++i) {  // the values listed when the key was measured
     work_.Pump();
     if (work_.Stopped()) return;
     DWORD nameLen = static_cast<DWORD>(name_.size()), type = 0, dataLen = static_cast<DWORD>(data_.size());
@@ -151,22 +136,16 @@ void RegistryWalk::Key(HKEY key, const std::wstring& path, int depth) {
 void RegistryWalk::ClassServers() {
   root_ = o_.classes.root;
   rootName_ = RegRootName(root_);
-  const std::wstring classesPath = StripLeadingBackslashes(o_.classes.key);
+  const std::wstring classesPath = RegSubPath(o_.classes.key);
   win::RegKey classes;
   if (::RegOpenKeyExW(root_, classesPath.c_str(), 0, KEY_READ, classes.put()) != ERROR_SUCCESS) return;
-  DWORD longest = 0;
-  ::RegQueryInfoKeyW(classes.get(), nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr);
-  for (const std::wstring& id : SubKeyNames(classes.get(), longest)) {
+  for (const std::wstring& id : SubKeyNames(classes.get())) {
     work_.Pump();
     SetCurrent(rootName_ + L"\\" + classesPath + L"\\" + id);
     win::RegKey cls;
     if (id.empty() || ::RegOpenKeyExW(classes.get(), id.c_str(), 0, KEY_READ, cls.put()) != ERROR_SUCCESS)
       continue;
-    DWORD longestSub = 0;
-    ::RegQueryInfoKeyW(cls.get(), nullptr, nullptr, nullptr, nullptr, &longestSub, nullptr, nullptr, nullptr,
-                       nullptr, nullptr, nullptr);
-    const std::vector<std::wstring> kinds = SubKeyNames(cls.get(), longestSub);
+    const std::vector<std::wstring> kinds = SubKeyNames(cls.get());
     for (const wchar_t* kind : {L"InProcServer32", L"InProcServer", L"LocalServer", L"LocalServer32"}) {
       auto it = std::find_if(kinds.begin(), kinds.end(), [&](const std::wstring& k) { return EqualsNoCase(k, kind); });
       if (it == kinds.end()) continue;
@@ -218,7 +197,7 @@ RegRemoveResult RemoveRegFindings(const std::vector<RegFinding>& findings, const
   RegBackup backup;
   for (size_t i = 0; i < n; ++i) {
     const RegFinding& f = findings[i];
-    const std::wstring keyPath = StripLeadingBackslashes(f.keyPath);
+    const std::wstring keyPath = RegSubPath(f.keyPath);
     win::RegKey key;
     // A key that cannot be opened keeps its finding.
     if (::RegOpenKeyExW(f.root, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
@@ -244,7 +223,7 @@ RegRemoveResult RemoveRegFindings(const std::vector<RegFinding>& findings, const
     const RegFinding& f = findings[i];
     if (target[i] != Target::None) {
       win::RegKey key;
-      const std::wstring keyPath = StripLeadingBackslashes(f.keyPath);
+      const std::wstring keyPath = RegSubPath(f.keyPath);
       // Write rights for the one key that changes.
       if (::RegOpenKeyExW(f.root, keyPath.c_str(), 0, KEY_READ | KEY_SET_VALUE, key.put()) == ERROR_SUCCESS) {
         LONG rc = target[i] == Target::Value ? ::RegDeleteValueW(key.get(), f.valueName.c_str())
