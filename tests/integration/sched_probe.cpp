@@ -3,6 +3,7 @@
 //   sched_probe tray <hwnd>      - the window owns an icon in the notification area
 //   sched_probe visible <hwnd>   - the configuration window is shown
 //   sched_probe open <hwnd>      - the main program's open message answers 1
+//   sched_probe hide <hwnd>      - closes the window as its close button does
 //   sched_probe close <hwnd>     - the tray menu's Close
 // Prints what it found; exit code 0 when the check holds.
 #include <windows.h>
@@ -46,6 +47,10 @@ int wmain(int argc, wchar_t** argv) {
     const bool there = ::Shell_NotifyIconW(NIM_MODIFY, &nid);
     std::printf("%s\n", there ? "icon" : "no icon");
     return there ? 0 : 1;
+  }
+  if (what == L"hide") {
+    ::SendMessageTimeoutW(wnd, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);
+    return ::IsWindowVisible(wnd) ? 1 : 0;
   }
   if (what == L"close") {
     return ::PostMessageW(wnd, WM_COMMAND, 106 /* the menu's Close */, 0) ? 0 : 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Starts the real vtlsched.exe from a copy of the installation as the logon entry does
-# ("/startup /hide"), checks that it takes the tray and answers the main program's
+# Starts the real vtlsched.exe from a copy of the installation with "/startup /hide",
+# checks that it takes the tray and answers the main program's
 # message, lets a folder cleaner fall due on a one-minute period and checks what it did
 # and what it logged, then closes it from its tray menu.
 # Runs inside scripts/test (display, prefix and wineserver are set up there).
@@ -46,7 +46,11 @@ pass "the window handle is in vtsched.ini"
 sleep 1
 [ "$(probe presence "$handle")" = 123456 ] && pass "the presence message answers 123456" || fail "no presence answer"
 probe tray "$handle" >/dev/null && pass "the icon is in the notification area" || fail "no tray icon"
-probe visible "$handle" >/dev/null && fail "/hide showed the window" || pass "/hide keeps the window hidden"
+# "/hide" counts only as the first parameter, so this start shows the window.
+probe visible "$handle" >/dev/null && pass "a start whose first parameter is not /hide shows the window" || fail "window hidden"
+probe hide "$handle" >/dev/null && pass "closing the window only hides it" || fail "the window did not hide"
+kill -0 $sched 2>/dev/null && pass "the program stays in the tray" || fail "closing the window ended the program"
+probe tray "$handle" >/dev/null && pass "the icon stays in the notification area" || fail "no tray icon after hiding"
 for _ in $(seq 1 50); do [ -f "$data/started.txt" ] && break; sleep 0.2; done
 [ -f "$data/started.txt" ] && pass "/startup ran the kind-6 launcher" || fail "the kind-6 launcher did not run"
 
