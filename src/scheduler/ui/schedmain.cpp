@@ -358,6 +358,7 @@ void TfrmSchedulerMain::PutIntoWindow(int k) {
     case sfPrivacy:
       for (size_t i = 0; i < kPrivacyFlagCount; ++i)
         SetTreeChecked(privacyTree_, privacyRows_[kPrivacyFlagRows[i]], ParamFlag(items, i));
+      TreeView_SelectSetFirstVisible(privacyTree_, privacyRows_[0]);
       break;
     default: {
       HWND list = ListOf(k);
