@@ -110,6 +110,7 @@ bool TfrmSchedulerMain::Create(const SchedStartOptions& options, HICON enabledIc
                                HICON disabledIcon) {
   if (!CreateForm(nullptr, L"frmSchedulerMain", kFormW, kFormH)) return false;
   SetFormCaption(Caption(L"frmSchedulerMain"));
+  ui::Show(HelpButton(), true);
   BuildControls();
   BuildMenu();
   ApplyCaptions();
@@ -700,6 +701,8 @@ void TfrmSchedulerMain::OnClose(ui::CloseAction& action) {
   ::ShowWindow(hwnd(), SW_HIDE);
   UpdateTrayIcon();
 }
+
+void TfrmSchedulerMain::ShowHelp() { ui::OpenHelpFile(L"Vantrel.chm"); }
 
 void TfrmSchedulerMain::SaveAtExit() {
   if (saved_) return;

@@ -106,6 +106,7 @@ public:
 protected:
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
   void OnClose(ui::CloseAction& action) override;
+  void ShowHelp() override;
 
 private:
   void BuildControls();
