@@ -19,9 +19,17 @@
 int WINAPI wWinMain(HINSTANCE module, HINSTANCE, PWSTR, int) {
   wchar_t exe[MAX_PATH * 4] = {};
   ::GetModuleFileNameW(nullptr, exe, static_cast<DWORD>(std::size(exe)));
+  int argc = 0;
+  wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  const vtl::SchedStartOptions options = vtl::ParseSchedCommandLine(argv ? argc : 0, argv);
+  if (argv) ::LocalFree(argv);
+
   vtl::SingleInstance instance(exe);
   if (!instance.IsFirst()) {
-    instance.ActivateFirst();
+    // The running scheduler sits hidden in the tray: coming to the front means showing
+    // its window, unless this start asked for none.
+    if (HWND first = instance.FirstWindow(); first && !options.hide)
+      ::PostMessageW(first, vtl::kSchedOpenMessage, 0, ::GetCurrentProcessId());
     return 0;
   }
 
@@ -35,11 +43,6 @@ int WINAPI wWinMain(HINSTANCE module, HINSTANCE, PWSTR, int) {
   vtl::Language().LoadFromFile(vtl::AppFolder() + L"Languages\\" + settings.Lang() + L".lng");
   vtl::ui::FlatDialogPrompts prompts;
   vtl::ui::SetDefaultPrompts(&prompts);
-
-  int argc = 0;
-  wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-  const vtl::SchedStartOptions options = vtl::ParseSchedCommandLine(argv ? argc : 0, argv);
-  if (argv) ::LocalFree(argv);
 
   auto icon = [module](int id) {
     return static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON,

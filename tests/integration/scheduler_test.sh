@@ -51,6 +51,10 @@ probe visible "$handle" >/dev/null && pass "a start whose first parameter is not
 probe hide "$handle" >/dev/null && pass "closing the window only hides it" || fail "the window did not hide"
 kill -0 $sched 2>/dev/null && pass "the program stays in the tray" || fail "closing the window ended the program"
 probe tray "$handle" >/dev/null && pass "the icon stays in the notification area" || fail "no tray icon after hiding"
+timeout 20 wine "$exe" /show >/dev/null 2>&1 && pass "a second start ends at once" || fail "a second start did not end"
+sleep 0.5
+probe visible "$handle" >/dev/null && pass "a second start brings up the running one's window" || fail "second start: window hidden"
+probe hide "$handle" >/dev/null
 for _ in $(seq 1 50); do [ -f "$data/started.txt" ] && break; sleep 0.2; done
 [ -f "$data/started.txt" ] && pass "/startup ran the kind-6 launcher" || fail "the kind-6 launcher did not run"
 

@@ -63,6 +63,9 @@ TEST_F(SchedWindow, StartsHiddenWithTheStoredStateAndItsHandleInTheFile) {
   EXPECT_EQ(w.Func(4).name, L"Junk Files");
   EXPECT_TRUE(w.Tray().Visible());
   EXPECT_FALSE(w.Tray().ShowsEnabled());
+  // Explorer started anew: the icon is put back.
+  ::SendMessageW(w.hwnd(), TrayIcon::TaskbarCreatedMessage(), 0, 0);
+  EXPECT_TRUE(w.Tray().Visible());
   // The main program's message opens the window.
   EXPECT_EQ(::SendMessageW(w.hwnd(), kSchedOpenMessage, 0, 0), 1);
   EXPECT_TRUE(::IsWindowVisible(w.hwnd()));

@@ -42,9 +42,14 @@ void SingleInstance::Publish(HWND mainWindow) {
   if (shared_ && first_) *shared_ = mainWindow;
 }
 
-bool SingleInstance::ActivateFirst() const {
+HWND SingleInstance::FirstWindow() const {
   HWND wnd = shared_ ? *shared_ : nullptr;
-  if (!wnd || !::IsWindow(wnd)) return false;
+  return wnd && ::IsWindow(wnd) ? wnd : nullptr;
+}
+
+bool SingleInstance::ActivateFirst() const {
+  HWND wnd = FirstWindow();
+  if (!wnd) return false;
   if (::IsIconic(wnd)) ::ShowWindow(wnd, SW_RESTORE);
   ::SetForegroundWindow(wnd);
   return true;

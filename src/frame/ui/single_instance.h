@@ -23,6 +23,8 @@ public:
   // For a later start: brings the first instance's window forward (restored first when
   // minimized). False when that window is not known yet.
   bool ActivateFirst() const;
+  // The first instance's published main window, or null.
+  HWND FirstWindow() const;
 
   static std::wstring NameFor(const std::wstring& exePath);
 

@@ -36,7 +36,10 @@ bool TrayIcon::Add() {
   nid.uCallbackMessage = message_;
   nid.hIcon = icons_[enabled_ ? 0 : 1];
   wcsncpy_s(nid.szTip, tip_.c_str(), _TRUNCATE);
-  if (!::Shell_NotifyIconW(added_ ? NIM_MODIFY : NIM_ADD, &nid)) return false;
+  // A taskbar that announced itself anew may still know the icon: then it is changed.
+  if (!::Shell_NotifyIconW(added_ ? NIM_MODIFY : NIM_ADD, &nid) &&
+      (added_ || !::Shell_NotifyIconW(NIM_MODIFY, &nid)))
+    return false;
   if (!added_) {
     nid.uVersion = NOTIFYICON_VERSION_4;
     ::Shell_NotifyIconW(NIM_SETVERSION, &nid);
