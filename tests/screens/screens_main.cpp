@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/features.h"
@@ -28,6 +29,7 @@
 #include "frame/ui/window.h"
 #include "frame/win/handles.h"
 #include "privacy/ui/privacy_feature.h"
+#include "scheduler/ui/schedmain.h"
 
 namespace {
 
@@ -82,6 +84,24 @@ bool SaveRect(const RECT& rc, const std::wstring& name) {
 }
 
 void SaveScreen(const RECT& rc, const std::wstring& name);
+
+// Saves whatever modal window or menu is up once the message loop is idle, then closes it.
+std::wstring g_modalName;
+void CALLBACK SaveModal(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  if (HWND menu = ::FindWindowW(L"#32768", nullptr); menu && ::IsWindowVisible(menu)) {
+    SaveWindow(menu, g_modalName);
+    ::EndMenu();
+    return;
+  }
+  HWND active = ::GetActiveWindow();
+  SaveWindow(active, g_modalName);
+  ::PostMessageW(active, WM_CLOSE, 0, 0);
+}
+void WhenModal(const std::wstring& name) {
+  g_modalName = name;
+  ::SetTimer(nullptr, 0, 400, SaveModal);
+}
 
 std::wstring Two(int i) { return (i < 10 ? L"0" : L"") + std::to_wstring(i); }
 
@@ -424,6 +444,39 @@ int wmain(int argc, wchar_t** argv) {
     about.Create(main.hwnd());
     ::ShowWindow(about.hwnd(), SW_SHOW);
     SaveWindow(about.hwnd(), L"dialog_about");
+  }
+  ::ShowWindow(main.hwnd(), SW_HIDE);
+  {
+    // The scheduler window on a settings file of its own, one picture per function.
+    const std::wstring ini = vtl::AppFolder() + L"Temp\\screens-vtsched.ini";
+    const char* text =
+        "[General]\r\nEnabled=1\r\n"
+        "[Section1]\r\nEnabled=1\r\nIntervals=3\r\nTime3=2\r\nHour=22\r\nMin=30\r\nParameters=1|0|1|\r\n"
+        "[Section2]\r\nEnabled=1\r\nIntervals=4\r\nDayOfWeek=5\r\nParameters=1|1|0|1|1|0|1|1|1|\r\n"
+        "[Section3]\r\nEnabled=1\r\nIntervals=1\r\nTime1=45\r\n"
+        "Parameters=C:\\Windows\\Temp|D:\\Downloads\\Incoming|C:\\Users\\Public\\Scratch|\r\n"
+        "[Section4]\r\nIntervals=6\r\nParameters=C:\\Program Files\\Backup Tool\\backup.exe|C:\\Notes\\today.txt|\r\n"
+        "[Section5]\r\nEnabled=1\r\nIntervals=7\r\nMB=500\r\nParameters=C:\\Temp|D:\\Projects|\r\n";
+    HANDLE f = ::CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD done = 0;
+    ::WriteFile(f, text, static_cast<DWORD>(strlen(text)), &done, nullptr);
+    ::CloseHandle(f);
+    vtl::TfrmSchedulerMain sched(ini, vtl::AppFolder() + L"vtlsched.exe");
+    sched.Create({false, false, true});
+    sched.mnConfigClick();
+    const wchar_t* names[] = {L"registry", L"privacy", L"folders", L"launch", L"junk"};
+    for (int i = 0; i < vtl::kSchedFuncCount; ++i) {
+      sched.btnFunctionClick(i);
+      SaveWindow(sched.hwnd(), L"sched_" + Two(i) + L"_" + names[i]);
+    }
+    WhenModal(L"sched_date_dialog");
+    sched.btnDateClick();
+    RECT rc;
+    ::GetWindowRect(sched.hwnd(), &rc);
+    WhenModal(L"sched_tray_menu");
+    sched.PopupTrayMenu({rc.right - 40, rc.bottom - 40});
+    sched.btnCancelClick();
+    ::DeleteFileW(ini.c_str());
   }
   return 0;
 }

@@ -1,40 +1,16 @@
 #pragma once
 #include "frame/ui/layer.h"
-// What the main program does before its main window is up: one instance per executable
-// path, and the splash window whose status lines also go to "log.txt".
+// What the main program shows before its main window is up: the splash window, whose
+// status lines also go to "log.txt".
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "frame/ui/flatform.h"
+#include "frame/ui/single_instance.h"
 
 namespace vtl {
-
-// One running instance per executable path (compared ignoring case): two copies started
-// from different folders do not see each other.
-class SingleInstance {
-public:
-  explicit SingleInstance(const std::wstring& exePath);
-  ~SingleInstance();
-  SingleInstance(const SingleInstance&) = delete;
-  SingleInstance& operator=(const SingleInstance&) = delete;
-
-  // False when another instance of the same executable already runs.
-  bool IsFirst() const { return first_; }
-  // Lets later starts find this instance's main window.
-  void Publish(HWND mainWindow);
-  // For a later start: brings the first instance's window forward (restored first when
-  // minimized). False when that window is not known yet.
-  bool ActivateFirst() const;
-
-  static std::wstring NameFor(const std::wstring& exePath);
-
-private:
-  HANDLE mapping_ = nullptr;
-  HWND* shared_ = nullptr;
-  bool first_ = false;
-};
 
 // The status lines of this start, each "[hh:nn:ss]text"; the file holds this start's lines only.
 class StartupLog {

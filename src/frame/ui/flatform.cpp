@@ -368,10 +368,12 @@ HtmlHelpWFn HtmlHelpEntry() {
 
 }  // namespace
 
-void OpenHelp(const std::wstring& topic, HWND owner) {
+void OpenHelp(const std::wstring& topic, HWND owner) { OpenHelpFile(L"Help.chm" + topic, owner); }
+
+void OpenHelpFile(const std::wstring& file, HWND owner) {
   HtmlHelpWFn fn = HtmlHelpEntry();
   if (!fn) return;
-  const std::wstring target = AppFolder() + L"Help.chm" + topic;
+  const std::wstring target = AppFolder() + file;
   fn(owner, target.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
 }
 

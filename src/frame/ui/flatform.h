@@ -114,5 +114,7 @@ private:
 // the HTML Help engine is installed; nothing happens otherwise.
 // Skinned dialogs open it owned by the desktop window, the main window's buttons with none.
 void OpenHelp(const std::wstring& topic = {}, HWND owner = ::GetDesktopWindow());
+// Any help file of the application folder ("Vantrel.chm" of the scheduler), the same way.
+void OpenHelpFile(const std::wstring& file, HWND owner = ::GetDesktopWindow());
 
 }  // namespace vtl::ui
