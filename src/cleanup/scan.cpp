@@ -82,6 +82,7 @@ std::vector<std::wstring> ProtectedFolders(const std::wstring& appFolder) {
   out.push_back(GetWindowsFolder());
   if (appFolder.size() >= 2 && appFolder[1] == L':')
     out.push_back(appFolder.substr(0, 2) + L"\\Vantrel Backups");
+  for (std::wstring& store : RecycleStoreFolders()) out.push_back(std::move(store));
   return out;
 }
 

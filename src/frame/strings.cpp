@@ -98,4 +98,10 @@ bool TryParseInt64(std::wstring_view text, long long& out) {
   return true;
 }
 
+std::wstring FormatOne(std::wstring text, std::wstring_view arg) {
+  const size_t at = text.find(L"%s");
+  if (at != std::wstring::npos) text.replace(at, 2, arg);
+  return text;
+}
+
 }  // namespace vtl

@@ -15,6 +15,9 @@ std::wstring ToLower(std::wstring_view s);
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 std::wstring Trim(std::wstring_view s);
 
+// The text with its first "%s" replaced by arg (language texts take one argument each).
+std::wstring FormatOne(std::wstring text, std::wstring_view arg);
+
 std::wstring ToWString(long long v);
 // Parses a whole signed decimal (optional sign, surrounding blanks allowed); false when the
 // text is not a number or does not fit.

@@ -27,4 +27,22 @@ void MakeDirs(const std::wstring& path);
 void RemoveTree(const std::wstring& path);  // clears read-only attributes on the way
 std::string RandomBytes(size_t n, uint32_t seed);
 
+// A Unix symbolic link made with the host's own "ln -s", as a user's files may hold one
+// under Wine: at link (a Windows path inside the test prefix's drives or temp folder) to
+// target. Removed with "rm" when the object ends, never through Windows (which would
+// delete the target). made() is false on Windows, where there is no host to ask.
+class UnixLink {
+public:
+  UnixLink(const std::wstring& target, const std::wstring& link);
+  ~UnixLink();
+  UnixLink(const UnixLink&) = delete;
+  UnixLink& operator=(const UnixLink&) = delete;
+  bool made() const { return made_; }
+
+private:
+  std::wstring link_;
+  std::string unixLink_;
+  bool made_ = false;
+};
+
 }  // namespace vtl::test

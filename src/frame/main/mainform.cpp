@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include "frame/appfolder.h"
+#include "frame/fsutil.h"
 #include "frame/main/about.h"
 #include "frame/main/schedlink.h"
 #include "frame/shellutil.h"
@@ -130,6 +131,7 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status) {
 
   optionsNotebook_->SetActivePage(static_cast<int>(OptionsPage::JunkFiles));
   protectedFolders_ = {GetWindowsFolder(), AppFolder().substr(0, 2) + L"\\Vantrel Backups"};
+  for (std::wstring& store : RecycleStoreFolders()) protectedFolders_.push_back(std::move(store));
   SetOptionsDescription(Language().GetMessage(L"sModJunkFiles"));
   CreateSharedDialogs();  // features may use them from the start
   for (const auto& f : features_) f->Build(*this);
