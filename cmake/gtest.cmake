@@ -12,7 +12,8 @@ function(vtl_test name)
   cmake_parse_arguments(T "" "WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
                  ${CMAKE_SOURCE_DIR}/tests/support/test_resources.rc)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src/app)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src/app
+                             ${CMAKE_SOURCE_DIR}/installation/Languages)
   target_compile_options(${name} PRIVATE ${VTL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest)
   target_link_options(${name} PRIVATE -mconsole)

@@ -4,14 +4,20 @@
 
 #include <commctrl.h>
 
+#include <optional>
+#include <string>
+
 #include "app/features.h"
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
 #include "frame/main/startup.h"
 #include "frame/settings.h"
+#include "frame/strings.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/flatform.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/ui/prompts.h"
 #include "frame/ui/waitforms.h"
 #include "frame/win/handles.h"
 
@@ -30,9 +36,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
 
   vtl::ui::TFlatFormSystem skin(vtl::AppFolder() + L"Data\\");
   vtl::ui::SetSkinSystem(&skin);
+  // Before anything reads it: a file that cannot be read would be overwritten at close.
+  const std::optional<std::wstring> settingsAside = vtl::SetAsideUnreadableIni(vtl::Settings::DefaultPath());
   const vtl::Settings settings(vtl::Settings::DefaultPath());
-  // The application folder ends with a backslash; the doubled one is harmless.
-  vtl::Language().LoadFromFile(vtl::AppFolder() + L"\\Languages\\" + settings.Lang() + L".lng");
+  const std::wstring languageFile = vtl::AppFolder() + L"Languages\\" + settings.Lang() + L".lng";
+  const bool languageOk = vtl::LoadLanguageFile(vtl::Language(), languageFile);
   vtl::ui::FlatDialogPrompts prompts;
   vtl::ui::SetDefaultPrompts(&prompts);
 
@@ -55,6 +63,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   main.ShowCentred(show);
   vtl::ui::ProcessMessages();
   main.ReportStoreProblems();
+  const auto tell = [&](const wchar_t* key, const std::wstring& path) {
+    vtl::ui::FlatMessageBox(main.hwnd(), vtl::Language().GetText(L"Application", L"Caption"),
+                            vtl::FormatText(vtl::Language().GetMessage(key), {path}), 0,
+                            vtl::ui::iconExclamation);
+  };
+  if (settingsAside) tell(L"sSettingsSetAside", *settingsAside);
+  if (!languageOk) tell(L"sLanguageFileUnusable", languageFile);
 
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -173,11 +173,20 @@ void Writer::Plan(const std::vector<std::wstring>& files, bool withList) {
     }
     Entry e;
     e.path = full;
-    e.member = member;
     e.folder = (fad.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     // A plain ZIP keeps no folder names, so a folder entry would say nothing there.
     if (e.folder && !withList) continue;
-    if (!keys_.insert(NameKey(member)).second) { Skip(full, ArchiveSkip::DuplicateName); continue; }
+    if (!keys_.insert(NameKey(member)).second) {
+      // A plain ZIP stores names only, and two files of one name are exactly what a
+      // duplicates scan offers: the second goes in under its folder path instead.
+      std::wstring withFolders = withList ? std::wstring() : ArchiveMemberName(full, true);
+      if (withFolders.empty() || !keys_.insert(NameKey(withFolders)).second) {
+        Skip(full, ArchiveSkip::DuplicateName);
+        continue;
+      }
+      member = std::move(withFolders);
+    }
+    e.member = member;
     e.size = (static_cast<uint64_t>(fad.nFileSizeHigh) << 32) | fad.nFileSizeLow;
     entries_.push_back(std::move(e));
   }

@@ -8,8 +8,10 @@
 // drive: "C:\Data\a.txt" becomes "Data/a.txt". A network path is stored relative to its
 // share, the same way the restore cuts the drive part off: "\\server\share\Docs\a.txt"
 // becomes "Docs/a.txt". "\\?\" forms of both are accepted. A plain ZIP (list flag off)
-// stores only the file-name part. Names are written in UTF-8 with the language-encoding
-// flag, so other ZIP tools show non-ASCII names as they are.
+// stores only the file-name part, except for a file whose name an earlier entry already
+// took: that one is stored under its path from the drive root, as a backup would store it.
+// Names are written in UTF-8 with the language-encoding flag, so other ZIP tools show
+// non-ASCII names as they are.
 //
 // The archive is always written under a temporary name beside the destination and moved
 // over it only when everything succeeded: Cancel or a failure leaves the destination as it

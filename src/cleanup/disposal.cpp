@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "frame/fsutil.h"
 #include "frame/shred.h"
 #include "frame/strings.h"
@@ -39,11 +41,11 @@ size_t ServerShareLength(const std::wstring& path, size_t pos) {
 }
 
 bool Exists(const std::wstring& path) {
-  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return ::GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsFolder(const std::wstring& path) {
-  const DWORD a = ::GetFileAttributesW(path.c_str());
+  const DWORD a = ::GetFileAttributesW(LongPath(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -64,7 +66,8 @@ bool SecureDelete(const std::wstring& path, Table& recoveryFiles, const Disposal
   for (int n = 0; n < kMaxStoreNames; ++n) {
     const std::wstring name = n == 0 ? digits : digits + L"_" + std::to_wstring(n);
     const std::wstring target = store + name;
-    if (Exists(target)) continue;
+    // No look before the move: in a store of many thousand files a look for a name that
+    // is not there makes Wine read the whole folder. The rename itself refuses a taken name.
     Record r;
     r.SetDateTime(L"Date", now)
         .Set(L"OriginalFileName", path)
@@ -74,7 +77,12 @@ bool SecureDelete(const std::wstring& path, Table& recoveryFiles, const Disposal
     if (!rowId) return false;
     // A rename only: the store is on the file's own drive, and a copy would leave the
     // file's content behind if the delete after it failed.
-    if (::MoveFileExW(path.c_str(), target.c_str(), 0)) return true;
+    if (::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), 0)) {
+      if (IsGone(path)) return true;
+      // The host kept the file where it was: the record must not claim it is stored.
+      recoveryFiles.Delete(*rowId);
+      return false;
+    }
     const DWORD error = ::GetLastError();
     recoveryFiles.Delete(*rowId);
     // Someone took the name between the look and the move: try the next one.
@@ -135,20 +143,32 @@ bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recov
     auto cleaned = [&](long long files, long long bytes) {
       if (env.addCleaned) env.addCleaned(env.category, files, bytes);
     };
+    auto note = [&](DisposeNote n) {
+      if (env.note) env.note(path, n);
+    };
+    const std::wstring longPath = LongPath(path);
 
-    const DWORD attrs = ::GetFileAttributesW(path.c_str());
+    const DWORD attrs = ::GetFileAttributesW(longPath.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && IsLinkedPath(path)) {
+      note(DisposeNote::LinkLeftAlone);
+      return true;
+    }
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
       // An empty-folder row. Removal fails for a folder that is no longer empty, so a
       // file that arrived since the scan keeps its folder.
-      if (!::RemoveDirectoryW(path.c_str())) return true;
+      if (!::RemoveDirectoryW(longPath.c_str()) || !IsGone(path)) return true;
       if (shred || !secure) cleaned(1, 0);
       return false;
     }
 
     if (shred) {
-      const auto size = static_cast<long long>(FileSizeOf(path));
-      if (!ShredFile(path, nullptr, env.work)) return true;
-      cleaned(1, size);
+      const auto size = static_cast<long long>(FileSizeOf(longPath));
+      const ShredResult r = ShredFile(path, env.progress, env.work);
+      if (r == ShredResult::Link) note(DisposeNote::LinkLeftAlone);
+      if (r == ShredResult::NameRemoved) note(DisposeNote::NameOnly);
+      if (!IsShredDone(r)) return true;
+      // A name of a file that stays frees nothing.
+      cleaned(1, r == ShredResult::NameRemoved ? 0 : size);
       return false;
     }
 
@@ -158,9 +178,9 @@ bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recov
     }
 
     if (attrs == INVALID_FILE_ATTRIBUTES) return true;
-    const auto size = static_cast<long long>(FileSizeOf(path));
+    const auto size = static_cast<long long>(FileSizeOf(longPath));
     // The read-only attribute is left alone: a plain delete does not override it.
-    if (!::DeleteFileW(path.c_str())) return true;
+    if (!::DeleteFileW(longPath.c_str()) || !IsGone(path)) return true;
     cleaned(1, size);
     return false;
   } catch (...) {
@@ -175,8 +195,8 @@ bool CreateFolderPath(const std::wstring& folder) {
   while (full.size() > root.size() + 1 && full.back() == L'\\') full.pop_back();
   for (size_t pos = full.find(L'\\', root.size() + 1); pos != std::wstring::npos;
        pos = full.find(L'\\', pos + 1))
-    ::CreateDirectoryW(full.substr(0, pos).c_str(), nullptr);
-  ::CreateDirectoryW(full.c_str(), nullptr);
+    ::CreateDirectoryW(LongPath(full.substr(0, pos)).c_str(), nullptr);
+  ::CreateDirectoryW(LongPath(full).c_str(), nullptr);
   return IsFolder(full);
 }
 
@@ -192,40 +212,64 @@ bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, Move
     if (!Exists(path)) return false;
     // Never replace: a file of that name in the folder keeps its place, and so does ours.
     if (Exists(target)) return false;
-    if (method == MoveMethod::ShellThenPlain && ShellMove(path, target)) return true;
+    // Moving a link would move its target under Wine.
+    if (IsLinkedPath(path)) return false;
+    // The shell takes only the ordinary form, which drops a trailing dot or space and stops
+    // at MAX_PATH: such a name would be another file there.
+    const wchar_t last = name.back();
+    const bool ordinaryForm = last != L'.' && last != L' ' && path.size() < MAX_PATH &&
+                              target.size() < MAX_PATH;
+    if (method == MoveMethod::ShellThenPlain && ordinaryForm && ShellMove(path, target)) return true;
     if (Exists(target)) return false;  // the shell may have got part of the way
-    return ::MoveFileExW(path.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED) != 0;
+    return ::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), MOVEFILE_COPY_ALLOWED) &&
+           IsGone(path);
   } catch (...) {
     return false;
   }
 }
 
-size_t ForEachCheckedRow(const CheckedRows& rows,
-                         const std::function<bool(size_t index, int percent)>& act) {
-  const size_t count = rows.count();
-  size_t total = 0;
-  for (size_t i = 0; i < count; ++i)
-    if (rows.isChecked(i)) ++total;
+std::vector<std::uintptr_t> CheckedKeys(const CheckedRows& rows) {
+  std::vector<std::uintptr_t> keys;
+  for (size_t i = 0, n = rows.count(); i < n; ++i)
+    if (rows.isChecked(i)) keys.push_back(rows.key(i));
+  return keys;
+}
 
-  size_t index = 0, done = 0, removed = 0;
-  while (index < rows.count()) {
-    if (!rows.isChecked(index)) {
-      ++index;
-      continue;
-    }
+size_t ForEachCheckedRow(const CheckedRows& rows,
+                         const std::function<bool(size_t index, int percent)>& act,
+                         const bool* stop) {
+  return ForEachCheckedRow(rows, CheckedKeys(rows), act, stop);
+}
+
+size_t ForEachCheckedRow(const CheckedRows& rows, const std::vector<std::uintptr_t>& snapshot,
+                         const std::function<bool(size_t index, int percent)>& act,
+                         const bool* stop) {
+  const size_t total = snapshot.size();
+
+  // Rows keep their order, so a row is found at or after the last place; a list changed
+  // behind the walk's back is searched from the start. count() when it is gone.
+  size_t cursor = 0;
+  auto find = [&](std::uintptr_t key) {
+    for (size_t from : {cursor, size_t{0}})
+      for (size_t i = from; i < rows.count(); ++i)
+        if (rows.key(i) == key) return cursor = i;
+    return rows.count();
+  };
+
+  size_t done = 0, removed = 0;
+  for (const std::uintptr_t key : snapshot) {
+    if (stop && *stop) break;
+    const size_t index = find(key);
     const int percent = total ? static_cast<int>(done * 100 / total) : 0;
-    bool leaves = act(index, percent);
     ++done;
-    if (leaves) {
+    if (index >= rows.count()) continue;  // it left the list: nothing to act on
+    if (!act(index, percent)) continue;
+    const size_t now = find(key);
+    if (now < rows.count()) {
       const size_t before = rows.count();
-      rows.remove(index);
-      // A list that did not shrink would hand the same row over again for ever.
-      if (rows.count() < before) {
-        ++removed;
-        continue;
-      }
+      rows.remove(now);
+      if (rows.count() < before) ++removed;
     }
-    ++index;
   }
   return removed;
 }

@@ -7,12 +7,15 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cleanup/tfile.h"
 #include "frame/appfolder.h"  // kRecycleFolderName
+#include "frame/shred.h"
 #include "frame/tables.h"
 #include "frame/work.h"
 
@@ -31,6 +34,12 @@ std::wstring RecycleStoreFor(const std::wstring& path);
 // Name; an empty-folder row has no Name, its Path is the folder.
 std::wstring RowFullPath(const TFile& file);
 
+// Why a disposal did not do exactly what was asked.
+enum class DisposeNote {
+  LinkLeftAlone,  // the path is a symbolic link: acting on it would act on its target
+  NameOnly,       // a shred of a file with other names: only this name was removed
+};
+
 // What a disposal needs from the window that runs it.
 struct DisposalEnv {
   // Statistics category of the current Mode (StatisticsCategory in frame/navigation.h).
@@ -41,8 +50,13 @@ struct DisposalEnv {
   // The moment of a secure deletion, local time: it names the stored file and dates its
   // record. Empty: the system clock.
   std::function<SYSTEMTIME()> clock;
-  // Pumped between the blocks of a shred.
+  // Pumped between the blocks of a shred; its stop flag ends a shred after the current
+  // block (the file then stays, partly overwritten, and the call fails).
   WorkControl work;
+  // Gets the shred's progress (bytes) of a file; may be null.
+  ProgressSink* progress = nullptr;
+  // Told why a path was handled otherwise than asked, for the window to explain.
+  std::function<void(const std::wstring& path, DisposeNote note)> note;
 };
 
 // Removes one found item: shred when shred is set, else secure delete when secure is set,
@@ -62,6 +76,13 @@ struct DisposalEnv {
 //   fails, so a stored file never lacks its record: a table that refuses the record leaves
 //   the file where it was and the call fails.
 // - A path with wildcards, or one that names no drive, fails without touching anything.
+// - Every call works on the "\\?\" form of the path: a name ending in a dot or a space is
+//   that name and not its neighbour without them, and long paths are reached.
+// - A symbolic link (under Wine a Unix link shows as a plain file) is never acted on: the
+//   call fails and notes LinkLeftAlone.
+// - A shred of a file with more than one name removes this name only (notes NameOnly).
+// - Success means the item is really gone: a delete the system answered with success
+//   while the file stayed counts as failed.
 // Never throws, never shows anything.
 bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
                  const DisposalEnv& env = {});
@@ -88,14 +109,26 @@ struct CheckedRows {
   std::function<size_t()> count;
   std::function<bool(size_t index)> isChecked;
   std::function<void(size_t index)> remove;
+  // What tells a row from every other for the whole walk, wherever it moves in the list
+  // (the address of its record, say).
+  std::function<std::uintptr_t(size_t index)> key;
 };
 
-// The walk of every checked-files action: each checked row, in list order, is handed to
-// act with the progress position (rows done so far * 100 / checked rows). A row for which
-// act returns true leaves the list and the next row moves into its place; a row for which
-// it returns false stays and the walk goes on with the next. Returns the number of rows
-// that left.
+// The walk of every checked-files action. The rows checked when it starts are the rows it
+// works on: a row ticked during the walk is left alone, one that left the list meanwhile is
+// skipped. Each is handed to act at its current index, in list order, with the progress
+// position (rows done so far * 100 / rows at the start). A row for which act returns true
+// leaves the list; one for which it returns false stays. Stops before the next row when
+// *stop is set. Returns the number of rows that left.
 size_t ForEachCheckedRow(const CheckedRows& rows,
-                         const std::function<bool(size_t index, int percent)>& act);
+                         const std::function<bool(size_t index, int percent)>& act,
+                         const bool* stop = nullptr);
+
+// The keys of the rows checked now. An action takes them when the user starts it, before
+// its progress window pumps a single message, and walks them with the form below.
+std::vector<std::uintptr_t> CheckedKeys(const CheckedRows& rows);
+size_t ForEachCheckedRow(const CheckedRows& rows, const std::vector<std::uintptr_t>& snapshot,
+                         const std::function<bool(size_t index, int percent)>& act,
+                         const bool* stop = nullptr);
 
 }  // namespace vtl

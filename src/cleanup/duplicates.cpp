@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "cleanup/walker.h"
+#include "frame/fsutil.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -401,6 +402,13 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
   auto byWhole = SplitBy<std::pair<std::uint64_t, Hash128>>(
       readable, [&](std::size_t i) { return std::make_pair(files[i].Size, whole[i]); });
   for (auto& run : byWhole) verified.push_back(std::move(run));
+
+  // A symbolic link opens as its target, so it matches it byte for byte; but it is no
+  // copy, and keeping "one copy" of a group of a file and its link could keep nothing.
+  // Only the few files of verified groups are asked.
+  for (auto& run : verified)
+    std::erase_if(run, [&](std::size_t i) { return IsLinkedPath(files[i].Path + files[i].Name); });
+  std::erase_if(verified, [](const std::vector<std::size_t>& run) { return run.size() < 2; });
 
   std::vector<std::unique_ptr<TFile>> out;
   out.reserve(verified.size());

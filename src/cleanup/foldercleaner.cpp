@@ -17,6 +17,8 @@ FolderCleanResult EmptyListedFolder(const std::wstring& folder, const WorkContro
       return result;
     const DWORD attrs = ::GetFileAttributesW(folder.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return result;
+    // A listed folder that is a link would empty the folder it leads to.
+    if (IsLinkedPath(folder)) return result;
 
     std::uint64_t bytesBefore = 0, filesBefore = 0;
     GetFolderSize(folder, true, bytesBefore, filesBefore, work);

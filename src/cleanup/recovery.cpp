@@ -1,8 +1,12 @@
 #include "cleanup/recovery.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <unordered_set>
 
 #include "cleanup/disposal.h"
+#include "frame/fsutil.h"
 #include "frame/strings.h"
 
 namespace vtl {
@@ -26,18 +30,6 @@ bool Holds(const Record& r, const TRecoveryFile& f) {
   return r.Get(L"NewFileName") == f.NewFileName &&
          EqualsNoCase(r.Get(L"NewLocation"), f.NewLocation) &&
          r.Get(L"OriginalFileName") == f.OriginalFileName;
-}
-
-// The record of the file: its own row when that row still holds the file (a row id can
-// be given to a new record once the old one is gone), otherwise the first that holds it.
-std::optional<long long> FindRecord(const TRecoveryFile& f, const Table& recoveryFiles) {
-  const std::vector<Record> all = recoveryFiles.ReadAll();
-  if (f.RowId != 0)
-    for (const Record& r : all)
-      if (r.RowId == f.RowId && Holds(r, f)) return r.RowId;
-  for (const Record& r : all)
-    if (Holds(r, f)) return r.RowId;
-  return std::nullopt;
 }
 
 // A plain name inside the store: nothing that climbs out of it or names a pattern.
@@ -91,11 +83,44 @@ std::vector<TRecoveryDay> ReadRecoveryList(const Table& recoveryFiles) {
   return days;
 }
 
-RestoreResult RestoreFile(const TRecoveryFile& file, Table& recoveryFiles) {
+RecoveryBatch::RecoveryBatch(Table& recoveryFiles) : table_(recoveryFiles) {
+  try {
+    records_ = table_.ReadAll();
+  } catch (...) {
+    records_.clear();
+  }
+  gone_.assign(records_.size(), 0);
+  for (size_t i = 0; i < records_.size(); ++i) {
+    byRowId_.emplace(records_[i].RowId, i);
+    byName_[records_[i].Get(L"NewFileName")].push_back(i);
+  }
+}
+
+// The record of the file: its own row when that row still holds the file (a row id can
+// be given to a new record once the old one is gone), otherwise the first that holds it.
+std::optional<long long> RecoveryBatch::Find(const TRecoveryFile& f) const {
+  if (f.RowId != 0) {
+    const auto it = byRowId_.find(f.RowId);
+    if (it != byRowId_.end() && !gone_[it->second] && Holds(records_[it->second], f)) return f.RowId;
+  }
+  const auto named = byName_.find(f.NewFileName);
+  if (named == byName_.end()) return std::nullopt;
+  for (size_t i : named->second)
+    if (!gone_[i] && Holds(records_[i], f)) return records_[i].RowId;
+  return std::nullopt;
+}
+
+bool RecoveryBatch::Delete(long long rowId) {
+  if (!table_.Delete(rowId)) return false;
+  if (const auto it = byRowId_.find(rowId); it != byRowId_.end()) gone_[it->second] = 1;
+  return true;
+}
+
+RestoreResult RecoveryBatch::Restore(const TRecoveryFile& file) {
   try {
     if (!IsSoundRecord(file)) return RestoreResult::BadRecord;
-    const std::wstring stored = file.NewLocation + file.NewFileName;
-    const std::wstring& original = file.OriginalFileName;
+    const std::wstring stored = LongPath(file.NewLocation + file.NewFileName);
+    const std::wstring original = LongPath(file.OriginalFileName);
 
     const DWORD attrs = ::GetFileAttributesW(stored.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY))
@@ -117,32 +142,107 @@ RestoreResult RestoreFile(const TRecoveryFile& file, Table& recoveryFiles) {
         default: return RestoreResult::MoveFailed;
       }
     }
-    return DeleteRecoveryRecord(file, recoveryFiles) ? RestoreResult::Ok
-                                                     : RestoreResult::RecordKept;
+    const std::optional<long long> rowId = Find(file);
+    return rowId && Delete(*rowId) ? RestoreResult::Ok : RestoreResult::RecordKept;
   } catch (...) {
     return RestoreResult::MoveFailed;
   }
 }
 
-bool DeleteRecoveryRecord(const TRecoveryFile& file, Table& recoveryFiles) {
+ForgetResult RecoveryBatch::Forget(const TRecoveryFile& file) {
   try {
-    const std::optional<long long> rowId = FindRecord(file, recoveryFiles);
-    return rowId && recoveryFiles.Delete(*rowId);
-  } catch (...) {
-    return false;
-  }
-}
-
-ForgetResult ForgetFile(const TRecoveryFile& file, Table& recoveryFiles) {
-  try {
-    if (!recoveryFiles.IsUsable()) return ForgetResult::Failed;
-    const std::optional<long long> rowId = FindRecord(file, recoveryFiles);
-    if (!recoveryFiles.IsUsable()) return ForgetResult::Failed;  // the read found it damaged
+    if (!table_.IsUsable()) return ForgetResult::Failed;
+    const std::optional<long long> rowId = Find(file);
     if (!rowId) return ForgetResult::NotFound;
-    return recoveryFiles.Delete(*rowId) ? ForgetResult::Ok : ForgetResult::Failed;
+    return Delete(*rowId) ? ForgetResult::Ok : ForgetResult::Failed;
   } catch (...) {
     return ForgetResult::Failed;
   }
+}
+
+RestoreResult RestoreFile(const TRecoveryFile& file, Table& recoveryFiles) {
+  return RecoveryBatch(recoveryFiles).Restore(file);
+}
+
+bool DeleteRecoveryRecord(const TRecoveryFile& file, Table& recoveryFiles) {
+  return RecoveryBatch(recoveryFiles).Forget(file) == ForgetResult::Ok;
+}
+
+ForgetResult ForgetFile(const TRecoveryFile& file, Table& recoveryFiles) {
+  if (!recoveryFiles.IsUsable()) return ForgetResult::Failed;
+  RecoveryBatch batch(recoveryFiles);
+  // The read found the table damaged.
+  if (!recoveryFiles.IsUsable()) return ForgetResult::Failed;
+  return batch.Forget(file);
+}
+
+namespace {
+
+// A store folder as listed once: its files by lower-cased name, with the name as it is.
+struct StoreFiles {
+  std::wstring folder;  // with a trailing backslash, as first met
+  std::optional<std::unordered_map<std::wstring, std::wstring>> files;  // nothing: not listable
+};
+
+StoreFiles ListStore(const std::wstring& store) {
+  StoreFiles out{WithTrailingBackslash(store), std::nullopt};
+  WIN32_FIND_DATAW fd;
+  HANDLE find = ::FindFirstFileW(LongPath(out.folder + L"*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return out;
+  out.files.emplace();
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.files->emplace(ToLower(fd.cFileName), fd.cFileName);
+  } while (::FindNextFileW(find, &fd));
+  ::FindClose(find);
+  return out;
+}
+
+// The names secure deletion gives: the digits of a moment, perhaps "_" and a number.
+bool IsStoreName(const std::wstring& name) {
+  const size_t underscore = name.find(L'_');
+  const std::wstring digits = name.substr(0, underscore);
+  auto allDigits = [](const std::wstring& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  };
+  return allDigits(digits) && (underscore == std::wstring::npos || allDigits(name.substr(underscore + 1)));
+}
+
+}  // namespace
+
+RecoveryReconcile ReconcileRecycleStores(Table& recoveryFiles,
+                                         const std::vector<std::wstring>& extraStores) {
+  RecoveryReconcile out;
+  try {
+    const std::vector<Record> records = recoveryFiles.ReadAll();
+    if (!recoveryFiles.IsUsable()) return out;
+    std::map<std::wstring, StoreFiles> stores;  // by lower-cased folder
+    auto store = [&](const std::wstring& folder) -> StoreFiles& {
+      const std::wstring key = ToLower(WithTrailingBackslash(folder));
+      auto it = stores.find(key);
+      if (it == stores.end()) it = stores.emplace(key, ListStore(folder)).first;
+      return it->second;
+    };
+    std::map<std::wstring, std::unordered_set<std::wstring>> recorded;  // folder -> names
+    for (const Record& r : records) {
+      const std::wstring& location = r.Get(L"NewLocation");
+      const std::wstring name = ToLower(r.Get(L"NewFileName"));
+      if (location.empty() || !IsStoreName(name)) continue;
+      recorded[ToLower(WithTrailingBackslash(location))].insert(name);
+      const StoreFiles& files = store(location);
+      if (!files.files || files.files->count(name)) continue;
+      if (recoveryFiles.Delete(r.RowId)) out.staleRecords.push_back(r.Get(L"OriginalFileName"));
+    }
+    for (const std::wstring& folder : extraStores) store(folder);
+    for (const auto& [key, files] : stores) {
+      if (!files.files) continue;
+      const auto& known = recorded[key];
+      for (const auto& [lower, name] : *files.files)
+        if (IsStoreName(name) && !known.count(lower)) out.unrecordedFiles.push_back(files.folder + name);
+    }
+    std::sort(out.unrecordedFiles.begin(), out.unrecordedFiles.end());
+  } catch (...) {
+  }
+  return out;
 }
 
 }  // namespace vtl

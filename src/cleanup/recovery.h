@@ -3,7 +3,9 @@
 // day of their deletion, bringing one back to where it was, and forgetting one.
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/tables.h"
@@ -63,5 +65,42 @@ enum class ForgetResult : int {
 // Removes the file from the restore list: its record goes, the stored file stays in the
 // store.
 ForgetResult ForgetFile(const TRecoveryFile& file, Table& recoveryFiles);
+
+// Restores or forgets many files from one read of the table: a list of tens of thousands
+// of files is not read again for each of them. The results are those of RestoreFile and
+// ForgetFile. The batch assumes no one else changes the table while it lives.
+class RecoveryBatch {
+public:
+  explicit RecoveryBatch(Table& recoveryFiles);
+  RestoreResult Restore(const TRecoveryFile& file);
+  ForgetResult Forget(const TRecoveryFile& file);
+
+private:
+  std::optional<long long> Find(const TRecoveryFile& file) const;
+  bool Delete(long long rowId);
+
+  Table& table_;
+  std::vector<Record> records_;                                 // table order
+  std::unordered_map<long long, size_t> byRowId_;               // into records_
+  std::unordered_map<std::wstring, std::vector<size_t>> byName_;  // NewFileName, table order
+  std::vector<char> gone_;                                      // deleted by this batch
+};
+
+// What the start of the restore page found when the table and the stores disagreed: a
+// restore or a secure deletion cut short (the program killed between the move and the
+// table's change) leaves one of these behind.
+struct RecoveryReconcile {
+  // Records whose store could be listed but no longer holds their file: the file was
+  // moved back (or lost) and the record can never restore anything. They are deleted.
+  std::vector<std::wstring> staleRecords;  // their OriginalFileName
+  // Digit-named files in a store that no record names. They stay where they are.
+  std::vector<std::wstring> unrecordedFiles;  // full paths
+};
+
+// Compares the records with the files of their stores (each store folder listed once, the
+// stores of every drive in use included) and deletes the stale records. A store that
+// cannot be listed (a drive not present) changes nothing.
+RecoveryReconcile ReconcileRecycleStores(Table& recoveryFiles,
+                                         const std::vector<std::wstring>& extraStores = {});
 
 }  // namespace vtl

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "frame/fsutil.h"
 #include "frame/shellutil.h"
 
 namespace vtl {
@@ -35,6 +36,8 @@ std::vector<std::wstring> ProtectedFolders(const std::wstring& appFolder) {
   std::vector<std::wstring> out;
   out.push_back(GetWindowsFolder());
   if (appFolder.size() >= 2 && appFolder[1] == L':') out.push_back(BackupsFolder(appFolder));
+  // A plain delete in a recycle store would orphan its records: never offered either.
+  for (std::wstring& store : RecycleStoreFolders()) out.push_back(std::move(store));
   return out;
 }
 

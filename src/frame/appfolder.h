@@ -14,7 +14,8 @@ const std::wstring& AppFolder();
 inline constexpr std::wstring_view kRecycleFolderName = L"Vantrel Recycled";
 std::wstring BackupsFolder(const std::wstring& appFolder = AppFolder());
 std::wstring RecycleFolder(wchar_t drive);
-// The folders whose files no scan offers for removal: the Windows folder and the backups.
+// The folders whose files no scan offers for removal: the Windows folder, the backups and
+// every drive's recycle store.
 std::vector<std::wstring> ProtectedFolders(const std::wstring& appFolder = AppFolder());
 
 }  // namespace vtl

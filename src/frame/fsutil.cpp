@@ -1,5 +1,10 @@
 #include "frame/fsutil.h"
 
+#include <optional>
+#include <vector>
+
+#include "frame/appfolder.h"
+#include "frame/strings.h"
 #include "frame/win/handles.h"
 
 namespace vtl {
@@ -25,7 +30,179 @@ std::wstring WithoutTrailingBackslash(const std::wstring& folder) {
   return folder;
 }
 
+// Opens an entry for nothing but questions about it: no read or write access, every
+// sharing mode, and a folder opens as well as a file.
+win::FileHandle OpenForQuery(const std::wstring& longPath) {
+  return win::FileHandle(::CreateFileW(longPath.c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Where an open handle really lives, as a path CreateFileW takes again: the system's own
+// name of the object ("\\??\\D:\\..." under Wine, "\\Device\\HarddiskVolume2\\..." on
+// Windows). GetFinalPathNameByHandleW would do, but Wine's gives up past MAX_PATH.
+std::optional<std::wstring> FinalPathOf(HANDLE h) {
+  using QueryObjectFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<QueryObjectFn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  if (!query) return std::nullopt;
+  struct Name {
+    USHORT length, maximum;
+    wchar_t* buffer;
+  };
+  std::vector<unsigned char> buf(sizeof(Name) + 65536);
+  ULONG got = 0;
+  constexpr int kObjectNameInformation = 1;
+  if (query(h, kObjectNameInformation, buf.data(), static_cast<ULONG>(buf.size()), &got) < 0)
+    return std::nullopt;
+  const auto* name = reinterpret_cast<const Name*>(buf.data());
+  if (!name->buffer || name->length == 0) return std::nullopt;
+  const std::wstring text(name->buffer, name->length / sizeof(wchar_t));
+  if (text.rfind(L"\\??\\", 0) == 0) return L"\\\\?\\" + text.substr(4);
+  return L"\\\\?\\GLOBALROOT" + text;
+}
+
+struct FileId {
+  DWORD volume = 0;
+  DWORD high = 0, low = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> IdOf(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+std::optional<FileId> IdOfPath(const std::wstring& path) {
+  win::FileHandle h = OpenForQuery(path);
+  if (!h) return std::nullopt;
+  return IdOf(h.get());
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The folder part of a path in long form, with its trailing backslash.
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// The link test for an entry of a folder whose final path is already known: the walkers
+// ask it for every entry of one folder.
+bool IsLinkedEntry(const std::wstring& folderFinal, const std::wstring& longPath) {
+  win::FileHandle h = OpenForQuery(longPath);
+  if (!h) return false;
+  const std::optional<std::wstring> final = FinalPathOf(h.get());
+  if (!final) return true;  // an entry that cannot say where it lives is not acted on
+  const std::wstring name = longPath.substr(longPath.find_last_of(L'\\') + 1);
+  const std::wstring folder = WithTrailingBackslash(folderFinal);
+  if (EqualsNoCase(*final, folder + name)) return false;
+  if (!EqualsNoCase(FolderOf(*final), folder)) return true;  // it leads into another folder
+  // Same folder, another name. Wine gives a name ending in a dot or a space back without
+  // them, so this can still be the entry itself: it is when that other name is a different
+  // file or none at all. A link to a sibling opens as that very sibling.
+  const std::optional<FileId> mine = IdOf(h.get());
+  const std::optional<FileId> other = IdOfPath(*final);
+  return !other || !mine || *other == *mine;
+}
+
+using UnixNameFn = char*(CDECL*)(const wchar_t*);
+
+// Wine's own export: the host's name of a Windows path. Absent on Windows.
+UnixNameFn WineUnixName() {
+  static const auto fn = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  return fn;
+}
+
+std::string UnixNameOf(const std::wstring& path) {
+  const UnixNameFn fn = WineUnixName();
+  if (!fn) return {};
+  char* name = fn(path.c_str());
+  if (!name) return {};
+  std::string out(name);
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  return out;
+}
+
 }  // namespace
+
+std::wstring LongPath(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+  std::wstring rest;
+  std::wstring out;
+  if (path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' && IsSeparator(path[2])) {
+    out = L"\\\\?\\" + path.substr(0, 2);
+    rest = path.substr(2);
+  } else if (path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] != L'?' &&
+             path[2] != L'.') {
+    out = L"\\\\?\\UNC";
+    rest = path.substr(1);
+  } else {
+    return path;
+  }
+  for (wchar_t c : rest) {
+    if (IsSeparator(c)) {
+      if (!out.empty() && out.back() == L'\\') continue;
+      c = L'\\';
+    }
+    out += c;
+  }
+  return out;
+}
+
+bool IsGone(const std::wstring& path) {
+  if (::GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool IsLinkedPath(const std::wstring& path) {
+  std::wstring longPath = LongPath(path);
+  while (longPath.size() > 1 && longPath.back() == L'\\') longPath.pop_back();
+  const std::wstring folder = FolderOf(longPath);
+  if (folder.empty() || folder.size() == longPath.size()) return false;
+  // A drive root has no folder above it to compare with ("\\?\D:" is no entry).
+  if (folder.size() <= 4) return false;
+  win::FileHandle parent = OpenForQuery(folder);
+  if (!parent) return false;
+  const std::optional<std::wstring> folderFinal = FinalPathOf(parent.get());
+  if (!folderFinal) return true;
+  return IsLinkedEntry(*folderFinal, longPath);
+}
+
+bool IsHostRootDrive(wchar_t letter) {
+  if (!WineUnixName() || !iswalpha(letter)) return false;
+  const std::wstring root = std::wstring(1, letter) + L":\\";
+  const std::string unixRoot = UnixNameOf(root);
+  if (unixRoot.empty()) return false;
+  if (unixRoot == "/") return true;
+  // The prefix: where C: lives, "<prefix>/dosdevices/c:/". A drive whose folder holds it
+  // shows it somewhere below its root; the file identity says whether that is the prefix.
+  const std::string c = UnixNameOf(L"C:\\");
+  const size_t dosdevices = c.find("/dosdevices/");
+  if (dosdevices == std::string::npos || dosdevices == 0) return false;
+  std::wstring prefix = Utf8ToWide(c.substr(0, dosdevices));
+  for (wchar_t& ch : prefix)
+    if (ch == L'/') ch = L'\\';
+  const std::optional<FileId> prefixId = IdOfPath(L"\\\\?\\unix" + prefix);
+  if (!prefixId) return false;
+  // prefix is "\a\b\c": try "X:\a\b\c", "X:\b\c", "X:\c" and "X:\".
+  for (size_t at = 0; at != std::wstring::npos; at = prefix.find(L'\\', at + 1)) {
+    const std::wstring candidate = LongPath(root + prefix.substr(at + 1));
+    if (IdOfPath(candidate) == prefixId) return true;
+  }
+  return IdOfPath(L"\\\\?\\" + root) == prefixId;
+}
+
+std::vector<std::wstring> RecycleStoreFolders() {
+  std::vector<std::wstring> out;
+  const DWORD drives = ::GetLogicalDrives();
+  for (int i = 0; i < 26; ++i)
+    if (drives & (1u << i)) out.push_back(RecycleFolder(static_cast<wchar_t>(L'A' + i)));
+  return out;
+}
 
 std::wstring WithTrailingBackslash(const std::wstring& path) {
   if (path.empty() || path.back() == L'\\') return path;
@@ -62,21 +239,36 @@ void GetFolderSize(const std::wstring& folder, bool recursive, std::uint64_t& by
 
 std::uint64_t EmptyFolder(const std::wstring& folder, bool removeFolder, bool recursive,
                           const WorkControl& work) {
-  const std::wstring base = WithoutTrailingBackslash(folder);
+  const std::wstring base = LongPath(WithoutTrailingBackslash(folder));
   std::uint64_t count = 0;
   {
+    // Every entry is checked against where the folder itself lives: under Wine a Unix
+    // link shows as a plain file, and deleting it would delete its target instead.
+    win::FileHandle self = OpenForQuery(base);
+    const std::optional<std::wstring> baseFinal =
+        self ? FinalPathOf(self.get()) : std::optional<std::wstring>();
+    self.reset();
     WIN32_FIND_DATAW fd;
-    win::FindHandle find(::FindFirstFileW((base + L"\\*.*").c_str(), &fd));
+    win::FindHandle find(baseFinal ? ::FindFirstFileW((base + L"\\*").c_str(), &fd)
+                                   : INVALID_HANDLE_VALUE);
     if (find) {
       do {
         work.Pump();
         if (work.Stopped()) return count;
         if (IsDotEntry(fd.cFileName)) continue;
         const std::wstring full = base + L'\\' + fd.cFileName;
+        if (IsFolderLink(fd)) {
+          // A junction or tagged link goes and its target stays. A Unix link (no tag) is
+          // left alone: removing it would remove the folder it leads to.
+          if (fd.dwReserved0 != 0) ::RemoveDirectoryW(full.c_str());
+          continue;
+        }
+        // A file that is a link is left alone: deleting it would delete its target.
+        if (IsLinkedEntry(*baseFinal, full)) continue;
         if (IsFolderEntry(fd)) {
-          if (recursive && !IsFolderLink(fd)) count += EmptyFolder(full, false, true, work);
+          if (recursive) count += EmptyFolder(full, false, true, work);
           if (work.Stopped()) return count;
-          // Succeeds only for a folder that is empty by now; a link goes, its target stays.
+          // Succeeds only for a folder that is empty by now.
           ::RemoveDirectoryW(full.c_str());
         } else {
           if (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
@@ -129,10 +321,12 @@ void CollectEmptyFolders(const std::wstring& folder, std::vector<std::wstring>& 
     if (work.Stopped()) return;
     // The directory filter is only a hint to the file system: files still come through.
     if (IsDotEntry(fd.cFileName) || !IsFolderEntry(fd)) continue;
+    // A link to an empty folder is no empty folder of ours: removing it removes the target.
+    if (IsFolderLink(fd)) continue;
     const std::wstring full = base + fd.cFileName;
     if (IsFolderEmpty(full)) {
       list.push_back(full);
-    } else if (!IsFolderLink(fd)) {
+    } else {
       CollectEmptyFolders(full, list, work);
       if (work.Stopped()) return;
     }

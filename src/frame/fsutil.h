@@ -53,6 +53,33 @@ void CollectEmptyFolders(const std::wstring& folder, std::vector<std::wstring>& 
 std::wstring DateTimeDigits();
 std::wstring DateTimeDigits(const SYSTEMTIME& time);
 
+// The "\\?\" form of a full path: "D:\a" becomes "\\?\D:\a", "\\server\share\a" becomes
+// "\\?\UNC\server\share\a"; "/" turns into "\" and doubled separators into one. The
+// system takes that form as it stands: a name ending in a dot or a space keeps it (the
+// ordinary form drops them and so names another file), and the length is not limited to
+// MAX_PATH. A path already in that form, or one that is not a full path, is returned as it is.
+std::wstring LongPath(const std::wstring& path);
+
+// True when the path is certainly absent: the system answers "not found" for it (or for its
+// folder). A path it cannot look at (no access, a locked volume) is not absent.
+bool IsGone(const std::wstring& path);
+
+// True when opening the path reaches another entry than the one its folder lists under
+// that name: a Windows symbolic link or junction, and under Wine a Unix symbolic link,
+// which Wine shows as a plain file or folder and deletes *through* (the target goes, the
+// link stays). Whatever acts on a listed entry asks this first and leaves a link alone.
+// False for an entry that cannot be opened (nothing reachable through it).
+bool IsLinkedPath(const std::wstring& path);
+
+// Under Wine, true for a drive letter whose host folder is the host's root "/" or any
+// folder that holds the Wine prefix: walking it would walk the host's own files. Always
+// false on Windows (the test needs Wine's own export).
+bool IsHostRootDrive(wchar_t letter);
+
+// "X:\Vantrel Recycled" for every drive letter in use: the recycle stores a scan must
+// treat as protected (a file deleted there could never be restored, while its record stays).
+std::vector<std::wstring> RecycleStoreFolders();
+
 // True for a folder entry that only names another folder (junction, symbolic link): the
 // recursive walkers never descend through one.
 bool IsFolderLink(const WIN32_FIND_DATAW& entry);

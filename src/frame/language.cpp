@@ -71,6 +71,18 @@ void TLanguage::LoadFromFile(const std::wstring& path) {
   LoadFromBytes(bytes);
 }
 
+bool LoadLanguageFile(TLanguage& language, const std::wstring& path) {
+  language.LoadFromFile(path);
+  if (language.IsUsable()) return true;
+  HMODULE module = ::GetModuleHandleW(nullptr);
+  HRSRC res = ::FindResourceW(module, L"EnglishLanguage", MAKEINTRESOURCEW(10));  // RT_RCDATA
+  HGLOBAL data = res ? ::LoadResource(module, res) : nullptr;
+  const void* bytes = data ? ::LockResource(data) : nullptr;
+  if (bytes)
+    language.LoadFromBytes(std::string_view(static_cast<const char*>(bytes), ::SizeofResource(module, res)));
+  return false;
+}
+
 const TLanguage::Keys* TLanguage::FindSection(std::wstring_view section) const {
   if (!loaded_) return nullptr;
   auto it = sections_.find(ToLower(section));

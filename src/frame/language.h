@@ -23,6 +23,9 @@ public:
 
   bool IsLoaded() const { return loaded_; }
   bool HasSection(std::wstring_view section) const;
+  // A file the windows can take their words from: it has the sections "Application" and
+  // "Messages". A missing, empty or damaged file has not.
+  bool IsUsable() const { return HasSection(L"Application") && HasSection(L"Messages"); }
   // The value of key in section; the section name itself when either is missing.
   std::wstring GetText(std::wstring_view section, std::wstring_view key) const;
   // The value of key in section Messages; the key when it is missing; empty without a file.
@@ -46,6 +49,11 @@ private:
   bool loaded_ = false;
   std::map<std::wstring, Keys> sections_;  // lower-cased section -> keys
 };
+
+// Loads the language file into the object; when that file is not usable, the English texts
+// built into the program (its "EnglishLanguage" resource) are loaded instead and false is
+// returned, for the program to say once that its language file could not be used.
+bool LoadLanguageFile(TLanguage& language, const std::wstring& path);
 
 // The one language object of the program.
 TLanguage& Language();

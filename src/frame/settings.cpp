@@ -4,6 +4,8 @@
 
 #include "frame/appfolder.h"
 #include "frame/dpapi.h"
+#include "frame/language.h"
+#include "frame/win/handles.h"
 
 namespace vtl {
 
@@ -16,6 +18,53 @@ constexpr wchar_t kShutdown[] = L"ShutdownManager";
 bool ValidCategory(int category) { return category >= 1 && category <= 6; }
 
 }  // namespace
+
+bool LooksLikeIniText(std::string_view bytes) {
+  const std::wstring text = TLanguage::DecodeText(bytes);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of(L"\r\n", pos);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring_view line = std::wstring_view(text).substr(pos, end - pos);
+    pos = end + 1;
+    for (wchar_t c : line)
+      if (c < 0x20 && c != L'\t') return false;
+    while (!line.empty() && (line.front() == L' ' || line.front() == L'\t' || line.front() == 0xFEFF))
+      line.remove_prefix(1);
+    while (!line.empty() && (line.back() == L' ' || line.back() == L'\t')) line.remove_suffix(1);
+    if (line.empty() || line.front() == L';' || line.front() == L'#') continue;
+    if (line.front() == L'[' && line.back() == L']') continue;
+    if (line.find(L'=') == std::wstring_view::npos) return false;
+  }
+  return true;
+}
+
+std::optional<std::wstring> SetAsideUnreadableIni(const std::wstring& path) {
+  win::FileHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return std::nullopt;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(f.get(), &size)) return std::nullopt;
+  // A settings file is a few kilobytes; one of megabytes is no settings file of ours.
+  bool readable = size.QuadPart <= (4 << 20);
+  if (readable && size.QuadPart > 0) {
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (!::ReadFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+        got != bytes.size())
+      return std::nullopt;  // unreadable now is not proof of damage
+    readable = LooksLikeIniText(bytes);
+  }
+  f.reset();
+  if (readable) return std::nullopt;
+  for (int n = 1; n < 100; ++n) {
+    const std::wstring aside = path + L".unreadable" + (n == 1 ? L"" : std::to_wstring(n));
+    if (::MoveFileExW(path.c_str(), aside.c_str(), 0)) return aside;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 std::wstring Settings::DefaultPath() { return AppFolder() + L"vt.ini"; }
 

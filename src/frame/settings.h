@@ -2,7 +2,9 @@
 // The main program's settings file "vt.ini": every key with its default. Reads never fail
 // (a missing or unreadable file gives the defaults); writers report whether the value was
 // stored. Each call opens and closes the file.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "frame/inifile.h"
 
@@ -34,6 +36,17 @@ enum class SecretState {
   ClearText,    // stored in clear by an older version; protected at the next write
   Unreadable,   // protected for another user or machine, or damaged: read as empty
 };
+
+// True when the bytes read as an INI file (UTF-16 with its mark, UTF-8 or the code page):
+// text without control characters whose every line is blank, a comment, a "[section]" or a
+// "key=value". An empty file is one.
+bool LooksLikeIniText(std::string_view bytes);
+
+// A settings file the program cannot read would be overwritten key by key at the next
+// write, and what it held would be lost. When the file exists and is no INI text, it is
+// renamed aside to "<name>.unreadable" (or "<name>.unreadable2", ...) and that new path is
+// returned; nothing when the file is missing, readable, or could not be renamed.
+std::optional<std::wstring> SetAsideUnreadableIni(const std::wstring& path);
 
 class Settings {
 public:

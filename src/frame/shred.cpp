@@ -55,7 +55,7 @@ ShredBuffers& Buffers() {
 // disk while the shred reports success.
 bool WritePass(const std::wstring& path, const unsigned char* buffer, ProgressSink* progress,
                const WorkControl& work) {
-  win::FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  win::FileHandle file(::CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   LARGE_INTEGER size = {};
@@ -71,6 +71,7 @@ bool WritePass(const std::wstring& path, const unsigned char* buffer, ProgressSi
     position += written;
     if (progress) progress->SetPosition(progress->Position() + written / 7);
     work.Pump();
+    if (work.Stopped()) return false;
   }
   return ::FlushFileBuffers(file.get()) != 0;
 }
@@ -79,7 +80,7 @@ bool WritePass(const std::wstring& path, const unsigned char* buffer, ProgressSi
 
 bool OverwriteFile(const std::wstring& path, ProgressSink* progress, const WorkControl& work) {
   if (progress) {
-    progress->SetMax(static_cast<long long>(FileSizeOf(path)));
+    progress->SetMax(static_cast<long long>(FileSizeOf(LongPath(path))));
     progress->SetPosition(0);
   }
   work.Pump();
@@ -89,8 +90,9 @@ bool OverwriteFile(const std::wstring& path, ProgressSink* progress, const WorkC
 
   // The first pass may fail (an attribute that cannot be changed, a file another program
   // still closes): the passes after it decide.
-  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  ::SetFileAttributesW(LongPath(path).c_str(), FILE_ATTRIBUTE_ARCHIVE);
   WritePass(path, buffers.Zeros(), progress, work);
+  if (work.Stopped()) return false;
 
   const unsigned char* const rest[] = {buffers.Ones(),  buffers.Zeros(), buffers.Ones(),
                                        buffers.Zeros(), buffers.Ones(),  buffers.Random()};
@@ -105,15 +107,29 @@ bool OverwriteFile(const std::wstring& path, ProgressSink* progress, const WorkC
   return true;
 }
 
-bool ShredFile(const std::wstring& path, ProgressSink* progress, const WorkControl& work) {
+ShredResult ShredFile(const std::wstring& path, ProgressSink* progress, const WorkControl& work) {
+  const std::wstring longPath = LongPath(path);
   {
-    WIN32_FIND_DATAW fd;
-    win::FindHandle find(::FindFirstFileW(path.c_str(), &fd));
-    if (!find) return true;  // nothing to shred
+    win::FileHandle file(::CreateFileW(longPath.c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return IsGone(path) ? ShredResult::Absent : ShredResult::Failed;
+    if (IsLinkedPath(path)) return ShredResult::Link;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return ShredResult::Failed;
+    if (info.nNumberOfLinks > 1) {
+      // The bytes belong to every name of the file: the names kept must keep them.
+      // Attributes belong to every name too, so a read-only one is not made writable here.
+      file.reset();
+      ::DeleteFileW(longPath.c_str());
+      return IsGone(path) ? ShredResult::NameRemoved : ShredResult::Failed;
+    }
   }
-  if (!OverwriteFile(path, progress, work)) return false;
-  ::DeleteFileW(path.c_str());  // the content is gone either way
-  return true;
+  if (!OverwriteFile(path, progress, work))
+    return work.Stopped() ? ShredResult::Cancelled : ShredResult::Failed;
+  ::DeleteFileW(longPath.c_str());
+  // Some hosts answer a delete they did not do with success: only absence counts.
+  return IsGone(path) ? ShredResult::Shredded : ShredResult::Failed;
 }
 
 }  // namespace vtl

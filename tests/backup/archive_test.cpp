@@ -287,13 +287,14 @@ TEST(CreateArchive, PlainZipKeepsFileNamesOnlyAndNoList) {
   std::wstring zip = t.zip;
   ArchiveOutcome out;
   ASSERT_EQ(CreateArchive(t.work, zip, false, t.List(), L"", 9, {}, &out), 0);
-  // The folder says nothing without folder names; the second a.txt would replace the
-  // first, so it is left out and reported.
-  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+  // The folder says nothing without folder names. The second a.txt would replace the
+  // first under its bare name, so it goes in under its folder path: a user who deletes
+  // both originals after "Zip Files" still has both.
+  const std::wstring otherMember = ArchiveMemberName(t.otherA, true);
+  EXPECT_EQ(Names(zip), (std::vector<std::wstring>{L"a.txt", L"b.txt", otherMember}));
   EXPECT_EQ(Unpacked(zip, L"a.txt"), test::ReadFile(t.a));
-  ASSERT_EQ(out.skipped.size(), 1u);
-  EXPECT_EQ(out.skipped[0].path, t.otherA);
-  EXPECT_EQ(out.skipped[0].reason, ArchiveSkip::DuplicateName);
+  EXPECT_EQ(Unpacked(zip, otherMember), "the other a");
+  EXPECT_TRUE(out.skipped.empty());
   std::vector<std::wstring> lines;
   EXPECT_EQ(ReadBackupList(zip, L"", lines), MemberRead::NotFound);
 }

@@ -209,3 +209,91 @@ TEST_F(Actions, FolderCleanerEmptiesTheChosenFolderOnly) {
   cleaner.btnFolderCleanerRemoveFolderClick();
   EXPECT_TRUE(table.ReadAll().empty());
 }
+
+namespace {
+
+// What a timer saw while an action's loop pumped messages.
+struct DuringLoop {
+  static inline HWND main = nullptr;
+  static inline ResultsList* results = nullptr;
+  static inline int fired = 0;
+  static inline bool mainEnabled = true;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    ++fired;
+    mainEnabled = ::IsWindowEnabled(main) != FALSE;
+    // As if a click on Select All had got through.
+    results->CheckAllVisible(true);
+  }
+};
+
+}  // namespace
+
+TEST_F(Actions, DuringALoopTheWindowTakesNoInputAndTheLoopKeepsToItsRows) {
+  test::ScriptedPrompts user;
+  List({{L"a.bin", true}, {L"b.bin", false}, {L"c.bin", true}, {L"d.bin", false}});
+  // Files big enough for a shred to pump the window many times.
+  for (const wchar_t* name : {L"a.bin", L"c.bin"}) test::WriteFile(dir_ / name, test::RandomBytes(400000, 1));
+  DuringLoop::main = main_.hwnd();
+  DuringLoop::results = &pages_->Results();
+  DuringLoop::fired = 0;
+  ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, DuringLoop::Tick);
+
+  user.AnswerNext(ui::mrYes);
+  pages_->mnSchredFilesClick();
+
+  ASSERT_EQ(DuringLoop::fired, 1);
+  EXPECT_FALSE(DuringLoop::mainEnabled);
+  EXPECT_TRUE(::IsWindowEnabled(main_.hwnd()));
+  // Rows ticked in the middle of the loop were not acted on.
+  EXPECT_EQ(Listed(), (std::set<std::wstring>{L"b.bin", L"d.bin"}));
+  EXPECT_TRUE(test::Exists(dir_ / L"b.bin"));
+  EXPECT_TRUE(test::Exists(dir_ / L"d.bin"));
+  EXPECT_FALSE(test::Exists(dir_ / L"a.bin"));
+}
+
+TEST_F(Actions, ZipOfRowsOfOneNameKeepsEveryFileOrSaysWhatIsMissing) {
+  List({{L"x\\a.txt", true}, {L"y\\a.txt", true}, {L"gone.txt", true}});
+  ::DeleteFileW((dir_ / L"gone.txt").c_str());
+  struct Pick : test::ScriptedPrompts {
+    std::wstring path;
+    std::vector<std::wstring> PickFiles(HWND, const ui::FileDialogArgs&) override { return {path}; }
+  } pick;
+  pick.path = dir_ / L"out.zip";
+  pick.AnswerNext(ui::mrOk);
+  pages_->mnZipFilesClick();
+
+  // Not "BackupOK": the user is told which file the archive lacks.
+  ASSERT_EQ(pick.asked().size(), 1u);
+  EXPECT_EQ(pick.asked()[0].find(Language().GetMessage(L"sZipFilesMissing")), 0u);
+  EXPECT_NE(pick.asked()[0].find(dir_ / L"gone.txt"), std::wstring::npos);
+  unzFile uz = unzOpen64(WideToUtf8(pick.path).c_str());
+  ASSERT_NE(uz, nullptr);
+  int members = 0;
+  for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK; rc = unzGoToNextFile(uz)) ++members;
+  unzClose(uz);
+  EXPECT_EQ(members, 2);  // both a.txt
+}
+
+TEST_F(Actions, TheHostsRootIsListedButNotTickedAndAsksBeforeItIs) {
+  HWND drives = main_.Controls()[L"DrivesList"];
+  int z = -1, c = -1;
+  for (int i = 0; i < ui::RowCount(drives); ++i) {
+    const std::wstring path = ui::CellText(drives, i, 1);
+    if (EqualsNoCase(path, L"Z:\\")) z = i;
+    if (EqualsNoCase(path, L"C:\\")) c = i;
+  }
+  ASSERT_GE(c, 0);
+  EXPECT_TRUE(ui::IsRowChecked(drives, c));
+  if (z < 0) GTEST_SKIP() << "no drive for the host's root here";
+  EXPECT_FALSE(ui::IsRowChecked(drives, z));
+
+  test::ScriptedPrompts user;
+  user.AnswerNext(ui::mrNo);
+  ui::SetRowChecked(drives, z, true);
+  EXPECT_FALSE(ui::IsRowChecked(drives, z));
+  user.AnswerNext(ui::mrYes);
+  ui::SetRowChecked(drives, z, true);
+  EXPECT_TRUE(ui::IsRowChecked(drives, z));
+  EXPECT_EQ(user.asked().size(), 2u);
+}

@@ -7,7 +7,9 @@
 
 #include "cleanup/disposal.h"
 #include "cleanup/recovery.h"
+#include "frame/fsutil.h"
 #include "frame/strings.h"
+#include "support/fixtures.h"
 #include "recycle_fixtures.h"
 
 using namespace vtl;
@@ -448,15 +450,128 @@ TEST(MoveFileToFolder, NothingMovesIntoItsOwnFolderOrFromAMissingFile) {
   EXPECT_FALSE(Exists(dir / L"to"));
 }
 
+// Every way of removing acts on the listed name only. Under Wine a Unix link shows as a
+// plain file and every system call on it reaches its target; the ordinary path form drops a
+// trailing dot or space and so names the neighbour without them.
+TEST(DisposeExactly, ALinkIsLeftAloneAndItsTargetKept) {
+  for (Way way : {Way::Delete, Way::Secure, Way::Shred}) {
+    SCOPED_TRACE(WayName(way));
+    StoreGuard guard(L'D');
+    DriveDir dir(L'D');
+    TestTables tables;
+    WriteFile(dir / L"target.bak", "precious");
+    UnixLink link(dir / L"target.bak", dir / L"link.bak");
+    if (!link.made()) GTEST_SKIP() << "no Unix host to make links";
+    std::vector<std::pair<std::wstring, DisposeNote>> notes;
+    DisposalEnv env;
+    env.note = [&](const std::wstring& p, DisposeNote n) { notes.emplace_back(p, n); };
+
+    EXPECT_TRUE(Dispose(dir / L"link.bak", way, tables.Recovery(), env));
+    EXPECT_EQ(ReadFile(dir / L"target.bak"), "precious");
+    EXPECT_TRUE(Exists(dir / L"link.bak"));
+    EXPECT_TRUE(tables.Recovery().ReadAll().empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].second, DisposeNote::LinkLeftAlone);
+  }
+}
+
+TEST(DisposeExactly, NamesEndingInADotOrASpaceAreThemselves) {
+  for (Way way : {Way::Delete, Way::Secure, Way::Shred}) {
+    for (const wchar_t* name : {L"~keep.", L"~keep ", L"subA.\\x.tmp"}) {
+      SCOPED_TRACE(std::string(WayName(way)) + " " + WideToUtf8(name));
+      StoreGuard guard(L'D');
+      DriveDir dir(L'D');
+      TestTables tables;
+      const std::wstring listed = dir / name;
+      std::wstring neighbour = listed;
+      neighbour.erase(neighbour.find_last_not_of(L". ") + 1);
+      if (neighbour.find(L"subA") != std::wstring::npos) neighbour = dir / L"subA\\x.tmp";
+      WriteFile(LongPath(listed), "listed");
+      WriteFile(neighbour, "not listed");
+
+      EXPECT_FALSE(Dispose(listed, way, tables.Recovery()));
+      EXPECT_TRUE(IsGone(listed));
+      EXPECT_EQ(ReadFile(neighbour), "not listed");
+      if (way == Way::Secure) {
+        const auto records = tables.Recovery().ReadAll();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].Get(L"OriginalFileName"), listed);
+        // And it comes back to that very name.
+        TRecoveryFile f;
+        f.RowId = records[0].RowId;
+        f.OriginalFileName = listed;
+        f.NewLocation = records[0].Get(L"NewLocation");
+        f.NewFileName = records[0].Get(L"NewFileName");
+        EXPECT_EQ(RestoreFile(f, tables.Recovery()), RestoreResult::Ok);
+        EXPECT_EQ(ReadFile(LongPath(listed)), "listed");
+        EXPECT_EQ(ReadFile(neighbour), "not listed");
+      }
+    }
+  }
+}
+
+TEST(DisposeExactly, ShredOfOneNameOfAHardLinkedFileKeepsTheOtherNamesBytes) {
+  DriveDir dir(L'D');
+  TestTables tables;
+  const std::string content = RandomBytes(200000, 5);
+  WriteFile(dir / L"kept\\a.dat", content);
+  test::MakeDirs(dir / L"dup");
+  ASSERT_TRUE(::CreateHardLinkW((dir / L"dup\\a.dat").c_str(), (dir / L"kept\\a.dat").c_str(), nullptr));
+  Stats stats;
+  DisposalEnv env = stats.Env(4);
+  std::vector<DisposeNote> notes;
+  env.note = [&](const std::wstring&, DisposeNote n) { notes.push_back(n); };
+
+  EXPECT_FALSE(DisposeFile(dir / L"dup\\a.dat", false, true, tables.Recovery(), env));
+  EXPECT_TRUE(IsGone(dir / L"dup\\a.dat"));
+  EXPECT_EQ(ReadFile(dir / L"kept\\a.dat"), content);
+  EXPECT_EQ(notes, std::vector<DisposeNote>{DisposeNote::NameOnly});
+  // One name less frees no byte.
+  ASSERT_EQ(stats.calls.size(), 1u);
+  EXPECT_EQ(stats.calls[0], std::make_tuple(4, 1LL, 0LL));
+}
+
+TEST(DisposeExactly, LongPathsAreReachedAndAMissingOneIsNoSuccessUnlessAbsent) {
+  DriveDir dir(L'D');
+  TestTables tables;
+  std::wstring deep = dir.path();
+  while (deep.size() < 300) deep += L"\\a_rather_long_folder_name_for_this";
+  const std::wstring file = deep + L"\\old.log";
+  WriteFile(LongPath(file), RandomBytes(1000, 3));
+  ASSERT_FALSE(IsGone(file));
+  Stats stats;
+
+  EXPECT_FALSE(DisposeFile(file, false, true, tables.Recovery(), stats.Env(1)));
+  EXPECT_TRUE(IsGone(file));
+  ASSERT_EQ(stats.calls.size(), 1u);
+  EXPECT_EQ(std::get<2>(stats.calls[0]), 1000);
+}
+
+TEST(DisposeExactly, ACancelledShredFailsAndKeepsTheRow) {
+  DriveDir dir(L'D');
+  TestTables tables;
+  WriteFile(dir / L"big.iso", RandomBytes(300000, 9));
+  bool stop = false;
+  int pumps = 0;
+  DisposalEnv env;
+  env.work = {[&] { stop = ++pumps == 3; }, &stop};
+  EXPECT_TRUE(DisposeFile(dir / L"big.iso", false, true, tables.Recovery(), env));
+  EXPECT_TRUE(Exists(dir / L"big.iso"));
+  EXPECT_LT(pumps, 10);
+}
+
 // The checked-files loop as the results page runs it, on real files.
 struct Row {
   std::wstring path;
   bool checked;
 };
 
+std::uintptr_t KeyOf(const std::wstring& path) { return std::hash<std::wstring>{}(path); }
+
 CheckedRows Over(std::vector<Row>& rows) {
   return {[&rows] { return rows.size(); }, [&rows](size_t i) { return rows[i].checked; },
-          [&rows](size_t i) { rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i)); }};
+          [&rows](size_t i) { rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i)); },
+          [&rows](size_t i) { return KeyOf(rows[i].path); }};
 }
 
 TEST(ForEachCheckedRow, FailedRowsStayAndTheNextCheckedRowIsProcessed) {
@@ -535,9 +650,41 @@ TEST(ForEachCheckedRow, AListThatDoesNotShrinkIsStillWalkedToTheEnd) {
   std::vector<Row> rows = {{L"a", true}, {L"b", true}};
   int calls = 0;
   CheckedRows stuck{[&] { return rows.size(); }, [&](size_t i) { return rows[i].checked; },
-                    [](size_t) {}};
+                    [](size_t) {}, [&](size_t i) { return KeyOf(rows[i].path); }};
   EXPECT_EQ(ForEachCheckedRow(stuck, [&](size_t, int) { return ++calls > 0; }), 0u);
   EXPECT_EQ(calls, 2);
+}
+
+// What the user may do while a loop pumps the window must not change what it works on:
+// rows ticked meanwhile are left alone, a row that left the list is skipped, and the row
+// that leaves is the one acted on even when the rows before it moved.
+TEST(ForEachCheckedRow, WorksOnTheRowsCheckedWhenItStarted) {
+  std::vector<Row> rows = {{L"a", true}, {L"b", false}, {L"c", true}, {L"d", true}, {L"e", false}};
+  std::vector<std::wstring> acted;
+  const size_t removed = ForEachCheckedRow(Over(rows), [&](size_t i, int) {
+    acted.push_back(rows[i].path);
+    if (rows[i].path == L"a") {
+      for (Row& r : rows) r.checked = true;  // Select All got through
+      rows.erase(rows.begin() + 3);          // "d" left the list by another way
+      rows.insert(rows.begin(), Row{L"new", true});
+      return true;
+    }
+    return true;
+  });
+  EXPECT_EQ(acted, (std::vector<std::wstring>{L"a", L"c"}));
+  EXPECT_EQ(removed, 2u);
+  std::vector<std::wstring> left;
+  for (const Row& r : rows) left.push_back(r.path);
+  EXPECT_EQ(left, (std::vector<std::wstring>{L"new", L"b", L"e"}));
+}
+
+TEST(ForEachCheckedRow, StopEndsTheWalkBeforeTheNextRow) {
+  std::vector<Row> rows = {{L"a", true}, {L"b", true}, {L"c", true}};
+  bool stop = false;
+  int calls = 0;
+  EXPECT_EQ(ForEachCheckedRow(Over(rows), [&](size_t, int) { stop = ++calls == 2; return true; }, &stop), 2u);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].path, L"c");
 }
 
 }  // namespace

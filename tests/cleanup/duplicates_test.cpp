@@ -521,3 +521,19 @@ TEST(DuplicatesByContent, RemovingEveryCheckedCopyIsRecognised) {
   EXPECT_TRUE(RemovesEveryCopy(g, {x, y}));
   EXPECT_FALSE(RemovesEveryCopy(g, {x}));
 }
+
+// Under Wine a Unix link opens as its target and so matches it byte for byte; a group of a
+// file and its link would leave nothing once "one copy" is kept and the link deleted.
+TEST(DuplicatesByContent, ALinkNeverJoinsAGroup) {
+  TempDir dir;
+  const std::string data = test::RandomBytes(50'000, 11);
+  test::WriteFile(dir / L"real.dat", data);
+  test::MakeDirs(dir / L"links");
+  test::UnixLink link(dir / L"real.dat", dir / L"links\\link.dat");
+  if (!link.made()) GTEST_SKIP() << "no Unix host to make links";
+  EXPECT_TRUE(Scan(DuplicateMode::SameContent, {dir.path()}).empty());
+  // A real copy still makes a group, of the two real files.
+  test::WriteFile(dir / L"copy.dat", data);
+  const auto groups = Scan(DuplicateMode::SameContent, {dir.path()});
+  EXPECT_EQ(PathSets(groups), (std::set<std::set<std::wstring>>{{dir / L"real.dat", dir / L"copy.dat"}}));
+}

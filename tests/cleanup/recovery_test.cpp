@@ -265,3 +265,58 @@ TEST(ForgetFile, RemovesTheRecordAndKeepsTheStoredFile) {
 }
 
 }  // namespace
+
+// A run of many restores reads the table once; its results are those of single restores.
+TEST(RecoveryBatch, RestoresAndForgetsFromOneRead) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables tables;
+  Table& t = tables.Recovery();
+  std::vector<TRecoveryFile> files;
+  for (int i = 0; i < 4; ++i)
+    files.push_back(Deleted(dir / (L"f" + std::to_wstring(i) + L".txt"), "content " + std::to_string(i), t,
+                            At(2004, 3, 5, 7, 8, 9, i)));
+  WriteFile(dir / L"f2.txt", "a newer f2");  // its former name is taken again
+
+  RecoveryBatch batch(t);
+  EXPECT_EQ(batch.Restore(files[0]), RestoreResult::Ok);
+  EXPECT_EQ(batch.Restore(files[0]), RestoreResult::StoredFileMissing);
+  EXPECT_EQ(batch.Restore(files[2]), RestoreResult::TargetExists);
+  EXPECT_EQ(batch.Forget(files[3]), ForgetResult::Ok);
+  EXPECT_EQ(batch.Forget(files[3]), ForgetResult::NotFound);
+  EXPECT_EQ(batch.Restore(files[1]), RestoreResult::Ok);
+
+  EXPECT_EQ(ReadFile(dir / L"f0.txt"), "content 0");
+  EXPECT_EQ(ReadFile(dir / L"f1.txt"), "content 1");
+  EXPECT_EQ(ReadFile(dir / L"f2.txt"), "a newer f2");
+  const auto left = t.ReadAll();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].Get(L"OriginalFileName"), dir / L"f2.txt");
+}
+
+// A program killed between moving a file and changing its record leaves the two out of
+// step; the next look at the list puts them right and says so.
+TEST(ReconcileRecycleStores, StaleRecordsGoAndUnrecordedFilesAreReported) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables tables;
+  Table& t = tables.Recovery();
+  const TRecoveryFile restored = Deleted(dir / L"a.txt", "a", t, At(2004, 3, 5, 7, 8, 9, 1));
+  const TRecoveryFile kept = Deleted(dir / L"b.txt", "b", t, At(2004, 3, 5, 7, 8, 9, 2));
+  const TRecoveryFile orphan = Deleted(dir / L"c.txt", "c", t, At(2004, 3, 5, 7, 8, 9, 3));
+  // Killed after the move back, before the record went.
+  ASSERT_TRUE(::MoveFileW((restored.NewLocation + restored.NewFileName).c_str(), (dir / L"a.txt").c_str()));
+  // A record lost while its file stayed stored.
+  ASSERT_TRUE(t.Delete(orphan.RowId));
+  // A record on a drive whose store is not there: it is not touched.
+  AddRecord(t, At(2004, 3, 5), L"Q:\\x.txt", L"Q:\\Vantrel Recycled\\", L"123");
+
+  const RecoveryReconcile found = ReconcileRecycleStores(t);
+  EXPECT_EQ(found.staleRecords, std::vector<std::wstring>{dir / L"a.txt"});
+  EXPECT_EQ(found.unrecordedFiles, std::vector<std::wstring>{orphan.NewLocation + orphan.NewFileName});
+  std::vector<std::wstring> originals;
+  for (const Record& r : t.ReadAll()) originals.push_back(r.Get(L"OriginalFileName"));
+  EXPECT_EQ(originals, (std::vector<std::wstring>{dir / L"b.txt", L"Q:\\x.txt"}));
+  EXPECT_TRUE(Exists(orphan.NewLocation + orphan.NewFileName));
+  EXPECT_EQ(RestoreFile(kept, t), RestoreResult::Ok);
+}

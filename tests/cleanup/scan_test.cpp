@@ -127,8 +127,12 @@ TEST(EmptyFolderScan, NotFixedTargetsTooAndStop) {
 
 TEST(FileScan, ProtectedFoldersOfTheProgram) {
   const auto p = ProtectedFolders(L"D:\\Apps\\Vantrel 2\\");
-  ASSERT_EQ(p.size(), 2u);
+  ASSERT_GE(p.size(), 3u);
   EXPECT_FALSE(p[0].empty());
   EXPECT_NE(p[0].back(), L'\\');
   EXPECT_EQ(p[1], L"D:\\Vantrel Backups");
+  // The digit-named files of a recycle store are never offered: deleting one there loses it
+  // for good while its record stays.
+  EXPECT_EQ(ClassifyItem(L"D:\\Vantrel Recycled\\", L"2026121314", p, TMatch{}), sfCritical);
+  EXPECT_EQ(ClassifyItem(L"C:\\Vantrel Recycled\\", L"2026121314", p, TMatch{}), sfCritical);
 }

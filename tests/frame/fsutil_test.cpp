@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "frame/fsutil.h"
@@ -278,4 +279,91 @@ TEST_F(EmptyFolders, StopsAtOnceWhenAsked) {
   CollectEmptyFolders(root, list, work);
   EXPECT_EQ(pumps, 4);  // no level of the recursion goes on after the stop
   EXPECT_LE(list.size(), 2u);
+}
+
+// --- Exact paths, links under Wine, the host's root ----------------------------------
+
+TEST(LongPaths, TakeTheExactForm) {
+  struct Case {
+    const wchar_t* in;
+    const wchar_t* out;
+  };
+  const Case cases[] = {
+      {L"D:\\a\\~keep.", L"\\\\?\\D:\\a\\~keep."},
+      {L"D:/a//b\\", L"\\\\?\\D:\\a\\b\\"},
+      {L"\\\\server\\share\\x.tmp ", L"\\\\?\\UNC\\server\\share\\x.tmp "},
+      {L"\\\\?\\D:\\already", L"\\\\?\\D:\\already"},
+      {L"relative\\x", L"relative\\x"},
+      {L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LongPath(c.in), c.out) << c.in;
+}
+
+TEST(LongPaths, IsGoneOnlyForWhatIsReallyAbsent) {
+  TempDir dir;
+  test::WriteFile(LongPath(dir / L"~keep."), "dot");
+  EXPECT_FALSE(IsGone(dir / L"~keep."));
+  EXPECT_TRUE(IsGone(dir / L"~keep"));  // the ordinary form would have found the other
+  EXPECT_TRUE(IsGone(dir / L"no\\such\\folder\\x"));
+}
+
+// Links made by the host's own "ln -s", as a user's files may hold them.
+class UnixLinks : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test::WriteFile(dir / L"target.txt", "target");
+    test::WriteFile(dir / L"plain.txt", "plain");
+    test::MakeDirs(dir / L"emptyTarget");
+    test::MakeDirs(dir / L"R");
+    fileLink = std::make_unique<test::UnixLink>(dir / L"target.txt", dir / L"R\\link.txt");
+    folderLink = std::make_unique<test::UnixLink>(dir / L"emptyTarget", dir / L"R\\dlink");
+    if (!fileLink->made() || !folderLink->made()) GTEST_SKIP() << "no Unix host to make links";
+  }
+  void TearDown() override {
+    folderLink.reset();
+    fileLink.reset();
+  }
+  TempDir dir;
+  std::unique_ptr<test::UnixLink> fileLink, folderLink;
+};
+
+TEST_F(UnixLinks, AreToldFromPlainFilesFoldersAndHardLinks) {
+  // Wine shows the link as a plain file: only the test can tell.
+  EXPECT_EQ(::GetFileAttributesW((dir / L"R\\link.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_TRUE(IsLinkedPath(dir / L"R\\link.txt"));
+  EXPECT_TRUE(IsLinkedPath(dir / L"R\\dlink"));
+  EXPECT_TRUE(IsLinkedPath(dir / L"R\\dlink\\"));
+  EXPECT_FALSE(IsLinkedPath(dir / L"target.txt"));
+  EXPECT_FALSE(IsLinkedPath(dir / L"emptyTarget"));
+  EXPECT_FALSE(IsLinkedPath(dir / L"R"));
+  ASSERT_TRUE(::CreateHardLinkW((dir / L"hard.txt").c_str(), (dir / L"plain.txt").c_str(), nullptr));
+  EXPECT_FALSE(IsLinkedPath(dir / L"hard.txt"));
+  // Wine gives a name ending in a dot back without it; it is still the file itself.
+  test::WriteFile(LongPath(dir / L"~keep."), "dot");
+  test::WriteFile(dir / L"~keep", "no dot");
+  EXPECT_FALSE(IsLinkedPath(dir / L"~keep."));
+  EXPECT_FALSE(IsLinkedPath(dir / L"missing.txt"));
+}
+
+TEST_F(UnixLinks, EmptyingAndEmptyFolderListsNeverReachATarget) {
+  test::WriteFile(dir / L"R\\junk.tmp", "junk");
+  EmptyFolder(dir / L"R", false, true);
+  EXPECT_FALSE(test::Exists(dir / L"R\\junk.tmp"));
+  EXPECT_EQ(test::ReadFile(dir / L"target.txt"), "target");
+  EXPECT_TRUE(test::Exists(dir / L"emptyTarget"));
+  EXPECT_TRUE(test::Exists(dir / L"R\\link.txt"));  // left alone, as a link
+
+  std::vector<std::wstring> empty;
+  CollectEmptyFolders(dir / L"R", empty, {});
+  EXPECT_TRUE(empty.empty()) << empty.front();
+}
+
+TEST(HostRoot, OnlyTheDriveOfTheWholeHostCounts) {
+  // The test prefix: C: is the prefix, D: a folder of the build tree, Z: the host's "/".
+  if (!::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"))
+    GTEST_SKIP() << "not under Wine";
+  EXPECT_TRUE(IsHostRootDrive(L'Z'));
+  EXPECT_FALSE(IsHostRootDrive(L'C'));
+  EXPECT_FALSE(IsHostRootDrive(L'D'));
+  EXPECT_FALSE(IsHostRootDrive(L'Q'));  // no such drive
 }

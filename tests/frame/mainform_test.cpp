@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/features.h"
 #include "frame/appfolder.h"
 #include "frame/language.h"
@@ -189,8 +191,13 @@ TEST_F(MainWindow, MakesTheProgramFolders) {
   EXPECT_TRUE(test::Exists(AppFolder() + L"Temp"));
   EXPECT_TRUE(test::Exists(AppFolder().substr(0, 3) + L"Vantrel Backups"));
   EXPECT_TRUE(test::Exists(GetWindowsFolder().substr(0, 1) + L":\\Vantrel Recycled"));
-  ASSERT_EQ(main_.ProtectedFolders().size(), 2u);
-  EXPECT_EQ(main_.ProtectedFolders()[1], AppFolder().substr(0, 2) + L"\\Vantrel Backups");
+  const auto& protectedFolders = main_.ProtectedFolders();
+  ASSERT_GE(protectedFolders.size(), 3u);
+  EXPECT_EQ(protectedFolders[1], AppFolder().substr(0, 2) + L"\\Vantrel Backups");
+  // The recycle store of every drive: a file deleted there could never come back.
+  for (const wchar_t* store : {L"C:\\Vantrel Recycled", L"D:\\Vantrel Recycled"})
+    EXPECT_NE(std::find(protectedFolders.begin(), protectedFolders.end(), store), protectedFolders.end())
+        << store;
 }
 
 TEST(TellAFriend, MessagesArePercentEncoded) {

@@ -36,7 +36,7 @@ DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_
 TEST(Shred, MissingFileIsNothingToDo) {
   TempDir dir;
   RecordingProgress progress;
-  EXPECT_TRUE(ShredFile(dir / L"missing.bin", &progress));
+  EXPECT_EQ(ShredFile(dir / L"missing.bin", &progress), ShredResult::Absent);
   EXPECT_TRUE(progress.maxes.empty());
 }
 
@@ -49,10 +49,10 @@ TEST(Shred, ReadOnlyHiddenAndEmptyFilesAreShreddedAndDeleted) {
                                              FILE_ATTRIBUTE_SYSTEM);
   test::WriteFile(empty, "");
 
-  EXPECT_TRUE(ShredFile(readOnly));
+  EXPECT_EQ(ShredFile(readOnly), ShredResult::Shredded);
   EXPECT_FALSE(test::Exists(readOnly));
   RecordingProgress progress;
-  EXPECT_TRUE(ShredFile(empty, &progress));
+  EXPECT_EQ(ShredFile(empty, &progress), ShredResult::Shredded);
   EXPECT_FALSE(test::Exists(empty));
   EXPECT_EQ(progress.maxes, (std::vector<long long>{0, 0}));
 }
@@ -66,7 +66,7 @@ TEST(Shred, FileHeldOpenWithoutSharingIsLeftUntouched) {
     win::FileHandle other(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(other);
-    EXPECT_FALSE(ShredFile(path));
+    EXPECT_EQ(ShredFile(path), ShredResult::Failed);
   }
   EXPECT_EQ(test::ReadFile(path), content);
 }
@@ -78,7 +78,7 @@ TEST(Shred, ProgressAddsASeventhOfEveryBlockAndEndsAtZero) {
   RecordingProgress progress;
   int pumps = 0;
   WorkControl work{[&] { ++pumps; }, nullptr};
-  ASSERT_TRUE(ShredFile(path, &progress, work));
+  ASSERT_EQ(ShredFile(path, &progress, work), ShredResult::Shredded);
 
   // Seven passes of one 65,535-byte block (9,362 = 65,535 div 7) and one 34,465-byte
   // block (4,923).

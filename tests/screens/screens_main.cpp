@@ -20,6 +20,7 @@
 #include "frame/appfolder.h"
 #include "frame/ui/listview.h"
 #include "frame/language.h"
+#include "frame/strings.h"
 #include "frame/main/about.h"
 #include "frame/main/mainform.h"
 #include "frame/main/startup.h"
@@ -414,6 +415,23 @@ int wmain(int argc, wchar_t** argv) {
     box.Build(main.hwnd(), L"Vantrel 2", L"The backup was created.", 0, 2);
     box.FlatShow();
     SaveWindow(box.hwnd(), L"dialog_messagebox_information");
+  }
+  {
+    // The longest of the warnings a clean-up may give: the files left out of an archive.
+    vtl::ui::TfrmFlatMessageBox box;
+    box.Build(main.hwnd(), L"Vantrel 2",
+              vtl::Language().GetMessage(L"sZipFilesMissing") +
+                  L"\nD:\\Photos\\2004\\Holiday\\IMG_0042.JPG\nD:\\Photos\\2004\\Holiday\\IMG_0043.JPG",
+              0, 3);
+    box.FlatShow();
+    SaveWindow(box.hwnd(), L"dialog_messagebox_zip_missing");
+  }
+  {
+    vtl::ui::TfrmFlatMessageBox box;
+    box.Build(main.hwnd(), L"Vantrel 2",
+              vtl::FormatText(vtl::Language().GetMessage(L"sHostRootDriveWarning"), {L"Z:\\"}), 4, 3);
+    box.FlatShow();
+    SaveWindow(box.hwnd(), L"dialog_messagebox_host_root");
   }
   {
     vtl::ui::TfrmInputQuery query;

@@ -10,6 +10,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "frame/fsutil.h"
+
 namespace vtl::test {
 
 TempDir::TempDir() {
@@ -63,7 +65,9 @@ bool Exists(const std::wstring& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void RemoveTree(const std::wstring& path) {
+void RemoveTree(const std::wstring& given) {
+  // The exact form: a fixture may hold names ending in a dot or a space.
+  const std::wstring path = LongPath(given);
   WIN32_FIND_DATAW fd;
   HANDLE h = ::FindFirstFileW((path + L"\\*").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
@@ -79,6 +83,66 @@ void RemoveTree(const std::wstring& path) {
   }
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   ::RemoveDirectoryW(path.c_str());
+}
+
+namespace {
+
+using UnixNameFn = char*(CDECL*)(const wchar_t*);
+
+std::string UnixName(const std::wstring& path) {
+  const auto fn = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!fn) return {};
+  char* name = fn(path.c_str());
+  if (!name) return {};
+  std::string out(name);
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  return out;
+}
+
+// Runs a host program (Wine starts Unix programs too) and waits for it.
+bool RunHost(const wchar_t* program, std::wstring commandLine) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi))
+    return false;
+  ::WaitForSingleObject(pi.hProcess, 30000);
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return true;
+}
+
+// Wine does not wait for a host program: the test waits for its effect instead.
+bool WaitFor(const std::wstring& path, bool present) {
+  for (int i = 0; i < 200; ++i) {
+    if ((::GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+    ::Sleep(25);
+  }
+  return false;
+}
+
+std::wstring Quoted(const std::string& unixPath) {
+  return L"\"" + std::wstring(unixPath.begin(), unixPath.end()) + L"\"";
+}
+
+}  // namespace
+
+UnixLink::UnixLink(const std::wstring& target, const std::wstring& link) : link_(link) {
+  const size_t slash = link.find_last_of(L'\\');
+  const std::string folder = UnixName(link.substr(0, slash));
+  const std::string to = UnixName(target);
+  if (folder.empty() || to.empty()) return;
+  std::string name;
+  for (wchar_t c : link.substr(slash + 1)) name += static_cast<char>(c);  // ASCII fixture names
+  unixLink_ = folder + (folder.back() == '/' ? "" : "/") + name;
+  if (!RunHost(L"Z:\\bin\\ln", L"ln -s " + Quoted(to) + L" " + Quoted(unixLink_))) return;
+  made_ = WaitFor(link, true);
+}
+
+UnixLink::~UnixLink() {
+  if (!unixLink_.empty() && RunHost(L"Z:\\bin\\rm", L"rm -f " + Quoted(unixLink_))) WaitFor(link_, false);
 }
 
 std::string RandomBytes(size_t n, uint32_t seed) {

@@ -55,4 +55,22 @@ bool RegValueExists(HKEY root, const std::wstring& key, const std::wstring& name
 // text: two trees are equal when their dumps are. Empty when the key does not exist.
 std::wstring RegistryDump(HKEY root, const std::wstring& key);
 
+// A Unix symbolic link made with the host's own "ln -s", as a user's files may hold one
+// under Wine: at link (a Windows path inside the test prefix's drives or temp folder) to
+// target. Removed with "rm" when the object ends, never through Windows (which would
+// delete the target). made() is false on Windows, where there is no host to ask.
+class UnixLink {
+public:
+  UnixLink(const std::wstring& target, const std::wstring& link);
+  ~UnixLink();
+  UnixLink(const UnixLink&) = delete;
+  UnixLink& operator=(const UnixLink&) = delete;
+  bool made() const { return made_; }
+
+private:
+  std::wstring link_;
+  std::string unixLink_;
+  bool made_ = false;
+};
+
 }  // namespace vtl::test

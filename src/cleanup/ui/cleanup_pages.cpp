@@ -8,6 +8,7 @@
 #include "cleanup/ui/junk_edit.h"
 #include "frame/appfolder.h"
 #include "frame/folderrow.h"
+#include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/listview.h"
@@ -126,6 +127,14 @@ void CleanupPages::BuildDrivesPage() {
       FreeDirItem(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
     } else if (ui::IsCheckChange(hdr, &row)) {
       ui::SelectRow(drives_, row);
+      if (!quietTargets_ && ui::IsRowChecked(drives_, row)) {
+        const TDirItem* item = DirItemOf(drives_, row);
+        if (item && !ConfirmHostRootTarget(item->Path)) {
+          quietTargets_ = true;
+          ui::SetRowChecked(drives_, row, false);
+          quietTargets_ = false;
+        }
+      }
     } else if (hdr->code == LVN_COLUMNCLICK) {
       std::pair<HWND, int> ctx{drives_, reinterpret_cast<NMLISTVIEW*>(hdr)->iSubItem};
       ListView_SortItemsEx(drives_, CompareDriveRows, reinterpret_cast<LPARAM>(&ctx));
@@ -138,10 +147,22 @@ void CleanupPages::BuildDrivesPage() {
   Button(L"btnClearAllPaths", page, 338, 316, 90, [this] { btnClearAllPathsClick(); });
 }
 
-void CleanupPages::AddTarget(const std::wstring& path) {
+void CleanupPages::AddTarget(const std::wstring& path, bool ticked) {
   // The identifier of a target row is the row count plus 102.
+  quietTargets_ = true;
   const int row = AddFolderRow(ui::RowCount(drives_) + 102, drives_, 1, L"", path);
-  if (row >= 0) ui::SetRowChecked(drives_, row, true);
+  if (row >= 0) ui::SetRowChecked(drives_, row, ticked);
+  quietTargets_ = false;
+}
+
+bool CleanupPages::ConfirmHostRootTarget(const std::wstring& path) {
+  // Only the drive itself: a folder picked inside it is the user's precise choice.
+  if (path.size() < 2 || path.size() > 3 || path[1] != L':' || (path.size() == 3 && path[2] != L'\\') ||
+      !IsHostRootDrive(path[0]))
+    return true;
+  return ui::FlatMessageBox(host_.Owner(), Language().GetText(L"Application", L"Caption"),
+                            FormatText(Language().GetMessage(L"sHostRootDriveWarning"), {path}), 4,
+                            ui::iconExclamation) == ui::mrYes;
 }
 
 void CleanupPages::btnAllDrivesClick() {
@@ -149,14 +170,15 @@ void CleanupPages::btnAllDrivesClick() {
   ui::ClearRows(drives_);
   for (wchar_t letter = L'C'; letter <= L'Z'; ++letter) {
     const std::wstring root = std::wstring(1, letter) + L":\\";
-    if (::GetDriveTypeW(root.c_str()) == DRIVE_FIXED) AddTarget(root);
+    // Under Wine one "fixed" drive is the whole host ("/"): listed, but not ticked.
+    if (::GetDriveTypeW(root.c_str()) == DRIVE_FIXED) AddTarget(root, !IsHostRootDrive(letter));
   }
 }
 
 void CleanupPages::btnAddScanDriveClick() {
   auto folder = ui::PickFolder(host_.Owner(), Caption(L"SelectDirectoryCaption"));
   if (!folder) return;
-  AddTarget(*folder);
+  AddTarget(*folder, ConfirmHostRootTarget(*folder));
   ui::SelectRow(drives_, ui::RowCount(drives_) - 1);
 }
 

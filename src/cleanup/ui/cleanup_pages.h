@@ -39,7 +39,9 @@ public:
   void btnAddScanDriveClick();
   void btnDeleteDriveClick();
   void btnClearAllPathsClick();
-  void AddTarget(const std::wstring& path);
+  void AddTarget(const std::wstring& path, bool ticked = true);
+  // A target that is the whole host under Wine: ticked only after the user agreed.
+  bool ConfirmHostRootTarget(const std::wstring& path);
   std::vector<ScanTarget> Targets() const;
 
   // Options.
@@ -113,6 +115,10 @@ private:
   void DisposeChecked(const wchar_t* confirmKey, const wchar_t* progressKey, bool secure, bool shred);
   CheckedRows CheckedRowAccess();
   std::optional<std::wstring> AskArchiveName();
+  // Shows the progress window for a loop over rows: Cancel visible, bar at 0.
+  ui::TfrmProgress& StartProgress(const wchar_t* textKey, bool animation);
+  // Tells the user which paths a disposal left alone or only unlinked, and why.
+  void TellDisposeNotes(const std::vector<std::pair<std::wstring, DisposeNote>>& notes);
   int MakeArchive(std::wstring& archive, const std::vector<std::wstring>& files, bool withList,
                   const wchar_t* progressKey);
   void RunMenuCommand(unsigned id);
@@ -127,6 +133,7 @@ private:
   FeatureHost& host_;
   ui::ControlSet& controls_;
   HWND drives_ = nullptr, patterns_ = nullptr, allowed_ = nullptr;
+  bool quietTargets_ = false;  // ticks made by the program itself ask nothing
   ui::DecimalSpin large_, old_;
   TMatch matcher_;
   TTreeSearchEngine walker_;

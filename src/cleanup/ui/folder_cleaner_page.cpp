@@ -73,13 +73,17 @@ void FolderCleanerPage::btnFolderCleanerEmptyFolderClick() {
   const TLanguage& lang = Language();
   if (!ui::Confirm(host_.Owner(), lang.GetMessage(L"FolderCleanerEmptyFolder"))) return;
   const std::wstring folder = ui::CellText(list_, row, 0);
-  ui::TfrmPleaseWait& wait = host_.PleaseWait();
-  wait.ShowPleaseWait(lang.GetMessage(L"sCleaningEmptyFolder"), false);
-  const FolderCleanResult done =
-      EmptyListedFolder(folder, WorkControl{[] { ui::ProcessMessages(); }, nullptr});
+  FolderCleanResult done;
+  {
+    // The list and the rest of the window wait while the folder empties.
+    BusyScope busy(host_);
+    ui::TfrmPleaseWait& wait = host_.PleaseWait();
+    wait.ShowPleaseWait(lang.GetMessage(L"sCleaningEmptyFolder"), false);
+    done = EmptyListedFolder(folder, WorkControl{[] { ui::ProcessMessages(); }, nullptr});
+    wait.CloseWait();
+  }
   // What the folder gave back: files in use stay and are not counted.
   host_.AddCleaned(5, static_cast<long long>(done.files), static_cast<long long>(done.bytes));
-  wait.CloseWait();
   ui::FlatShowMessage(host_.Owner(), lang.GetMessage(L"FolderCleaned"));
   host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_FolderCleaner_DeleteFolder"), {folder}));
 }

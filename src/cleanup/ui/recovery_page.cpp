@@ -1,6 +1,8 @@
 #include "cleanup/ui/recovery_page.h"
 
+#include "frame/fsutil.h"
 #include "frame/language.h"
+#include "frame/strings.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -55,7 +57,34 @@ RecoveryPage::~RecoveryPage() {
   if (images_) ImageList_Destroy(images_);
 }
 
+void RecoveryPage::ReportReconcile(const RecoveryReconcile& found) {
+  if (found.staleRecords.empty() && found.unrecordedFiles.empty()) return;
+  const TLanguage& lang = Language();
+  std::wstring details;
+  if (!found.staleRecords.empty())
+    details += FormatText(lang.GetMessage(L"sRecoveryStaleRecords"), {std::to_wstring(found.staleRecords.size())});
+  if (!found.unrecordedFiles.empty()) {
+    // A long list would not fit a message box: the first few name the place.
+    std::wstring names;
+    for (size_t i = 0; i < found.unrecordedFiles.size() && i < 5; ++i)
+      names += L"\n" + found.unrecordedFiles[i];
+    if (found.unrecordedFiles.size() > 5) names += L"\n...";
+    std::wstring text = FormatText(lang.GetMessage(L"sRecoveryMissingRecords"), {std::to_wstring(found.unrecordedFiles.size())});
+    details += (details.empty() ? L"" : L"\n") + FormatText(text, {names});
+  }
+  for (const std::wstring& path : found.staleRecords) host_.AddActivityLine(path);
+  ui::FlatMessageBox(host_.Owner(), lang.GetText(L"Application", L"Caption"),
+                     FormatText(lang.GetMessage(L"sRecoveryReconciled"), {details}), 0, ui::iconExclamation);
+}
+
 void RecoveryPage::ShowRecoveryList() {
+  // A restore or a secure deletion cut short (the program killed between moving a file
+  // and changing its record) shows here, before the list is built from the records.
+  // The stores of fixed drives only: asking an empty floppy or a sleeping share would wait.
+  std::vector<std::wstring> stores;
+  for (std::wstring& store : RecycleStoreFolders())
+    if (::GetDriveTypeW(store.substr(0, 3).c_str()) == DRIVE_FIXED) stores.push_back(std::move(store));
+  ReportReconcile(ReconcileRecycleStores(host_.Tables().RecoveryFiles(), stores));
   ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
   TreeView_DeleteAllItems(tree_);
   days_ = ReadRecoveryList(host_.Tables().RecoveryFiles());
@@ -110,31 +139,55 @@ bool RecoveryPage::IsChecked(HTREEITEM item) const { return TreeView_GetCheckSta
 void RecoveryPage::SetChecked(HTREEITEM item, bool on) { TreeView_SetCheckState(tree_, item, on); }
 
 void RecoveryPage::CheckAll(bool on) {
-  for (const FileRow& r : FileRows()) SetChecked(r.item, on);
-}
-
-template <typename Act>
-void RecoveryPage::ForEachTicked(Act act) {
+  // Without redrawing between rows: tens of thousands of rows would each repaint the tree.
   ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
-  for (const FileRow& r : FileRows())
-    if (r.file && IsChecked(r.item) && act(*r.file)) TreeView_DeleteItem(tree_, r.item);
+  for (const FileRow& r : FileRows()) SetChecked(r.item, on);
   ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
   ::InvalidateRect(tree_, nullptr, TRUE);
 }
 
+template <typename Act>
+void RecoveryPage::ForEachTicked(const wchar_t* progressKey, Act act) {
+  std::vector<FileRow> ticked;
+  for (const FileRow& r : FileRows())
+    if (r.file && IsChecked(r.item)) ticked.push_back(r);
+  if (ticked.empty()) return;
+  BusyScope busy(host_);
+  ui::TfrmProgress& progress = host_.Progress();
+  progress.SetFileText(Language().GetMessage(progressKey));
+  progress.SetMax(static_cast<long long>(ticked.size()));
+  progress.SetPosition(0);
+  progress.SetCancelVisible(true);
+  progress.SetAnimationVisible(false);
+  progress.ShowProgress(host_.Owner());
+  ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
+  DWORD lastPump = ::GetTickCount();
+  for (size_t i = 0; i < ticked.size() && !progress.Cancelled(); ++i) {
+    if (act(*ticked[i].file)) TreeView_DeleteItem(tree_, ticked[i].item);
+    // The window is pumped by time: once per file would cost more than the files.
+    if (::GetTickCount() - lastPump >= 50) {
+      progress.SetPosition(static_cast<long long>(i + 1));
+      ui::ProcessMessages();
+      lastPump = ::GetTickCount();
+    }
+  }
+  ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(tree_, nullptr, TRUE);
+  progress.CloseProgress();
+}
+
 void RecoveryPage::btnRecoveryFilesClick() {
   if (!Confirm(host_.Owner(), L"RecoverFilesConfirm")) return;
-  // A row leaves the list only when its file is back and its record is gone.
-  ForEachTicked([this](const TRecoveryFile& f) {
-    return RestoreFile(f, host_.Tables().RecoveryFiles()) == RestoreResult::Ok;
-  });
+  // One read of the table for the whole run. A row leaves the list only when its file is
+  // back and its record is gone.
+  RecoveryBatch batch(host_.Tables().RecoveryFiles());
+  ForEachTicked(L"sRestoringFiles", [&](const TRecoveryFile& f) { return batch.Restore(f) == RestoreResult::Ok; });
 }
 
 void RecoveryPage::btnDeleteRecoveryFilesClick() {
   if (!Confirm(host_.Owner(), L"DeleteRecoveryFilesConfirm")) return;
-  ForEachTicked([this](const TRecoveryFile& f) {
-    return ForgetFile(f, host_.Tables().RecoveryFiles()) == ForgetResult::Ok;
-  });
+  RecoveryBatch batch(host_.Tables().RecoveryFiles());
+  ForEachTicked(L"sDeletingFiles", [&](const TRecoveryFile& f) { return batch.Forget(f) == ForgetResult::Ok; });
 }
 
 }  // namespace vtl

@@ -37,9 +37,13 @@ public:
 
 private:
   void CheckAll(bool on);
-  // Runs `act` on every ticked file row; rows it succeeds for are removed.
+  // Runs `act` on every file row ticked when it starts, with the progress window (Cancel
+  // stops after the current file) and the main window disabled; rows it succeeds for are
+  // removed.
   template <typename Act>
-  void ForEachTicked(Act act);
+  void ForEachTicked(const wchar_t* progressKey, Act act);
+  // Tells the user what the start of the page found out of step in the recycle stores.
+  void ReportReconcile(const RecoveryReconcile& found);
 
   FeatureHost& host_;
   HWND tree_ = nullptr;

@@ -13,6 +13,7 @@
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/shellutil.h"
+#include "frame/strings.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -52,19 +53,65 @@ void CleanupPages::RemoveFocusedRow() {
   if (row >= 0) results_.Remove(results_.Visible()[static_cast<size_t>(row)]);
 }
 
+ui::TfrmProgress& CleanupPages::StartProgress(const wchar_t* textKey, bool animation) {
+  ui::TfrmProgress& progress = host_.Progress();
+  progress.SetFileText(Language().GetMessage(textKey));
+  progress.SetMax(100);
+  progress.SetPosition(0);
+  progress.SetCancelVisible(true);
+  progress.SetAnimationVisible(animation);
+  progress.ShowProgress(host_.Owner());
+  return progress;
+}
+
+void CleanupPages::TellDisposeNotes(const std::vector<std::pair<std::wstring, DisposeNote>>& notes) {
+  for (const DisposeNote kind : {DisposeNote::LinkLeftAlone, DisposeNote::NameOnly}) {
+    std::wstring text = Language().GetMessage(kind == DisposeNote::LinkLeftAlone ? L"sLinksLeftAlone" : L"sShredNameOnly");
+    size_t listed = 0, more = 0;
+    for (const auto& [path, note] : notes) {
+      if (note != kind) continue;
+      // A message box holds a few lines: the first ones name the case.
+      if (listed++ < 10) text += L"\n" + path;
+      else ++more;
+    }
+    if (more) text += L"\n... (" + std::to_wstring(more) + L")";
+    if (listed) ui::FlatShowMessage(host_.Owner(), text);
+  }
+}
+
 void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred) {
   TFile* file = FocusedFile();
   if (!file) return;
-  if (Confirm(host_.Owner(), FormatText(Language().GetMessage(confirmKey), {RowFullPath(*file)})) &&
-      !DisposeFile(RowFullPath(*file), secure, shred, host_.Tables().RecoveryFiles(), Disposal()))
-    RemoveFocusedRow();
+  const std::wstring path = RowFullPath(*file);
+  if (Confirm(host_.Owner(), FormatText(Language().GetMessage(confirmKey), {path}))) {
+    std::vector<std::pair<std::wstring, DisposeNote>> notes;
+    DisposalEnv env = Disposal();
+    env.note = [&](const std::wstring& p, DisposeNote n) { notes.emplace_back(p, n); };
+    bool failed = true;
+    {
+      BusyScope busy(host_);
+      // A shred of a big file takes seconds: it shows its bytes and can be cancelled.
+      ui::TfrmProgress* progress = shred ? &StartProgress(L"sSchredingFiles", true) : nullptr;
+      bool stop = false;
+      if (progress) {
+        progress->SetFileText(file->Name);
+        env.progress = progress;
+        env.work = {[&] { ui::ProcessMessages(); stop = progress->Cancelled(); }, &stop};
+      }
+      failed = DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env);
+      if (progress) progress->CloseProgress();
+    }
+    if (!failed) RemoveFocusedRow();
+    TellDisposeNotes(notes);
+  }
   RefreshStatistics();
 }
 
 CheckedRows CleanupPages::CheckedRowAccess() {
   return {[this] { return results_.Size(); },
           [this](size_t i) { return results_.RowAt(i).checked; },
-          [this](size_t i) { results_.RemoveQuietly(i); }};
+          [this](size_t i) { results_.RemoveQuietly(i); },
+          [this](size_t i) { return reinterpret_cast<std::uintptr_t>(results_.RowAt(i).file.get()); }};
 }
 
 void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* progressKey, bool secure,
@@ -74,24 +121,35 @@ void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* prog
     return;
   }
   KeepOneCopy();
-  ui::TfrmProgress& progress = host_.Progress();
-  progress.SetFileText(Language().GetMessage(progressKey));
-  progress.SetMax(100);
-  progress.SetPosition(0);
-  progress.SetCancelVisible(false);
-  progress.SetAnimationVisible(true);
-  progress.ShowProgress(host_.Owner());
-  const DisposalEnv env = Disposal();
-  ForEachCheckedRow(CheckedRowAccess(), [&](size_t index, int percent) {
-    const TFile& f = *results_.RowAt(index).file;
-    progress.SetPosition(percent);
-    progress.SetFileText(f.Name);
-    ui::ProcessMessages();
-    return !DisposeFile(RowFullPath(f), secure, shred, host_.Tables().RecoveryFiles(), env);
-  });
-  progress.CloseProgress();
-  results_.Refresh();
+  const CheckedRows rows = CheckedRowAccess();
+  const std::vector<std::uintptr_t> snapshot = CheckedKeys(rows);
+  std::vector<std::pair<std::wstring, DisposeNote>> notes;
+  {
+    // Nothing else of the window may change the rows while the loop pumps messages.
+    BusyScope busy(host_);
+    ui::TfrmProgress& progress = StartProgress(progressKey, true);
+    bool stop = false;
+    DisposalEnv env = Disposal();
+    env.note = [&](const std::wstring& p, DisposeNote n) { notes.emplace_back(p, n); };
+    env.work = {[&] { ui::ProcessMessages(); stop = progress.Cancelled(); }, &stop};
+    if (shred) env.progress = &progress;
+    ForEachCheckedRow(
+        rows, snapshot,
+        [&](size_t index, int percent) {
+          const TFile f = *results_.RowAt(index).file;  // the pump below may change the list
+          progress.SetMax(100);
+          progress.SetPosition(percent);
+          progress.SetFileText(f.Name);
+          env.work.Pump();
+          if (stop) return false;
+          return !DisposeFile(RowFullPath(f), secure, shred, host_.Tables().RecoveryFiles(), env);
+        },
+        &stop);
+    progress.CloseProgress();
+    results_.Refresh();
+  }
   RefreshStatistics();
+  TellDisposeNotes(notes);
 }
 
 std::optional<std::wstring> CleanupPages::AskArchiveName() {
@@ -107,12 +165,8 @@ std::optional<std::wstring> CleanupPages::AskArchiveName() {
 
 int CleanupPages::MakeArchive(std::wstring& archive, const std::vector<std::wstring>& files,
                               bool withList, const wchar_t* progressKey) {
-  ui::TfrmProgress& progress = host_.Progress();
-  progress.SetFileText(Language().GetMessage(progressKey));
-  progress.SetPosition(0);
-  progress.SetCancelVisible(true);
-  progress.SetAnimationVisible(false);
-  progress.ShowProgress(host_.Owner());
+  BusyScope busy(host_);
+  ui::TfrmProgress& progress = StartProgress(progressKey, false);
   bool cancel = false;
   progress.cancelArchive = [&cancel] { cancel = true; };
   ArchiveHooks hooks;
@@ -120,15 +174,24 @@ int CleanupPages::MakeArchive(std::wstring& archive, const std::vector<std::wstr
   hooks.progress = &progress;
   hooks.onFile = [&progress](const std::wstring& path) { progress.SetFileText(path); };
   int result = 1;
+  ArchiveOutcome outcome;
   try {
     result = CreateArchive(WithTrailingBackslash(AppFolder() + L"Temp"), archive, withList, files,
-                           L"", 9, hooks);
+                           L"", 9, hooks, &outcome);
   } catch (...) {
     result = 1;  // the archive actions swallow every error
   }
   if (progress.Cancelled()) result = 1;
   progress.cancelArchive = nullptr;
   progress.CloseProgress();
+  if (result == 0 && !outcome.skipped.empty()) {
+    // An archive that lacks some of the files must not read as a good backup of them: the
+    // user may delete the originals next.
+    std::wstring text = Language().GetMessage(L"sZipFilesMissing");
+    for (const ArchiveSkipped& s : outcome.skipped) text += L"\n" + s.path;
+    ui::FlatShowMessage(host_.Owner(), text);
+    result = 2;
+  }
   return result;
 }
 
@@ -195,21 +258,26 @@ void CleanupPages::mnMoveFilesClick() {
     if (!Confirm(host_.Owner(), Language().GetMessage(L"CreateFolderConfirm"))) return;
     CreateFolderPath(folder);
   }
-  ui::TfrmProgress& progress = host_.Progress();
-  progress.SetFileText(Language().GetMessage(L"sOrganizingFile"));
-  progress.SetPosition(0);
-  progress.SetCancelVisible(false);
-  progress.SetAnimationVisible(true);
-  progress.ShowProgress(host_.Owner());
-  ForEachCheckedRow(CheckedRowAccess(), [&](size_t index, int percent) {
-    const TFile& f = *results_.RowAt(index).file;
-    progress.SetPosition(percent);
-    progress.SetFileText(f.Name);
-    ui::ProcessMessages();
-    return MoveFileToFolder(RowFullPath(f), folder, MoveMethod::Plain);
-  });
-  progress.CloseProgress();
-  results_.Refresh();
+  const CheckedRows rows = CheckedRowAccess();
+  const std::vector<std::uintptr_t> snapshot = CheckedKeys(rows);
+  {
+    BusyScope busy(host_);
+    ui::TfrmProgress& progress = StartProgress(L"sOrganizingFile", true);
+    bool stop = false;
+    ForEachCheckedRow(
+        rows, snapshot,
+        [&](size_t index, int percent) {
+          const TFile f = *results_.RowAt(index).file;
+          progress.SetPosition(percent);
+          progress.SetFileText(f.Name);
+          ui::ProcessMessages();
+          stop = progress.Cancelled();
+          return !stop && MoveFileToFolder(RowFullPath(f), folder, MoveMethod::Plain);
+        },
+        &stop);
+    progress.CloseProgress();
+    results_.Refresh();
+  }
   RefreshStatistics();
 }
 

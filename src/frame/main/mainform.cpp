@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include "frame/appfolder.h"
+#include "frame/fsutil.h"
 #include "frame/main/about.h"
 #include "frame/main/schedlink.h"
 #include "frame/shellutil.h"

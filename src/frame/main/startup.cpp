@@ -4,6 +4,7 @@
 
 #include "frame/appfolder.h"
 #include "frame/strings.h"
+#include "frame/ui/gdi.h"
 #include "frame/ui/window.h"
 #include "frame/win/handles.h"
 
@@ -38,8 +39,7 @@ bool TfrmSplash::Create() {
   SetFormCaption(L"Vantrel 2");
   ui::Show(CloseButton(), false);
   ui::Show(HelpButton(), false);
-  logo_.reset(static_cast<HBITMAP>(::LoadImageW(nullptr, (AppFolder() + L"Data\\about.bmp").c_str(),
-                                                IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+  logo_.reset(ui::LoadBitmapFile(AppFolder() + L"Data\\about.bmp"));
   auto& status = controls().Add({.kind = ui::ControlKind::Other, .name = L"labStatus",
                                  .parent = hwnd(), .x = 20, .y = h - 34, .w = w - 40, .h = 18,
                                  .style = SS_NOPREFIX | SS_ENDELLIPSIS});

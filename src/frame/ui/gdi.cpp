@@ -1,5 +1,9 @@
 #include "frame/ui/gdi.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace vtl::ui {
 
 SIZE BitmapSize(HBITMAP bmp) {
@@ -8,9 +12,94 @@ SIZE BitmapSize(HBITMAP bmp) {
   return {bm.bmWidth, bm.bmHeight};
 }
 
+namespace {
+
+constexpr size_t kFileHeader = 14;
+// Pictures of the skin are small; anything far bigger is not one of ours.
+constexpr size_t kMaxBitmapFile = 64u << 20;
+constexpr long kMaxSide = 16384;
+
+template <typename T>
+T ReadAt(std::string_view bytes, size_t at) {
+  T v{};
+  std::memcpy(&v, bytes.data() + at, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+std::optional<size_t> SoundBitmapBits(std::string_view bytes) {
+  if (bytes.size() < kFileHeader + sizeof(BITMAPINFOHEADER) || bytes[0] != 'B' || bytes[1] != 'M')
+    return std::nullopt;
+  const auto offBits = ReadAt<DWORD>(bytes, 10);
+  const auto info = ReadAt<BITMAPINFOHEADER>(bytes, kFileHeader);
+  const DWORD headerSize = info.biSize;
+  if (headerSize != sizeof(BITMAPINFOHEADER) && headerSize != sizeof(BITMAPV4HEADER) &&
+      headerSize != sizeof(BITMAPV5HEADER))
+    return std::nullopt;
+  const long width = info.biWidth, height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || info.biPlanes != 1)
+    return std::nullopt;
+  const WORD bpp = info.biBitCount;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return std::nullopt;
+  size_t masks = 0;
+  if (info.biCompression == BI_BITFIELDS) {
+    if (bpp != 16 && bpp != 32) return std::nullopt;
+    if (headerSize == sizeof(BITMAPINFOHEADER)) masks = 3 * sizeof(DWORD);
+  } else if (info.biCompression != BI_RGB) {
+    return std::nullopt;
+  }
+  size_t colours = info.biClrUsed;
+  if (bpp <= 8) {
+    if (colours == 0) colours = size_t{1} << bpp;
+    if (colours > (size_t{1} << bpp)) return std::nullopt;
+  } else if (colours > 256) {
+    return std::nullopt;
+  }
+  const unsigned long long tableEnd =
+      kFileHeader + headerSize + masks + colours * sizeof(RGBQUAD);
+  const unsigned long long stride = ((static_cast<unsigned long long>(width) * bpp + 31) / 32) * 4;
+  const unsigned long long bitsEnd = static_cast<unsigned long long>(offBits) + stride * height;
+  if (tableEnd > bytes.size() || offBits < tableEnd || bitsEnd > bytes.size()) return std::nullopt;
+  return offBits;
+}
+
 HBITMAP LoadBitmapFile(const std::wstring& path) {
-  return static_cast<HBITMAP>(::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
-                                           LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  // Read once and checked before the system sees a byte of it: a file cut short would
+  // otherwise be drawn from beyond its end.
+  std::string bytes;
+  {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+        static_cast<unsigned long long>(size.QuadPart) <= kMaxBitmapFile) {
+      bytes.resize(static_cast<size_t>(size.QuadPart));
+      DWORD got = 0;
+      if (!::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+          got != bytes.size())
+        bytes.clear();
+    }
+    ::CloseHandle(file);
+  }
+  const std::optional<size_t> bitsAt = SoundBitmapBits(bytes);
+  if (!bitsAt) return nullptr;
+  // The header and its colour table, copied so that they are aligned.
+  std::vector<unsigned char> info(bytes.begin() + kFileHeader, bytes.begin() + *bitsAt);
+  void* bits = nullptr;
+  HBITMAP bmp = ::CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                                   DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bmp || !bits) {
+    if (bmp) ::DeleteObject(bmp);
+    return nullptr;
+  }
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
+  const size_t stride = ((static_cast<size_t>(header->biWidth) * header->biBitCount + 31) / 32) * 4;
+  const size_t rows = static_cast<size_t>(header->biHeight < 0 ? -header->biHeight : header->biHeight);
+  std::memcpy(bits, bytes.data() + *bitsAt, stride * rows);
+  ::GdiFlush();
+  return bmp;
 }
 
 void DrawBitmap(HDC dc, HBITMAP bmp, int x, int y, COLORREF key) {

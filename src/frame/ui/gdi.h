@@ -3,6 +3,9 @@
 // Owners for GDI objects and device contexts.
 #include <windows.h>
 
+#include <optional>
+#include <string_view>
+
 #include <string>
 #include <utility>
 
@@ -73,8 +76,14 @@ private:
 };
 
 SIZE BitmapSize(HBITMAP bmp);
-// Loads a .bmp file as a DIB section; null when it cannot be read.
+// Loads a .bmp file as a DIB section; null when it cannot be read or is not a sound
+// picture (SoundBitmapBits), so a damaged file gives a plain face instead of a crash.
 HBITMAP LoadBitmapFile(const std::wstring& path);
+// For the bytes of a .bmp file: the offset of its pixel bits when the header is one the
+// system draws (an info header of version 3 to 5, 1 to 32 bits per pixel, uncompressed or
+// bit fields, sane dimensions) and the header, colour table and every row of bits lie
+// inside the bytes; nothing otherwise.
+std::optional<size_t> SoundBitmapBits(std::string_view bytes);
 // Draws bmp at (x, y); pixels of the key colour are left out when transparentKey is set.
 void DrawBitmap(HDC dc, HBITMAP bmp, int x, int y, COLORREF key = CLR_INVALID);
 // A font of the given face, point size and weight for the screen.
