@@ -10,7 +10,11 @@
 #include "frame/fsutil.h"
 #include "frame/junkpatterns.h"
 #include "frame/navigation.h"
+#include "frame/regfile.h"
+#include "frame/regutil.h"
 #include "frame/strings.h"
+#include "privacy/privacy.h"
+#include "privacy/regclean.h"
 #include "scheduler/params.h"
 #include "scheduler/schedfunc.h"
 
@@ -33,6 +37,75 @@ ScanSettings JunkScanSettings(const std::wstring& appFolder) {
 }
 
 }  // namespace
+
+RunReport RunRegistryCleaner(const std::wstring& parameters, const RunEnv& env) {
+  RunReport report;
+  report.function = sfRegistry;
+  const auto flags = SplitParams(parameters);
+  RegScanOptions options;
+  options.roots.clear();
+  if (ParamFlag(flags, rfCurrentUser)) options.roots.push_back({HKEY_CURRENT_USER, env.registryKey});
+  if (ParamFlag(flags, rfUsers)) options.roots.push_back({HKEY_USERS, env.registryKey});
+  if (ParamFlag(flags, rfLocalMachine)) options.roots.push_back({HKEY_LOCAL_MACHINE, env.registryKey});
+  if (options.roots.empty()) return report;
+  // Cancel stops the walk; what was found until then is still removed.
+  ShowWait(env, true);
+  std::vector<RegFinding> findings;
+  ScanRegistry(options, env.work, [&](RegFinding&& f) { findings.push_back(std::move(f)); });
+  if (findings.empty()) return report;
+  // Nothing is deleted unless all of it went into a backup first, as in the main program.
+  const std::wstring backup = RegistryBackupPath(env.registryBackupFolder);
+  std::vector<bool> gone;
+  if (RemoveRegFindings(findings, backup, gone, {env.work.pump, nullptr}) == RegRemoveResult::BackupFailed) {
+    report.notes.push_back(L"the backup " + backup + L" could not be written: nothing was removed");
+    return report;
+  }
+  for (size_t i = 0; i < findings.size(); ++i) {
+    if (!gone[i]) continue;
+    ++report.values;
+    report.removed.push_back(findings[i].Text() + L" : " + findings[i].valueName + L" = " + findings[i].data);
+  }
+  report.notes.push_back(L"backup: " + backup);
+  return report;
+}
+
+RunReport RunInternetPrivacy(const std::wstring& parameters, const RunEnv& env) {
+  RunReport report;
+  report.function = sfPrivacy;
+  const auto flags = SplitParams(parameters);
+  const WorkControl work{env.work.pump, nullptr};
+  const PrivacyFolders folders = PrivacyFolders::OfCurrentUser();
+  auto step = [&](size_t flag, const wchar_t* what, const std::function<void()>& clean) {
+    if (!ParamFlag(flags, flag)) return;
+    ShowWait(env, true);
+    clean();
+    report.removed.push_back(what);
+  };
+  step(pfCache, L"browser cache", [&] {
+    const CacheCleanResult r = CleanInternetCache(folders.cache, work);
+    report.files += r.files;
+    report.bytes += r.bytes;
+  });
+  step(pfCookies, L"cookies", [&] {
+    // An unknown folder must not become the current one.
+    if (!folders.cookies.empty()) EmptyFolder(WithTrailingBackslash(folders.cookies), false, true, work);
+  });
+  step(pfTypedUrls, L"typed addresses", [] { CleanTypedUrls(); });
+  step(pfHistory, L"browsing history", [&] {
+    if (FAILED(CleanHistory(folders.history))) report.notes.push_back(L"the history store could not be cleared");
+  });
+  step(pfRecentDocs, L"recent documents", [&] { CleanRecentDocuments(folders.recent); });
+  const wchar_t* const applets = L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\";
+  step(pfWordPad, L"WordPad recent files",
+       [&] { DeleteAllValues(HKEY_CURRENT_USER, applets + std::wstring(L"Wordpad\\Recent File List")); });
+  step(pfPaint, L"Paint recent files",
+       [&] { DeleteAllValues(HKEY_CURRENT_USER, applets + std::wstring(L"Paint\\Recent File List")); });
+  step(pfDirect3D, L"Direct3D most recent application",
+       [] { DeleteAllValues(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Direct3D\\MostRecentApplication"); });
+  step(pfDirectDraw, L"DirectDraw most recent application",
+       [] { DeleteAllValues(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\DirectDraw\\MostRecentApplication"); });
+  return report;
+}
 
 RunReport RunFolderCleaner(const std::wstring& parameters, const RunEnv& env) {
   RunReport report;
@@ -117,15 +190,13 @@ RunReport RunJunkFiles(const std::wstring& parameters, const RunEnv& env) {
 RunReport RunSchedFunction(int index, const std::wstring& parameters, const RunEnv& env) {
   try {
     switch (index) {
+      case sfRegistry: return RunRegistryCleaner(parameters, env);
+      case sfPrivacy: return RunInternetPrivacy(parameters, env);
       case sfFolders: return RunFolderCleaner(parameters, env);
       case sfLaunch: return RunAppLauncher(parameters, env);
       case sfJunk: return RunJunkFiles(parameters, env);
-      default: {
-        RunReport r;
-        r.function = index;
-        r.notes.push_back(L"nothing was done: this function cannot run unattended yet");
-        return r;
-      }
+      default:
+        return RunReport{};
     }
   } catch (...) {
     RunReport r;

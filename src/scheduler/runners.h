@@ -21,12 +21,18 @@ struct RunEnv {
   // The please-wait window's detail line. May be empty.
   std::function<void(const std::wstring&)> detail;
   HWND owner = nullptr;    // owner of the windows of started programs
+  // The registry cleaner walks each chosen hive whole; a test names a key below each hive
+  // to keep the walk inside its own fixture.
+  std::wstring registryKey;
+  std::wstring registryBackupFolder;  // empty: the program's own backup folder
 };
 
 // Runs function index (0-4) on its parameters text. Never throws.
 RunReport RunSchedFunction(int index, const std::wstring& parameters, const RunEnv& env);
 
 // The single functions, for the tests.
+RunReport RunRegistryCleaner(const std::wstring& parameters, const RunEnv& env);
+RunReport RunInternetPrivacy(const std::wstring& parameters, const RunEnv& env);
 RunReport RunFolderCleaner(const std::wstring& parameters, const RunEnv& env);
 RunReport RunAppLauncher(const std::wstring& parameters, const RunEnv& env);
 RunReport RunJunkFiles(const std::wstring& parameters, const RunEnv& env);

@@ -1,0 +1,105 @@
+// The unattended registry cleaner and the internet privacy lists, on keys of the test
+// prefix's registry made by the tests.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/appfolder.h"
+#include "frame/regfile.h"
+#include "scheduler/runners.h"
+#include "support/fixtures.h"
+
+using namespace vtl;
+using namespace vtl::test;
+
+namespace {
+
+// A key below HKEY_CURRENT_USER, deleted with everything in it at the end.
+class TestKey {
+public:
+  explicit TestKey(std::wstring path) : path_(std::move(path)) {
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+  }
+  ~TestKey() {
+    ::RegCloseKey(key_);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+  }
+  void Set(const wchar_t* name, const std::wstring& data, DWORD type = REG_SZ) {
+    ::RegSetValueExW(key_, name, 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
+                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  }
+  bool Has(const wchar_t* name) const {
+    return ::RegQueryValueExW(key_, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  }
+  const std::wstring& path() const { return path_; }
+
+private:
+  std::wstring path_;
+  HKEY key_ = nullptr;
+};
+
+std::wstring OwnKey() { return L"Software\\VantrelTest\\Sched" + std::to_wstring(::GetCurrentProcessId()); }
+
+TEST(RegistryCleanerRun, DeletesMissingPathsOnFixedDrivesAfterABackup) {
+  TempDir backups;
+  TestKey key(OwnKey() + L"\\Sub");
+  key.Set(L"gone", L"C:\\Program Files\\Gone\\app.exe /s");
+  key.Set(L"kept", AppFolder() + L"scheduler_tests.exe");
+  key.Set(L"cd", L"E:\\Gone\\setup.exe");  // the CD drive: not judged
+  key.Set(L"expand", L"C:\\Gone\\y.exe", REG_EXPAND_SZ);
+  RunEnv env;
+  env.appFolder = AppFolder();
+  env.registryKey = OwnKey();
+  env.registryBackupFolder = backups.path();
+  // Only the current user's hive is chosen.
+  const RunReport r = RunRegistryCleaner(L"1|0|0|", env);
+  EXPECT_EQ(r.values, 1u);
+  EXPECT_FALSE(key.Has(L"gone"));
+  EXPECT_TRUE(key.Has(L"kept"));
+  EXPECT_TRUE(key.Has(L"cd"));
+  EXPECT_TRUE(key.Has(L"expand"));
+  ASSERT_EQ(r.removed.size(), 1u);
+  EXPECT_NE(r.removed[0].find(L"gone"), std::wstring::npos);
+  const std::wstring backup = NewestRegistryBackup(backups.path());
+  ASSERT_FALSE(backup.empty());
+  EXPECT_NE(ReadFile(backup).size(), 0u);
+}
+
+TEST(RegistryCleanerRun, DeletesNothingWhenTheBackupCannotBeWritten) {
+  TempDir dir;
+  WriteFile(dir / L"file", "a file where the backup folder should be");
+  TestKey key(OwnKey());
+  key.Set(L"gone", L"C:\\Program Files\\Gone\\app.exe");
+  RunEnv env;
+  env.registryKey = OwnKey();
+  env.registryBackupFolder = dir / L"file\\backups";
+  const RunReport r = RunRegistryCleaner(L"1|0|0|", env);
+  EXPECT_EQ(r.values, 0u);
+  EXPECT_TRUE(key.Has(L"gone"));
+  EXPECT_EQ(r.notes.size(), 1u);
+  // No hive chosen: nothing is walked.
+  env.registryBackupFolder = dir.path();
+  EXPECT_EQ(RunRegistryCleaner(L"0|0|0|", env).values, 0u);
+  EXPECT_TRUE(key.Has(L"gone"));
+}
+
+TEST(InternetPrivacyRun, ClearsTheRecentFileListsOfWordPadAndPaintKeepingTheirKeys) {
+  const std::wstring applets = L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\";
+  TestKey wordpad(applets + L"Wordpad\\Recent File List");
+  TestKey paint(applets + L"Paint\\Recent File List");
+  TestKey paintSub(applets + L"Paint\\Recent File List\\Keep");
+  wordpad.Set(L"File1", L"C:\\letter.rtf");
+  paint.Set(L"File1", L"C:\\picture.bmp");
+  paintSub.Set(L"x", L"stays");
+  RunEnv env;
+  int waits = 0;
+  env.showWait = [&](bool) { ++waits; };
+  const RunReport r = RunInternetPrivacy(L"0|0|0|0|0|1|1|0|0|", env);
+  EXPECT_EQ(waits, 2);
+  EXPECT_FALSE(wordpad.Has(L"File1"));
+  EXPECT_FALSE(paint.Has(L"File1"));
+  EXPECT_TRUE(paintSub.Has(L"x"));
+  EXPECT_EQ(r.removed, (std::vector<std::wstring>{L"WordPad recent files", L"Paint recent files"}));
+}
+
+}  // namespace
