@@ -12,12 +12,11 @@
 #include <string_view>
 
 #include "cleanup/tfile.h"
+#include "frame/appfolder.h"  // kRecycleFolderName
 #include "frame/tables.h"
 #include "frame/work.h"
 
 namespace vtl {
-
-inline constexpr std::wstring_view kRecycleFolderName = L"Vantrel Recycled";
 
 // The drive part of a full path: "D:" for "D:\...", "\\server\share" for a network path,
 // "\\?\D:" and "\\?\UNC\server\share" for their long forms. Empty when the path names no

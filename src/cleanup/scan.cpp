@@ -77,12 +77,4 @@ std::vector<TFile> RunEmptyFolderScan(const std::vector<ScanTarget>& targets,
   return out;
 }
 
-std::vector<std::wstring> ProtectedFolders(const std::wstring& appFolder) {
-  std::vector<std::wstring> out;
-  out.push_back(GetWindowsFolder());
-  if (appFolder.size() >= 2 && appFolder[1] == L':')
-    out.push_back(appFolder.substr(0, 2) + L"\\Vantrel Backups");
-  return out;
-}
-
 }  // namespace vtl

@@ -9,6 +9,7 @@
 #include "cleanup/scanrules.h"
 #include "cleanup/tfile.h"
 #include "cleanup/walker.h"
+#include "frame/appfolder.h"  // ProtectedFolders
 #include "frame/work.h"
 
 namespace vtl {
@@ -38,9 +39,5 @@ std::vector<TFile> RunEmptyFolderScan(const std::vector<ScanTarget>& targets,
                                       const std::vector<std::wstring>& protectedFolders,
                                       const TMatch& junkMatcher, bool& stop,
                                       const WorkControl& work);
-
-// The protected folders of the safety classification: the Windows folder, then the
-// backups folder "Vantrel Backups" at the root of the given drive ("C:" or "C:\...").
-std::vector<std::wstring> ProtectedFolders(const std::wstring& appFolder);
 
 }  // namespace vtl

@@ -14,7 +14,7 @@ struct TFile {
   std::wstring Name;          // file name; empty for an empty-folder row
   std::uint64_t Size = 0;     // bytes, all 64 bits
   FILETIME LastWriteTime{};   // UTC
-  std::uint8_t Safety = 0;    // 0 safe, 1 warning, 2 critical
+  std::uint8_t Safety = 0;    // a TSafety: 0 safe, 1 warning, 2 critical
   std::wstring LinkTarget;    // broken shortcuts: the target read from the shortcut
   // Duplicate groups only; zero elsewhere. The group record holds its members itself, so
   // a group row owns everything it shows and a copied row never points into another.

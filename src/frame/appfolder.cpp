@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "frame/shellutil.h"
+
 namespace vtl {
 
 const std::wstring& AppFolder() {
@@ -19,6 +21,21 @@ const std::wstring& AppFolder() {
     return path.substr(0, path.find_last_of(L'\\') + 1);
   }();
   return folder;
+}
+
+std::wstring BackupsFolder(const std::wstring& appFolder) {
+  return appFolder.substr(0, 2) + L"\\Vantrel Backups";
+}
+
+std::wstring RecycleFolder(wchar_t drive) {
+  return std::wstring(1, drive) + L":\\" + std::wstring(kRecycleFolderName);
+}
+
+std::vector<std::wstring> ProtectedFolders(const std::wstring& appFolder) {
+  std::vector<std::wstring> out;
+  out.push_back(GetWindowsFolder());
+  if (appFolder.size() >= 2 && appFolder[1] == L':') out.push_back(BackupsFolder(appFolder));
+  return out;
 }
 
 }  // namespace vtl

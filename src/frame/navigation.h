@@ -23,6 +23,7 @@ enum TMode : uint8_t {
   mdBackupRemote = 13,
   mdDuplicateFiles = 14,
 };
+inline constexpr int kModeCount = 15;
 
 enum class Page : int {
   MainForm = 0,

@@ -98,4 +98,15 @@ bool TryParseInt64(std::wstring_view text, long long& out) {
   return true;
 }
 
+std::wstring FormatText(std::wstring text, std::initializer_list<std::wstring_view> args) {
+  size_t from = 0;
+  for (std::wstring_view arg : args) {
+    const size_t at = text.find(L"%s", from);
+    if (at == std::wstring::npos) break;
+    text.replace(at, 2, arg);
+    from = at + arg.size();  // an argument that holds "%s" itself is not expanded again
+  }
+  return text;
+}
+
 }  // namespace vtl

@@ -390,7 +390,7 @@ StoreFolders DefaultStoreFolders() {
   wchar_t windows[MAX_PATH + 1] = {};
   const UINT n = ::GetWindowsDirectoryW(windows, MAX_PATH + 1);
   const wchar_t drive = n > 0 && n <= MAX_PATH ? windows[0] : L'C';
-  f.Recycle = std::wstring(1, drive) + L":\\Vantrel Recycled";
+  f.Recycle = RecycleFolder(drive);
   return f;
 }
 

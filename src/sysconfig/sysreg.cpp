@@ -131,11 +131,5 @@ std::wstring SystemErrorText(DWORD code) {
   return text;
 }
 
-std::wstring FormatName(const std::wstring& text, const std::wstring& name) {
-  std::wstring out = text;
-  const size_t at = out.find(L"%s");
-  if (at != std::wstring::npos) out.replace(at, 2, name);
-  return out;
-}
 
 }  // namespace vtl

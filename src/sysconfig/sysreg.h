@@ -38,7 +38,4 @@ bool HasWow64Views();
 // The system's text for an error code or HRESULT (its number when the system has none).
 std::wstring SystemErrorText(DWORD code);
 
-// The language file's "%s" texts with the item's name put in.
-std::wstring FormatName(const std::wstring& text, const std::wstring& name);
-
 }  // namespace vtl

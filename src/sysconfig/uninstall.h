@@ -33,6 +33,12 @@ enum class Resolution { Found, Missing, Undecided };
 Resolution ResolveCommand(const std::wstring& commandLine, std::wstring* program = nullptr);
 bool CommandCanStart(const std::wstring& commandLine);
 
+enum class EntryRemoval { Removed, BackupFailed, RemoveFailed };
+// Saves the entry's whole key to `backupFile` (the registry editor's format) and only then
+// removes it; when the backup cannot be saved nothing is removed. An entry whose key is
+// already gone counts as removed.
+EntryRemoval RemoveUninstallEntryWithBackup(const UninstallEntry& entry, const std::wstring& backupFile);
+
 // Removes the entry's subkey (with its subkeys). True when it is gone, also when it was
 // already gone; false when it could not be removed (no rights to the key).
 bool RemoveUninstallEntry(const UninstallEntry& entry);

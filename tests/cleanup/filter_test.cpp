@@ -137,6 +137,21 @@ TEST_F(FilterPage, FirstUseStartsWithNothingTickedAndClearShowsAllUnticked) {
   EXPECT_EQ(r.VisibleCount(), 1u);
 }
 
+TEST_F(FilterPage, AScriptedAnswerStandsInForTheDialog) {
+  test::ScriptedPrompts user;
+  FilterCriteria exes;
+  exes.byName = true;
+  exes.nameMask = L"*.exe";
+  user.AnswerDialog(L"frmFilter", std::optional<FilterCriteria>(exes));
+  pages_->btnScaResultsFilterClick();
+  ASSERT_EQ(pages_->Results().VisibleCount(), 1u);
+  EXPECT_EQ(pages_->Results().VisibleFile(0)->Name, L"crit.exe");
+
+  user.AnswerDialog(L"frmFilter", std::optional<FilterCriteria>());  // Cancel: nothing changes
+  pages_->btnScaResultsFilterClick();
+  EXPECT_EQ(pages_->Results().VisibleCount(), 1u);
+}
+
 TEST_F(FilterPage, TypingANameTicksTheNameCriterion) {
   TfrmFilter& f = pages_->Filter();
   ::SetWindowTextW(f[L"edName"], L"*.exe");

@@ -66,10 +66,14 @@ TEST(FlatForm, CaptionsComeFromTheLanguageAtFirstShowOnly) {
   lang.LoadFromBytes("[labHello]\nCaption=Hello|there\n");
   TFlatForm form;
   ASSERT_TRUE(form.CreateForm(nullptr, L"frmTest", 300, 200));
-  HWND label = form.controls().Add(ControlKind::Label, L"labHello", form.hwnd(), 20, 40, 200, 40,
-                                   L"design").hwnd;
-  HWND other = form.controls().Add(ControlKind::Label, L"labOther", form.hwnd(), 20, 90, 200, 20,
-                                   L"kept").hwnd;
+  HWND label = form.controls()
+                   .Add({.kind = ControlKind::Label, .name = L"labHello", .parent = form.hwnd(),
+                         .x = 20, .y = 40, .w = 200, .h = 40, .text = L"design"})
+                   .hwnd;
+  HWND other = form.controls()
+                   .Add({.kind = ControlKind::Label, .name = L"labOther", .parent = form.hwnd(),
+                         .x = 20, .y = 90, .w = 200, .h = 20, .text = L"kept"})
+                   .hwnd;
   form.FlatShow();
   EXPECT_EQ(GetText(label), L"Hello\r\nthere");
   EXPECT_EQ(GetText(other), L"kept");

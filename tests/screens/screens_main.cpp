@@ -21,6 +21,7 @@
 #include "frame/ui/flatform.h"
 #include "frame/ui/window.h"
 #include "frame/win/handles.h"
+#include "privacy/ui/privacy_feature.h"
 #include "sysconfig/shutdown_job.h"
 #include "sysconfig/ui/shutdown_page.h"
 #include "sysconfig/ui/startup_page.h"
@@ -242,6 +243,49 @@ int wmain(int argc, wchar_t** argv) {
     main.tables().FolderCleaner().Append(clean);
     main.FeatureButtonClick(L"btnFolderCleaner");
     SaveWindow(main.hwnd(), L"actions_06_FolderCleaner");
+  }
+  // The registry cleaner's findings over a small subtree made for the picture, and the
+  // cookie list with a few cookie files.
+  {
+    const std::wstring key = L"Software\\VantrelScreens";
+    auto set = [&](const std::wstring& sub, const wchar_t* name, const std::wstring& text) {
+      HKEY k;
+      if (::RegCreateKeyExW(HKEY_CURRENT_USER, (key + sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                            nullptr) != ERROR_SUCCESS)
+        return;
+      ::RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+      ::RegCloseKey(k);
+    };
+    set(L"\\Old Editor\\Settings", L"InstallDir", L"C:\\Program Files\\Old Editor\\editor.exe /restore");
+    set(L"\\Old Editor\\Recent", L"File1", L"C:\\Documents\\Reports\\draft-2019.doc");
+    set(L"\\Player\\Plugins", L"Visualiser", L"rundll32.exe C:\\Program Files\\Player\\vis.dll,Start");
+    set(L"\\Player", L"SkinFolder", L"C:\\Program Files\\Player\\Skins\\");
+    set(L"\\Classes\\{6B0E2A14-5C1F-4D7E-9A3B-2F8C1D0E7A51}\\InprocServer32", L"",
+        L"C:\\Program Files\\Player\\shellext.dll");
+    auto& registry = main.FeatureOf<vtl::PrivacyFeature>()->Registry();
+    registry.Scope().roots = {{HKEY_CURRENT_USER, key}};
+    registry.Scope().classes = {HKEY_CURRENT_USER, key + L"\\Classes"};
+    main.FeatureButtonClick(L"btnRegistryCleaner");
+    ::SendMessageW(main[L"rdRegistryCleanerSimple"], BM_SETCHECK, BST_UNCHECKED, 0);
+    ::SendMessageW(main[L"rdRegistryCleanerAdvanced"], BM_SETCHECK, BST_CHECKED, 0);
+    SaveWindow(main.hwnd(), L"registry_01_Options");
+    registry.ScanRegistry();
+    vtl::ui::SetRowChecked(registry.List(), 0, true);
+    vtl::ui::SetRowChecked(registry.List(), 2, true);
+    SaveWindow(main.hwnd(), L"registry_02_Findings");
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+
+    main.FeatureButtonClick(L"btnInternetPrivacy");
+    SaveWindow(main.hwnd(), L"privacy_01_InternetPrivacy");
+    vtl::TfrmCookieList& cookies = main.FeatureOf<vtl::PrivacyFeature>()->CookieList();
+    cookies.Fill({{L"a.txt", L"user@news.example.com/"}, {L"b.txt", L"user@shop.example.org/cart"},
+                  {L"c.txt", L"user@ads.example.net/"}, {L"d.txt", L"user@mail.example.com/"}});
+    vtl::ui::SetRowChecked(cookies.List(), 2, true);
+    cookies.CentreOn(main.hwnd());
+    cookies.FlatShow();
+    SaveWindow(cookies.hwnd(), L"privacy_02_CookieList");
+    ::ShowWindow(cookies.hwnd(), SW_HIDE);
   }
   // System configuration: the four pages as the prefix has them (one start-up entry added
   // for the picture), the entry dialog and every tweak category.

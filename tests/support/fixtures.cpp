@@ -2,6 +2,11 @@
 
 #include <windows.h>
 
+#include "frame/regfile.h"
+#include "frame/win/handles.h"
+
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 
@@ -80,6 +85,77 @@ std::string RandomBytes(size_t n, uint32_t seed) {
   std::mt19937 gen(seed);
   std::string out(n, '\0');
   for (auto& c : out) c = static_cast<char>(gen() & 0xFF);
+  return out;
+}
+
+TestRegKey::TestRegKey(bool firstLevel) {
+  static unsigned counter = 0;
+  path_ = std::wstring(firstLevel ? L"" : L"Software\\") + L"VantrelTest_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+          std::to_wstring(++counter);
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+}
+
+TestRegKey::~TestRegKey() { ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str()); }
+
+void SetRegValue(HKEY root, const std::wstring& key, const std::wstring& name, DWORD type,
+                 const void* data, size_t bytes) {
+  win::RegKey k;
+  if (::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(), nullptr) !=
+      ERROR_SUCCESS)
+    throw std::runtime_error("create fixture key");
+  if (::RegSetValueExW(k.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data),
+                       static_cast<DWORD>(bytes)) != ERROR_SUCCESS)
+    throw std::runtime_error("set fixture value");
+}
+
+void SetRegString(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& text,
+                  DWORD type) {
+  SetRegValue(root, key, name, type, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+}
+
+bool RegKeyExists(HKEY root, const std::wstring& key) {
+  win::RegKey k;
+  return ::RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS;
+}
+
+bool RegValueExists(HKEY root, const std::wstring& key, const std::wstring& name) {
+  win::RegKey k;
+  if (::RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return false;
+  return ::RegQueryValueExW(k.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::wstring RegistryDump(HKEY root, const std::wstring& key) {
+  RegBackup tree;
+  if (!tree.AddKey(root, key)) return {};
+  auto keys = tree.Keys();
+  auto lower = [](std::wstring s) {
+    for (auto& c : s) c = static_cast<wchar_t>(::towlower(c));
+    return s;
+  };
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return lower(a.path) < lower(b.path); });
+  std::wstring out;
+  for (auto& k : keys) {
+    std::sort(k.values.begin(), k.values.end(),
+              [&](const auto& a, const auto& b) { return lower(a.name) < lower(b.name); });
+    out += L"[" + k.path + L"]\n";
+    for (const auto& v : k.values) {
+      out += L"  " + v.name + L" type " + std::to_wstring(v.type) + L":";
+      // Long data as its size and a hash, so a failing comparison stays readable.
+      wchar_t hex[40];
+      if (v.data.size() > 48) {
+        unsigned long long h = 1469598103934665603ull;
+        for (BYTE b : v.data) h = (h ^ b) * 1099511628211ull;
+        std::swprintf(hex, 40, L"%zu bytes #%016llx", v.data.size(), h);
+        out += hex;
+      } else {
+        for (BYTE b : v.data) {
+          std::swprintf(hex, 4, L"%02x", b);
+          out += hex;
+        }
+      }
+      out += L"\n";
+    }
+  }
   return out;
 }
 

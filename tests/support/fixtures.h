@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <windows.h>
+
 namespace vtl::test {
 
 // A fresh folder under %TEMP%, removed with everything in it when the object ends.
@@ -26,5 +28,31 @@ bool Exists(const std::wstring& path);
 void MakeDirs(const std::wstring& path);
 void RemoveTree(const std::wstring& path);  // clears read-only attributes on the way
 std::string RandomBytes(size_t n, uint32_t seed);
+
+// A key of its own under HKCU\Software, deleted with everything below it at the end.
+class TestRegKey {
+public:
+  // firstLevel: right below the hive root instead of below "Software".
+  explicit TestRegKey(bool firstLevel = false);
+  ~TestRegKey();
+  TestRegKey(const TestRegKey&) = delete;
+  TestRegKey& operator=(const TestRegKey&) = delete;
+  const std::wstring& path() const { return path_; }  // below HKEY_CURRENT_USER
+  std::wstring operator/(std::wstring_view rel) const { return path_ + L"\\" + std::wstring(rel); }
+
+private:
+  std::wstring path_;
+};
+
+// Creates the key (and its parents) under the root and sets one value.
+void SetRegValue(HKEY root, const std::wstring& key, const std::wstring& name, DWORD type,
+                 const void* data, size_t bytes);
+void SetRegString(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& text,
+                  DWORD type = REG_SZ);
+bool RegKeyExists(HKEY root, const std::wstring& key);
+bool RegValueExists(HKEY root, const std::wstring& key, const std::wstring& name);
+// Every key below root\key with its values (type and data bytes), sorted by name, as one
+// text: two trees are equal when their dumps are. Empty when the key does not exist.
+std::wstring RegistryDump(HKEY root, const std::wstring& key);
 
 }  // namespace vtl::test

@@ -3,7 +3,9 @@
 // test on any question it did not expect.
 #include <gtest/gtest.h>
 
+#include <any>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,16 @@ public:
 
   void AnswerNext(int result) { answers_.push_back(result); }
   void PickNextFolder(std::wstring path) { folders_.push_back(std::move(path)); }
+  // The next input query is answered with this text (OK), or cancelled when nothing.
+  void AnswerNextInput(std::optional<std::wstring> text) { inputs_.push_back(std::move(text)); }
+  void PickNextFiles(std::vector<std::wstring> paths) { files_.push_back(std::move(paths)); }
+  // The next showing of our own dialog `name` answers `result` (a std::optional<T> of
+  // the dialog's result type; std::nullopt of it for Cancel).
+  template <class T>
+  void AnswerDialog(std::wstring name, std::optional<T> result) {
+    dialogs_.push_back({std::move(name), std::any(std::move(result))});
+  }
+  const std::vector<std::wstring>& inputPrompts() const { return inputPrompts_; }
   const std::vector<std::wstring>& asked() const { return asked_; }
 
   int MessageBox(HWND, const std::wstring&, const std::wstring& text, int, int) override {
@@ -30,9 +42,17 @@ public:
     answers_.pop_front();
     return r;
   }
-  bool InputQuery(HWND, ui::InputQueryArgs&) override {
-    ADD_FAILURE() << "unexpected input query";
-    return false;
+  bool InputQuery(HWND, ui::InputQueryArgs& args) override {
+    inputPrompts_.push_back(args.prompt);
+    if (inputs_.empty()) {
+      ADD_FAILURE() << "unexpected input query: " << std::string(args.prompt.begin(), args.prompt.end());
+      return false;
+    }
+    std::optional<std::wstring> text = std::move(inputs_.front());
+    inputs_.pop_front();
+    if (!text) return false;
+    args.value = *text;
+    return true;
   }
   std::optional<std::wstring> PickFolder(HWND, const std::wstring&, const std::wstring&) override {
     if (folders_.empty()) return std::nullopt;
@@ -40,12 +60,30 @@ public:
     folders_.pop_front();
     return f;
   }
-  std::vector<std::wstring> PickFiles(HWND, const ui::FileDialogArgs&) override { return {}; }
+  std::vector<std::wstring> PickFiles(HWND, const ui::FileDialogArgs&) override {
+    if (files_.empty()) return {};
+    auto f = std::move(files_.front());
+    files_.pop_front();
+    return f;
+  }
+  std::optional<std::any> OwnDialog(std::wstring_view dialog) override {
+    for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
+      if (it->first != dialog) continue;
+      std::any answer = std::move(it->second);
+      dialogs_.erase(it);
+      return answer;
+    }
+    return std::nullopt;  // not scripted: the real dialog shows
+  }
 
 private:
   ui::UserPrompts* previous_ = nullptr;
   std::deque<int> answers_;
   std::deque<std::wstring> folders_;
+  std::deque<std::optional<std::wstring>> inputs_;
+  std::deque<std::vector<std::wstring>> files_;
+  std::deque<std::pair<std::wstring, std::any>> dialogs_;
+  std::vector<std::wstring> inputPrompts_;
   std::vector<std::wstring> asked_;
 };
 

@@ -4,6 +4,7 @@
 #include "app/features.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
+#include "frame/regfile.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
@@ -134,6 +135,7 @@ TEST_F(ConfigPages, UninstallRunsTheCommandAndRemovesTheEntry) {
   add(L"Broken", L"C:\\nowhere\\uninst.exe");
   UninstallPage& page = feature_->Uninstall();
   page.SetKeys({key.Place(L"Uninstall")});
+  page.SetBackupFolder(dir_.path());
   page.btnAddRemoveProgramsRefreshClick();
   HWND list = page.List();
   ASSERT_EQ(ui::RowCount(list), 3);
@@ -168,6 +170,7 @@ TEST_F(ConfigPages, UninstallRunsTheCommandAndRemovesTheEntry) {
   EXPECT_EQ(ui::RowCount(list), 1);
   EXPECT_FALSE(OpenKey(key.Place(L"Uninstall\\Broken"), KEY_READ));
   EXPECT_EQ(main_.run().activityLog.back(), L"Uninstall Programs: removed the entry of Broken");
+  EXPECT_EQ(NewestRegistryBackup(dir_.path()).empty(), false);  // saved before it went
 
   // Delete on a valid entry does nothing and asks nothing.
   ui::SelectRow(list, 0);

@@ -105,6 +105,30 @@ TEST_F(UninstallKeys, RemovingAnEntryTakesItsWholeKey) {
   EXPECT_FALSE(RemoveUninstallEntry(elsewhere));
 }
 
+TEST_F(UninstallKeys, DeletingSavesTheWholeEntryFirst) {
+  Add(L"Machine", L"App", L"App", L"x.exe");
+  SetString(key_.Make(L"Machine\\App\\Sub").get(), L"Kept", L"value");
+  test::TempDir dir;
+  const UninstallEntry e = ReadUninstallEntries(keys_, [](const std::wstring&) { return false; }).at(0);
+
+  // A backup that cannot be written removes nothing.
+  test::WriteFile(dir / L"file", "x");
+  EXPECT_EQ(RemoveUninstallEntryWithBackup(e, dir / L"file\\backup.reg"), EntryRemoval::BackupFailed);
+  EXPECT_TRUE(OpenKey(key_.Place(L"Machine\\App"), KEY_READ));
+
+  ASSERT_EQ(RemoveUninstallEntryWithBackup(e, dir / L"backup.reg"), EntryRemoval::Removed);
+  EXPECT_FALSE(OpenKey(key_.Place(L"Machine\\App"), KEY_READ));
+  const std::string file = test::ReadFile(dir / L"backup.reg");
+  std::wstring text(file.size() / 2, L'\0');
+  memcpy(text.data(), file.data(), text.size() * 2);
+  EXPECT_NE(text.find(L"Windows Registry Editor Version 5.00"), std::wstring::npos);
+  EXPECT_NE(text.find(L"[HKEY_CURRENT_USER\\" + key_.path() + L"\\Machine\\App\\Sub]"), std::wstring::npos);
+  EXPECT_NE(text.find(L"\"Kept\"=\"value\""), std::wstring::npos);
+  // An entry already gone needs no backup.
+  EXPECT_EQ(RemoveUninstallEntryWithBackup(e, dir / L"again.reg"), EntryRemoval::Removed);
+  EXPECT_FALSE(test::Exists(dir / L"again.reg"));
+}
+
 // The prefix's own machine keys, both views, and the user's key.
 TEST(UninstallSystemKeys, EntriesInBothViewsAndTheUsersKeyAreListed) {
   const std::vector<RegPlace> keys = SystemUninstallKeys();

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "cleanup/classify.h"
 #include "cleanup/format.h"
 #include "cleanup/thresholds.h"
 #include "cleanup/ui/junk_edit.h"
@@ -100,8 +101,9 @@ HWND CleanupPages::Button(const wchar_t* name, HWND parent, int x, int y, int w,
 }
 
 HWND CleanupPages::Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold) {
-  auto& l = controls_.Add(ControlKind::Label, name, parent, x, y, w, h, Caption(name, L""),
-                          SS_NOPREFIX | SS_ENDELLIPSIS);
+  auto& l = controls_.Add({.kind = ControlKind::Label, .name = name, .parent = parent, .x = x,
+                           .y = y, .w = w, .h = h, .text = Caption(name, L""),
+                           .style = SS_NOPREFIX | SS_ENDELLIPSIS});
   UseFont(l.hwnd, bold ? ui::UiBoldFont() : ui::UiFont());
   return l.hwnd;
 }
@@ -110,8 +112,9 @@ HWND CleanupPages::Label(const wchar_t* name, HWND parent, int x, int y, int w, 
 
 void CleanupPages::BuildDrivesPage() {
   HWND page = host_.PageHandle(Page::Drives);
-  auto& list = controls_.Add(ControlKind::ListView, L"DrivesList", page, 16, 8, 541, 296, L"",
-                             LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
+  auto& list = controls_.Add({.kind = ControlKind::ListView, .name = L"DrivesList", .parent = page,
+                              .x = 16, .y = 8, .w = 541, .h = 296,
+                              .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS});
   drives_ = list.hwnd;
   ui::PrepareListView(drives_, true);
   UseSystemSmallIcons(drives_);
@@ -179,8 +182,9 @@ std::vector<ScanTarget> CleanupPages::Targets() const {
 void CleanupPages::BuildOptionsPages() {
   const TLanguage& lang = Language();
   HWND junk = host_.OptionsPageHandle(OptionsPage::JunkFiles);
-  auto& list = controls_.Add(ControlKind::ListView, L"lvJunkFilesOptions", junk, 16, 0, 541, 262,
-                             L"", LVS_SINGLESEL);
+  auto& list = controls_.Add({.kind = ControlKind::ListView, .name = L"lvJunkFilesOptions",
+                              .parent = junk, .x = 16, .y = 0, .w = 541, .h = 262,
+                              .style = LVS_SINGLESEL});
   patterns_ = list.hwnd;
   ui::PrepareListView(patterns_, false);
   ui::SetColumns(patterns_, {{Caption(L"lvJunkFilesOptionsColumn1"), 100},
@@ -191,7 +195,8 @@ void CleanupPages::BuildOptionsPages() {
   HWND largePage = host_.OptionsPageHandle(OptionsPage::LargeFiles);
   Label(L"labLargeOldLargeCaption", largePage, 16, 12, 300, 18, true);
   large_ = ui::MakeDecimalSpin(controls_, L"edLargeOldLarge", largePage, 16, 36, 120, 0, 100000.0, 20.0);
-  auto& units = controls_.Add(ControlKind::ComboBox, L"cmbSizeUM", largePage, 144, 36, 90, 200);
+  auto& units = controls_.Add({.kind = ControlKind::ComboBox, .name = L"cmbSizeUM",
+                               .parent = largePage, .x = 144, .y = 36, .w = 90, .h = 200});
   UseFont(units.hwnd, ui::UiFont());
   for (const wchar_t* u : {L"Bytes", L"KB", L"MB", L"GB"})
     ::SendMessageW(units.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
@@ -200,7 +205,8 @@ void CleanupPages::BuildOptionsPages() {
   HWND oldPage = host_.OptionsPageHandle(OptionsPage::OldFiles);
   Label(L"labLargeOldOldCaption", oldPage, 16, 12, 300, 18, true);
   old_ = ui::MakeDecimalSpin(controls_, L"edLargeOldOld", oldPage, 16, 36, 120, 0, 50.0, 5.0);
-  auto& periods = controls_.Add(ControlKind::ComboBox, L"cmbPeriods", oldPage, 144, 36, 110, 200);
+  auto& periods = controls_.Add({.kind = ControlKind::ComboBox, .name = L"cmbPeriods",
+                                 .parent = oldPage, .x = 144, .y = 36, .w = 110, .h = 200});
   UseFont(periods.hwnd, ui::UiFont());
   for (const wchar_t* key : {L"sDays", L"sWeeks", L"sMonths", L"sYears"}) {
     const std::wstring text = lang.GetMessage(key);
@@ -209,8 +215,9 @@ void CleanupPages::BuildOptionsPages() {
   ::SendMessageW(periods.hwnd, CB_SETCURSEL, apYears, 0);
 
   HWND dups = host_.OptionsPageHandle(OptionsPage::DuplicatesFiles);
-  auto& allowed = controls_.Add(ControlKind::ListView, L"lvDuplicatesOptions", dups, 16, 0, 420, 262,
-                                L"", LVS_SINGLESEL);
+  auto& allowed = controls_.Add({.kind = ControlKind::ListView, .name = L"lvDuplicatesOptions",
+                                 .parent = dups, .x = 16, .y = 0, .w = 420, .h = 262,
+                                 .style = LVS_SINGLESEL});
   allowed_ = allowed.hwnd;
   ui::PrepareListView(allowed_, false);
   ui::SetColumns(allowed_, {{Caption(L"lvDuplicatesOptionsColumn1"), 410}});
@@ -218,8 +225,9 @@ void CleanupPages::BuildOptionsPages() {
   Button(L"btnDeleteAllowedDuplicates", dups, 118, 272, 96, [this] { btnDeleteAllowedDuplicatesClick(); });
   int y = 8;
   for (const wchar_t* name : {L"chkDupFileNameOnly", L"chkDupFileNameAndSize", L"chkDupSameContent"}) {
-    auto& radio = controls_.Add(ControlKind::RadioButton, name, dups, 446, y, 120, 20, Caption(name),
-                                y == 8 ? WS_GROUP : 0);
+    auto& radio = controls_.Add({.kind = ControlKind::RadioButton, .name = name, .parent = dups,
+                                 .x = 446, .y = y, .w = 120, .h = 20, .text = Caption(name),
+                                 .style = static_cast<DWORD>(y == 8 ? WS_GROUP : 0)});
     UseFont(radio.hwnd, ui::UiFont());
     y += 26;
   }
@@ -302,8 +310,9 @@ void CleanupPages::BuildScanPage() {
   controls_.Adopt(ControlKind::Animation, L"ScanAnimate", std::move(indicator));
   Label(L"labScanTitle", page, 104, 52, 420, 22, true);
   Label(L"labScanFile", page, 40, 120, 300, 18);
-  auto& name = controls_.Add(ControlKind::Other, L"labScanningFileName", page, 40, 142, 500, 18, L"",
-                             SS_NOPREFIX | SS_PATHELLIPSIS);
+  auto& name = controls_.Add({.kind = ControlKind::Other, .name = L"labScanningFileName",
+                              .parent = page, .x = 40, .y = 142, .w = 500, .h = 18,
+                              .style = SS_NOPREFIX | SS_PATHELLIPSIS});
   UseFont(name.hwnd, ui::UiFont());
   Button(L"btnStopScan", page, 40, 190, 96, [this] { btnStopScanClick(); });
 }
@@ -420,8 +429,8 @@ void CleanupPages::RunEmptyFolderScan() {
   host_.ShowPage(Page::ScanResults);
   ::SetFocus(results_.hwnd());
   if (results_.Size() == 0)
-    ui::FlatMessageBox(host_.Owner(), Language().GetText(L"Application", L"Caption"),
-                       L"No 'empty folders' found.", 0, ui::iconInformation);
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), L"No 'empty folders' found.", ui::bsOk,
+                       ui::iconInformation);
   ui::Show(controls_[L"labScanFile"], true);
   ui::Show(controls_[L"labScanningFileName"], true);
   scanning_ = false;
@@ -432,8 +441,8 @@ void CleanupPages::EndScan() {
   RefreshStatistics();
   host_.ShowPage(Page::ScanResults);
   if (results_.Size() == 0)
-    ui::FlatMessageBox(host_.Owner(), Language().GetText(L"Application", L"Caption"),
-                       Language().GetMessage(L"sNothingFound"), 0, ui::iconInformation);
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), Language().GetMessage(L"sNothingFound"),
+                       ui::bsOk, ui::iconInformation);
 }
 
 // --- Results and statistics ------------------------------------------------------------
@@ -444,8 +453,9 @@ void CleanupPages::BuildResultsPage() {
   Label(L"labScanResultsFilesFoundValue", page, 108, 8, 90, 18);
   Label(L"labScanResultsWasting", page, 210, 8, 70, 18, true);
   Label(L"labScanResultsWastingValue", page, 282, 8, 150, 18);
-  auto& list = controls_.Add(ControlKind::ListView, L"lvScanResults", page, 8, 30, 557, 262, L"",
-                             LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
+  auto& list = controls_.Add({.kind = ControlKind::ListView, .name = L"lvScanResults",
+                              .parent = page, .x = 8, .y = 30, .w = 557, .h = 262,
+                              .style = LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHAREIMAGELISTS});
   results_.Attach(list.hwnd, ::GetModuleHandleW(nullptr));
   // The link to the statistics page, under the list.
   linkFont_.reset(ui::MakeFont(L"Tahoma", 9, true));
@@ -490,7 +500,7 @@ void CleanupPages::ApplyFilter(const FilterCriteria& criteria) {
 }
 
 void CleanupPages::btnScaResultsFilterClick() {
-  if (filter_.Execute()) ApplyFilter(filter_.Criteria());
+  if (std::optional<FilterCriteria> criteria = filter_.AskFilter()) ApplyFilter(*criteria);
 }
 
 void CleanupPages::btnScaResultsClearFilterClick() {
@@ -540,11 +550,11 @@ void CleanupPages::RefreshStatistics() {
   }
   bars_[0]->SetMax(capacity);
 
-  long long all = 0, bySafety[3] = {0, 0, 0};
+  long long all = 0, bySafety[sfCritical + 1] = {0, 0, 0};
   for (size_t i = 0; i < results_.Size(); ++i) {
     const TFile& f = *results_.RowAt(i).file;
     all += static_cast<long long>(f.Size);
-    bySafety[std::min<int>(f.Safety, 2)] += static_cast<long long>(f.Size);
+    bySafety[std::min<int>(f.Safety, sfCritical)] += static_cast<long long>(f.Size);
   }
   const uint8_t mode = host_.Mode();
   auto show = [&](int n, bool on) {
@@ -562,9 +572,9 @@ void CleanupPages::RefreshStatistics() {
   } else {
     for (int n = 2; n <= 4; ++n) bars_[static_cast<size_t>(n - 1)]->SetMax(all);
     bars_[0]->SetPosition(all);
-    bars_[1]->SetPosition(bySafety[0]);
-    bars_[2]->SetPosition(bySafety[1]);
-    bars_[3]->SetPosition(bySafety[2]);
+    bars_[1]->SetPosition(bySafety[sfSafe]);
+    bars_[2]->SetPosition(bySafety[sfWarning]);
+    bars_[3]->SetPosition(bySafety[sfCritical]);
     for (int n = 1; n <= 4; ++n) show(n, true);
     ui::SetText(controls_[L"labProgress1"], Caption(L"labProgress1"));
     ui::SetText(controls_[L"labProgress2"], Caption(L"labProgress2"));

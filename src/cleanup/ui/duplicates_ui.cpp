@@ -22,9 +22,9 @@ constexpr int kGroupListWidth = 205;
 
 void CleanupPages::BuildDuplicateList() {
   HWND page = host_.PageHandle(Page::ScanResults);
-  auto& list = controls_.Add(ControlKind::ListView, L"lvDuplicatesScanResults", page, 8, 30,
-                             kGroupListWidth, 262, L"",
-                             LVS_SINGLESEL | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS);
+  auto& list = controls_.Add({.kind = ControlKind::ListView, .name = L"lvDuplicatesScanResults",
+                              .parent = page, .x = 8, .y = 30, .w = kGroupListWidth, .h = 262,
+                              .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS});
   groupList_ = list.hwnd;
   ui::PrepareListView(groupList_, false);
   UseSystemSmallIcons(groupList_);
@@ -37,7 +37,8 @@ void CleanupPages::BuildDuplicateList() {
     return 0;
   };
   // The splitter is the gap between the two lists.
-  controls_.Add(ControlKind::Other, L"spScanResultsSplitter", page, 8 + kGroupListWidth, 30, 4, 262);
+  controls_.Add({.kind = ControlKind::Other, .name = L"spScanResultsSplitter", .parent = page,
+                 .x = 8 + kGroupListWidth, .y = 30, .w = 4, .h = 262});
   ShowDuplicateList(false);
 }
 

@@ -7,6 +7,7 @@
 #include "cleanup/format.h"
 #include "frame/language.h"
 #include "frame/ui/panel.h"
+#include "frame/ui/prompts.h"
 
 namespace vtl {
 
@@ -42,26 +43,30 @@ bool TfrmFilter::Create(HWND owner) {
     return wnd;
   };
   auto check = [&](const wchar_t* name, HWND parent, int x, int y, int cw) {
-    auto& c = controls().Add(ControlKind::CheckBox, name, parent, x, y, cw, 20, Caption(name));
+    auto& c = controls().Add({.kind = ControlKind::CheckBox, .name = name, .parent = parent, .x = x,
+                              .y = y, .w = cw, .h = 20, .text = Caption(name)});
     font(c.hwnd);
     return c.hwnd;
   };
   auto units = [&](const wchar_t* name, HWND parent, int x, int y) {
-    auto& c = controls().Add(ControlKind::ComboBox, name, parent, x, y, 80, 200);
+    auto& c = controls().Add({.kind = ControlKind::ComboBox, .name = name, .parent = parent, .x = x,
+                              .y = y, .w = 80, .h = 200});
     font(c.hwnd);
     for (const wchar_t* u : {L"Bytes", L"KB", L"MB", L"GB"})
       ::SendMessageW(c.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
     ::SendMessageW(c.hwnd, CB_SETCURSEL, 2, 0);
   };
 
-  auto& keep = controls().Add(ControlKind::Label, L"labKeepFiles", hwnd(), 16, 36, w - 32, 18,
-                              Caption(L"labKeepFiles"));
+  auto& keep = controls().Add({.kind = ControlKind::Label, .name = L"labKeepFiles",
+                               .parent = hwnd(), .x = 16, .y = 36, .w = w - 32, .h = 18,
+                               .text = Caption(L"labKeepFiles")});
   font(keep.hwnd);
 
   HWND byName = group(L"grpByName", 12, 58, w - 24, 52);
   check(L"chkName", byName, 10, 20, 130);
-  auto& name = controls().Add(ControlKind::Edit, L"edName", byName, 146, 19, w - 24 - 160, 22, L"",
-                              0, WS_EX_CLIENTEDGE);
+  auto& name = controls().Add({.kind = ControlKind::Edit, .name = L"edName", .parent = byName,
+                               .x = 146, .y = 19, .w = w - 24 - 160, .h = 22,
+                               .exStyle = WS_EX_CLIENTEDGE});
   ::SetWindowLongW(name.hwnd, GWL_STYLE, ::GetWindowLongW(name.hwnd, GWL_STYLE) & ~WS_BORDER);
   font(name.hwnd);
   name.onChange = [this] {
@@ -109,8 +114,11 @@ bool TfrmFilter::Create(HWND owner) {
 
   auto button = [&](const wchar_t* bname, const wchar_t* fallback, int x, int y, int result, DWORD style) {
     const TLanguage& lang = Language();
-    auto& b = controls().Add(ControlKind::Button, bname, hwnd(), x, y, 66, 25,
-                             lang.HasSection(bname) ? lang.GetText(bname, L"Caption") : fallback, style);
+    auto& b =
+        controls().Add({.kind = ControlKind::Button, .name = bname, .parent = hwnd(), .x = x,
+                        .y = y, .w = 66, .h = 25,
+                        .text = lang.HasSection(bname) ? lang.GetText(bname, L"Caption") : fallback,
+                        .style = style});
     font(b.hwnd);
     b.onClick = [this, result] { SetModalResult(result); };
   };
@@ -143,6 +151,13 @@ bool TfrmFilter::Execute() {
   SetFormCaption(Caption(L"frmFilter"));
   CentreOn(::GetWindow(hwnd(), GW_OWNER));
   return FlatShowModal() == ui::mrOk;
+}
+
+std::optional<FilterCriteria> TfrmFilter::AskFilter() {
+  return ui::AskDialog<FilterCriteria>(L"frmFilter", [this]() -> std::optional<FilterCriteria> {
+    if (!Execute()) return std::nullopt;
+    return Criteria();
+  });
 }
 
 FilterCriteria TfrmFilter::Criteria() const {

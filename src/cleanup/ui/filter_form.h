@@ -1,6 +1,8 @@
 #pragma once
 #include "frame/ui/layer.h"
 // The filter dialog of the results page.
+#include <optional>
+
 #include "cleanup/filter.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/spin.h"
@@ -13,6 +15,8 @@ public:
   // Shows it modally (caption set again each time); true when closed with OK.
   bool Execute();
   FilterCriteria Criteria() const;
+  // The criteria the user chose, nothing when cancelled (through the prompts seam).
+  std::optional<FilterCriteria> AskFilter();
 
 protected:
   void OnFirstShow() override;

@@ -8,6 +8,7 @@
 #include "frame/fsutil.h"
 #include "frame/folderrow.h"
 #include "frame/language.h"
+#include "frame/strings.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -19,8 +20,9 @@ using ui::ControlKind;
 FolderCleanerPage::FolderCleanerPage(FeatureHost& host) : host_(host) {
   HWND page = host_.PageHandle(Page::FolderCleaner);
   ui::ControlSet& controls = host_.Controls();
-  auto& list = controls.Add(ControlKind::ListView, L"lvFolderCleaner", page, 16, 8, 541, 316, L"",
-                            LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
+  auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvFolderCleaner",
+                             .parent = page, .x = 16, .y = 8, .w = 541, .h = 316,
+                             .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS});
   list_ = list.hwnd;
   ui::PrepareListView(list_, false);
   UseSystemSmallIcons(list_);
@@ -69,10 +71,7 @@ void FolderCleanerPage::btnFolderCleanerEmptyFolderClick() {
   const int row = ui::SelectedRow(list_);
   if (row < 0) return;
   const TLanguage& lang = Language();
-  const std::wstring title = lang.GetText(L"Application", L"Caption");
-  if (ui::FlatMessageBox(host_.Owner(), title, lang.GetMessage(L"FolderCleanerEmptyFolder"), 4,
-                         ui::iconQuestion) != ui::mrYes)
-    return;
+  if (!ui::Confirm(host_.Owner(), lang.GetMessage(L"FolderCleanerEmptyFolder"))) return;
   const std::wstring folder = ui::CellText(list_, row, 0);
   ui::TfrmPleaseWait& wait = host_.PleaseWait();
   wait.ShowPleaseWait(lang.GetMessage(L"sCleaningEmptyFolder"), false);
@@ -82,10 +81,7 @@ void FolderCleanerPage::btnFolderCleanerEmptyFolderClick() {
   host_.AddCleaned(5, static_cast<long long>(done.files), static_cast<long long>(done.bytes));
   wait.CloseWait();
   ui::FlatShowMessage(host_.Owner(), lang.GetMessage(L"FolderCleaned"));
-  std::wstring line = lang.GetMessage(L"S_Log_FolderCleaner_DeleteFolder");
-  const size_t at = line.find(L"%s");
-  if (at != std::wstring::npos) line.replace(at, 2, folder);
-  host_.AddActivityLine(line);
+  host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_FolderCleaner_DeleteFolder"), {folder}));
 }
 
 }  // namespace vtl

@@ -17,16 +17,22 @@ bool TfrmFieldsEdit::Create(HWND owner, const std::wstring& formName, const std:
   auto font = [](HWND c) { ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE); };
   int y = 46;
   for (const Field& f : fields) {
-    font(controls().Add(ControlKind::Other, f.labelName, hwnd(), 20, y + 3, 90, 18, f.labelText).hwnd);
-    auto& e = controls().Add(ControlKind::Edit, f.editName, hwnd(), 114, y, w - 134, 22, L"", 0,
-                             WS_EX_CLIENTEDGE);
+    font(controls()
+             .Add({.kind = ControlKind::Other, .name = f.labelName, .parent = hwnd(), .x = 20,
+                   .y = y + 3, .w = 90, .h = 18, .text = f.labelText})
+             .hwnd);
+    auto& e = controls().Add({.kind = ControlKind::Edit, .name = f.editName, .parent = hwnd(),
+                              .x = 114, .y = y, .w = w - 134, .h = 22, .exStyle = WS_EX_CLIENTEDGE});
     ::SetWindowLongW(e.hwnd, GWL_STYLE, ::GetWindowLongW(e.hwnd, GWL_STYLE) & ~WS_BORDER);
     font(e.hwnd);
     y += 32;
   }
   auto button = [&](const wchar_t* name, const wchar_t* fallback, int x, int result, DWORD style) {
-    auto& b = controls().Add(ControlKind::Button, name, hwnd(), x, h - 42, 84, 25,
-                             lang.HasSection(name) ? lang.GetText(name, L"Caption") : fallback, style);
+    auto& b =
+        controls().Add({.kind = ControlKind::Button, .name = name, .parent = hwnd(), .x = x,
+                        .y = h - 42, .w = 84, .h = 25,
+                        .text = lang.HasSection(name) ? lang.GetText(name, L"Caption") : fallback,
+                        .style = style});
     font(b.hwnd);
     b.onClick = [this, result] { SetModalResult(result); };
   };

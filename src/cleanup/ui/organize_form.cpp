@@ -20,11 +20,13 @@ bool TfrmOrganize::Create(HWND owner, Table& folders) {
   const TLanguage& lang = Language();
   SetFormCaption(lang.GetText(L"frmOrganize", L"Caption"));
   auto font = [](HWND c) { ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE); };
-  auto& label = controls().Add(ControlKind::Other, L"labFolders", hwnd(), 16, 36, w - 32, 18,
-                               lang.GetMessage(L"sFolders"));
+  auto& label = controls().Add({.kind = ControlKind::Other, .name = L"labFolders", .parent = hwnd(),
+                                .x = 16, .y = 36, .w = w - 32, .h = 18,
+                                .text = lang.GetMessage(L"sFolders")});
   font(label.hwnd);
-  auto& list = controls().Add(ControlKind::ListView, L"lvFolders", hwnd(), 16, 58, w - 32 - 96, h - 74,
-                              L"", LVS_SINGLESEL | LVS_SHAREIMAGELISTS);
+  auto& list = controls().Add({.kind = ControlKind::ListView, .name = L"lvFolders",
+                               .parent = hwnd(), .x = 16, .y = 58, .w = w - 32 - 96, .h = h - 74,
+                               .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS});
   list_ = list.hwnd;
   ui::PrepareListView(list_, false);
   UseSystemSmallIcons(list_);
@@ -33,10 +35,13 @@ bool TfrmOrganize::Create(HWND owner, Table& folders) {
     if (hdr->code == LVN_DELETEITEM) FreeDirItem(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
     return 0;
   };
-  auto button = [&](const wchar_t* name, const wchar_t* fallback, int y, std::function<void()> click,
-                    DWORD style = 0) {
-    auto& b = controls().Add(ControlKind::Button, name, hwnd(), w - 16 - 86, y, 86, 25,
-                             lang.HasSection(name) ? lang.GetText(name, L"Caption") : fallback, style);
+  auto button = [&](const wchar_t* name, const wchar_t* fallback, int y,
+                    std::function<void()> click, DWORD style = 0) {
+    auto& b =
+        controls().Add({.kind = ControlKind::Button, .name = name, .parent = hwnd(),
+                        .x = w - 16 - 86, .y = y, .w = 86, .h = 25,
+                        .text = lang.HasSection(name) ? lang.GetText(name, L"Caption") : fallback,
+                        .style = style});
     font(b.hwnd);
     b.onClick = std::move(click);
   };
@@ -57,6 +62,13 @@ void TfrmOrganize::OnFirstShow() {
 bool TfrmOrganize::Execute() {
   CentreOn(::GetWindow(hwnd(), GW_OWNER));
   return FlatShowModal() == ui::mrOk;
+}
+
+std::optional<std::wstring> TfrmOrganize::AskFolder() {
+  return ui::AskDialog<std::wstring>(L"frmOrganize", [this]() -> std::optional<std::wstring> {
+    if (!Execute()) return std::nullopt;
+    return ChosenFolder();
+  });
 }
 
 void TfrmOrganize::ShowHelp() { ui::OpenHelp(); }
@@ -87,8 +99,8 @@ void TfrmOrganize::btnRemoveClick() {
 void TfrmOrganize::btnOKClick() {
   const int row = ui::SelectedRow(list_);
   if (row < 0) {
-    ui::FlatMessageBox(hwnd(), Language().GetText(L"Application", L"Caption"),
-                       Language().GetMessage(L"sOrganizeNoFolders"), 0, ui::iconInformation);
+    ui::FlatMessageBox(hwnd(), ui::AppTitle(), Language().GetMessage(L"sOrganizeNoFolders"), ui::bsOk,
+                       ui::iconInformation);
     return;
   }
   chosen_ = ui::CellText(list_, row, 1);

@@ -19,19 +19,23 @@ std::wstring DayText(const SYSTEMTIME& day) {
   return buf;
 }
 
-bool Confirm(HWND owner, const wchar_t* key) {
-  return ui::FlatMessageBox(owner, Language().GetText(L"Application", L"Caption"),
-                            Language().GetMessage(key), 4, ui::iconQuestion) == ui::mrYes;
-}
+bool Confirm(HWND owner, const wchar_t* key) { return ui::Confirm(owner, Language().GetMessage(key)); }
 
 }  // namespace
 
 RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
   HWND page = host_.PageHandle(Page::RecoveryFiles);
   ui::ControlSet& controls = host_.Controls();
-  auto& tree = controls.Add(ControlKind::TreeView, L"lvRecoveryFiles", page, 16, 8, 541, 316, L"",
-                            TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_CHECKBOXES | TVS_FULLROWSELECT,
-                            WS_EX_CLIENTEDGE);
+  auto& tree = controls.Add(
+      {.kind = ControlKind::TreeView,
+       .name = L"lvRecoveryFiles",
+       .parent = page,
+       .x = 16,
+       .y = 8,
+       .w = 541,
+       .h = 316,
+       .style = TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_CHECKBOXES | TVS_FULLROWSELECT,
+       .exStyle = WS_EX_CLIENTEDGE});
   tree_ = tree.hwnd;
   ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
   images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);

@@ -11,6 +11,7 @@
 #include "frame/appfolder.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
+#include "frame/strings.h"
 #include "frame/shellutil.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
@@ -25,17 +26,7 @@ enum MenuId : UINT {
   idSecureDeleteAll = 200, idDeleteAll, idShredAll,
 };
 
-std::wstring Format1(std::wstring text, const std::wstring& arg) {
-  const size_t at = text.find(L"%s");
-  if (at != std::wstring::npos) text.replace(at, 2, arg);
-  return text;
-}
-
-std::wstring Title() { return Language().GetText(L"Application", L"Caption"); }
-
-bool Confirm(HWND owner, const std::wstring& text) {
-  return ui::FlatMessageBox(owner, Title(), text, 4, ui::iconQuestion) == ui::mrYes;
-}
+using ui::Confirm;
 
 bool OffersArchiveActions(uint8_t mode) {
   return mode == mdLargeFiles || mode == mdOldFiles || mode == mdDuplicateFiles;
@@ -64,7 +55,7 @@ void CleanupPages::RemoveFocusedRow() {
 void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred) {
   TFile* file = FocusedFile();
   if (!file) return;
-  if (Confirm(host_.Owner(), Format1(Language().GetMessage(confirmKey), RowFullPath(*file))) &&
+  if (Confirm(host_.Owner(), FormatText(Language().GetMessage(confirmKey), {RowFullPath(*file)})) &&
       !DisposeFile(RowFullPath(*file), secure, shred, host_.Tables().RecoveryFiles(), Disposal()))
     RemoveFocusedRow();
   RefreshStatistics();
@@ -186,18 +177,20 @@ void CleanupPages::mnBackupFilesClick() {
 void CleanupPages::mnMoveFileClick() {
   TFile* file = FocusedFile();
   if (!file) return;
-  if (!organize_.Execute()) return;
-  if (MoveFileToFolder(RowFullPath(*file), organize_.ChosenFolder(), MoveMethod::ShellThenPlain))
+  const std::optional<std::wstring> folder = organize_.AskFolder();
+  if (!folder) return;
+  if (MoveFileToFolder(RowFullPath(*file), *folder, MoveMethod::ShellThenPlain))
     RemoveFocusedRow();
   RefreshStatistics();
 }
 
 void CleanupPages::mnMoveFilesClick() {
-  if (!organize_.Execute()) {
+  const std::optional<std::wstring> chosen = organize_.AskFolder();
+  if (!chosen) {
     RefreshStatistics();
     return;
   }
-  const std::wstring folder = organize_.ChosenFolder();
+  const std::wstring& folder = *chosen;
   if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
     if (!Confirm(host_.Owner(), Language().GetMessage(L"CreateFolderConfirm"))) return;
     CreateFolderPath(folder);
@@ -228,7 +221,7 @@ void CleanupPages::lvScanResultsDblClick() {
   TFile* file = FocusedFile();
   if (!file) return;
   const std::wstring path = RowFullPath(*file);
-  if (Confirm(host_.Owner(), Format1(Language().GetMessage(L"LaunchFileConfirm"), path)))
+  if (Confirm(host_.Owner(), FormatText(Language().GetMessage(L"LaunchFileConfirm"), {path})))
     ::ShellExecuteW(host_.Owner(), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

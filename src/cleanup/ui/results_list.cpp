@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "cleanup/classify.h"
 #include "cleanup/format.h"
 #include "frame/appfolder.h"
 #include "frame/folderrow.h"
@@ -219,7 +220,7 @@ LRESULT ResultsList::OnNotify(NMHDR* hdr) {
       }
       if (di->item.mask & LVIF_IMAGE) di->item.iImage = row.icon;
       if (di->item.mask & LVIF_STATE) {
-        const int image = 1 + (row.checked ? 1 : 0) + 2 * std::min<int>(row.file->Safety, 2);
+        const int image = 1 + (row.checked ? 1 : 0) + 2 * std::min<int>(row.file->Safety, sfCritical);
         di->item.state = INDEXTOSTATEIMAGEMASK(image);
         di->item.stateMask = LVIS_STATEIMAGEMASK;
       }

@@ -129,7 +129,7 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status) {
   tables_.Open(DefaultStoreFolders());
 
   optionsNotebook_->SetActivePage(static_cast<int>(OptionsPage::JunkFiles));
-  protectedFolders_ = {GetWindowsFolder(), AppFolder().substr(0, 2) + L"\\Vantrel Backups"};
+  protectedFolders_ = vtl::ProtectedFolders();
   SetOptionsDescription(Language().GetMessage(L"sModJunkFiles"));
   CreateSharedDialogs();  // features may use them from the start
   for (const auto& f : features_) f->Build(*this);
@@ -175,30 +175,21 @@ void TfrmMain::CreateSharedDialogs() {
 
 void TfrmMain::MakeFolders() {
   // Each with all its missing parents; a folder that cannot be made is not an error here.
-  const std::wstring windowsDrive = GetWindowsFolder().substr(0, 1);
   for (const std::wstring& folder :
-       {AppFolder() + L"Data", AppFolder() + L"Temp", AppFolder().substr(0, 1) + L":\\Vantrel Backups",
-        windowsDrive + L":\\Vantrel Recycled"})
+       {AppFolder() + L"Data", AppFolder() + L"Temp", BackupsFolder(), RecycleFolder(GetWindowsFolder()[0])})
     ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
 }
 
 void TfrmMain::ReportStoreProblems() {
   for (const StoreProblem& p : tables_.Problems()) {
-    std::wstring text = Language().GetMessage(L"sTableStoreProblem");
-    for (const std::wstring& arg : {p.File, p.Reason}) {
-      const size_t at = text.find(L"%s");
-      if (at != std::wstring::npos) text.replace(at, 2, arg);
-    }
-    ui::FlatMessageBox(hwnd(), Language().GetText(L"Application", L"Caption"), text, 0,
-                       ui::iconExclamation);
+    ui::FlatMessageBox(hwnd(), ui::AppTitle(),
+                       FormatText(Language().GetMessage(L"sTableStoreProblem"), {p.File, p.Reason}),
+                       ui::bsOk, ui::iconExclamation);
   }
 }
 
 void TfrmMain::OfferReport() {
-  if (run_.activity &&
-      ui::FlatMessageBox(hwnd(), Language().GetText(L"Application", L"Caption"),
-                         Language().GetMessage(L"S_ViewReportConfirm"), 4,
-                         ui::iconQuestion) == ui::mbYes &&
+  if (run_.activity && ui::Confirm(hwnd(), Language().GetMessage(L"S_ViewReportConfirm")) &&
       showReport_)
     showReport_();
   run_.activity = false;
@@ -222,7 +213,7 @@ void TfrmMain::LoadTitles() {
     if (p == Page::MainForm) pageTitles_[static_cast<size_t>(i)] = L" ";
     else if (!FixedTitleKey(p).empty()) pageTitles_[static_cast<size_t>(i)] = lang.GetMessage(FixedTitleKey(p));
   }
-  for (int m = 0; m < 15; ++m)
+  for (int m = 0; m < kModeCount; ++m)
     if (!ModeTitleKey(static_cast<uint8_t>(m)).empty())
       modeTitles_[static_cast<size_t>(m)] = lang.GetMessage(ModeTitleKey(static_cast<uint8_t>(m)));
 }
@@ -293,8 +284,9 @@ void TfrmMain::BuildHeader() {
     ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
   };
 
-  auto& title = controls_.Add(ControlKind::Label, L"labActivePage", hwnd(), 164, 74, 540, 26, L"",
-                              SS_NOPREFIX | SS_ENDELLIPSIS);
+  auto& title = controls_.Add({.kind = ControlKind::Label, .name = L"labActivePage",
+                               .parent = hwnd(), .x = 164, .y = 74, .w = 540, .h = 26,
+                               .style = SS_NOPREFIX | SS_ENDELLIPSIS});
   ::SendMessageW(title.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), FALSE);
 }
 
@@ -303,8 +295,9 @@ void TfrmMain::BuildSideBar() {
   for (size_t g = 0; g < std::size(kGroups); ++g) {
     const GroupInfo& info = kGroups[g];
     const Group group = static_cast<Group>(g);
-    auto& frame = controls_.Add(ControlKind::Bevel, info.frame, hwnd(), 6, y - 6, kSideBarWidth - 12,
-                                80, L"", SS_ETCHEDFRAME);
+    auto& frame = controls_.Add({.kind = ControlKind::Bevel, .name = info.frame, .parent = hwnd(),
+                                 .x = 6, .y = y - 6, .w = kSideBarWidth - 12, .h = 80,
+                                 .style = SS_ETCHEDFRAME});
     ui::Show(frame.hwnd, false);
     HWND pic = AddPictureButton(info.smallButton, hwnd(), (kSideBarWidth - 32) / 2, y, 32, 32,
                                 info.picture, false);
@@ -342,8 +335,9 @@ void TfrmMain::BuildPages() {
 
   // The options notebook inside CleanOptions, under its description.
   HWND options = PageHandle(Page::CleanOptions);
-  auto& desc = controls_.Add(ControlKind::Label, L"labCleanOptionsTitleDescription", options, 16, 6,
-                             540, 34, L"", SS_NOPREFIX);
+  auto& desc = controls_.Add({.kind = ControlKind::Label,
+                              .name = L"labCleanOptionsTitleDescription", .parent = options,
+                              .x = 16, .y = 6, .w = 540, .h = 34, .style = SS_NOPREFIX});
   ::SendMessageW(desc.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
   auto onb = std::make_unique<ui::Notebook>();
   onb->Create(options, 0, 44, kPageArea.right - kPageArea.left, kPageArea.bottom - kPageArea.top - 44,
@@ -375,8 +369,9 @@ void TfrmMain::BuildHubPage(Page page, const std::vector<HubButton>& buttons) {
     controls_.Find(f.button)->onClick = click;
     AddLink(f.label, parent, x + 74, y + 6, 176, 20, true, click);
     // A short description under the link: the button's hint text.
-    auto& desc = controls_.Add(ControlKind::Other, std::wstring(f.button) + L"Desc", parent, x + 74,
-                               y + 28, 176, 44, L"", SS_NOPREFIX);
+    auto& desc = controls_.Add({.kind = ControlKind::Other,
+                                .name = std::wstring(f.button) + L"Desc", .parent = parent,
+                                .x = x + 74, .y = y + 28, .w = 176, .h = 44, .style = SS_NOPREFIX});
     ::SendMessageW(desc.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_.get()), FALSE);
     if (f.topicButton) {
       auto help = std::make_unique<ui::TRoundedFlatSpeedButton>();
@@ -393,8 +388,10 @@ void TfrmMain::BuildHubPage(Page page, const std::vector<HubButton>& buttons) {
 }
 
 void TfrmMain::BuildBottom() {
-  auto& back = controls_.Add(ControlKind::Button, L"btnBack", hwnd(), 521, 500, 90, 26, L"< Back");
-  auto& next = controls_.Add(ControlKind::Button, L"btnNext", hwnd(), 617, 500, 90, 26, L"Next >");
+  auto& back = controls_.Add({.kind = ControlKind::Button, .name = L"btnBack", .parent = hwnd(),
+                              .x = 521, .y = 500, .w = 90, .h = 26, .text = L"< Back"});
+  auto& next = controls_.Add({.kind = ControlKind::Button, .name = L"btnNext", .parent = hwnd(),
+                              .x = 617, .y = 500, .w = 90, .h = 26, .text = L"Next >"});
   for (HWND b : {back.hwnd, next.hwnd})
     ::SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
   back.onClick = [this] { btnBackClick(); };
@@ -453,7 +450,7 @@ std::wstring TfrmMain::ActiveTitle() const { return ui::GetText(controls_[L"labA
 void TfrmMain::PageChanged(int index) {
   const Page p = static_cast<Page>(index);
   ui::SetText(controls_[L"labActivePage"],
-              HasFixedTitle(p) ? pageTitles_[static_cast<size_t>(index)] : modeTitles_[mode_ < 15 ? mode_ : 0]);
+              HasFixedTitle(p) ? pageTitles_[static_cast<size_t>(index)] : modeTitles_[mode_ < kModeCount ? mode_ : 0]);
   const NavButtons nav = NavButtonsFor(p);
   ui::Show(controls_[L"btnBack"], nav.back);
   ui::Show(controls_[L"btnNext"], nav.next);

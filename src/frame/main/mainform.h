@@ -146,7 +146,7 @@ private:
   std::function<void()> showReport_;
   bool backupFromResults_ = false;
   int busy_ = 0;
-  std::array<std::wstring, 15> modeTitles_;
+  std::array<std::wstring, kModeCount> modeTitles_;
 };
 
 }  // namespace vtl

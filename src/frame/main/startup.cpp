@@ -83,8 +83,9 @@ bool TfrmSplash::Create() {
   ui::Show(HelpButton(), false);
   logo_.reset(static_cast<HBITMAP>(::LoadImageW(nullptr, (AppFolder() + L"Data\\about.bmp").c_str(),
                                                 IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
-  auto& status = controls().Add(ui::ControlKind::Other, L"labStatus", hwnd(), 20, h - 34, w - 40,
-                                18, L"", SS_NOPREFIX | SS_ENDELLIPSIS);
+  auto& status = controls().Add({.kind = ui::ControlKind::Other, .name = L"labStatus",
+                                 .parent = hwnd(), .x = 20, .y = h - 34, .w = w - 40, .h = 18,
+                                 .style = SS_NOPREFIX | SS_ENDELLIPSIS});
   ::SendMessageW(status.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
   CentreOnScreen();
   return true;

@@ -91,15 +91,15 @@ bool RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   return false;
 }
 
-Control& ControlSet::Add(ControlKind kind, std::wstring name, HWND parent, int x, int y, int w,
-                         int h, const std::wstring& text, DWORD extraStyle, DWORD exStyle) {
+Control& ControlSet::Add(const ControlArgs& args) {
   auto c = std::make_unique<Control>();
-  c->name = std::move(name);
-  c->kind = kind;
-  const NativeClass nc = NativeFor(kind);
-  c->hwnd = ::CreateWindowExW(exStyle, nc.cls, text.c_str(),
-                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | nc.style | extraStyle, x, y,
-                              w, h, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  c->name = args.name;
+  c->kind = args.kind;
+  const NativeClass nc = NativeFor(args.kind);
+  c->hwnd = ::CreateWindowExW(args.exStyle, nc.cls, args.text.c_str(),
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | nc.style | args.style,
+                              args.x, args.y, args.w, args.h, args.parent, nullptr,
+                              ::GetModuleHandleW(nullptr), nullptr);
   if (c->hwnd) Attach(c->hwnd, c.get());
   controls_.push_back(std::move(c));
   return *controls_.back();
@@ -146,8 +146,9 @@ void ControlSet::SetFont(HFONT font) const {
 Control& AddButton(ControlSet& controls, const std::wstring& name, HWND parent, int x, int y, int w,
                    std::function<void()> onClick, int h) {
   const TLanguage& lang = Language();
-  auto& b = controls.Add(ControlKind::Button, name, parent, x, y, w, h,
-                         lang.HasSection(name) ? lang.GetText(name, L"Caption") : name);
+  auto& b = controls.Add({.kind = ControlKind::Button, .name = name, .parent = parent, .x = x,
+                          .y = y, .w = w, .h = h,
+                          .text = lang.HasSection(name) ? lang.GetText(name, L"Caption") : name});
   ::SendMessageW(b.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
   b.onClick = std::move(onClick);
   return b;

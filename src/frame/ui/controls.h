@@ -61,11 +61,28 @@ Control* FindControlObject(HWND root, std::wstring_view name);
 // first; true means handled and `result` holds the answer.
 bool RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 
+struct ControlArgs {
+  ControlKind kind = ControlKind::Other;
+  std::wstring name;  // component name: language section, tests
+  HWND parent = nullptr;
+  int x = 0, y = 0, w = 0, h = 0;
+  std::wstring text;
+  DWORD style = 0;    // added to the kind's own styles
+  DWORD exStyle = 0;
+};
+
 // Owns the controls of one window (top-level or container) and creates them.
 class ControlSet {
 public:
+  // Creates a native control, for example
+  //   controls.Add({.kind = ControlKind::Label, .name = L"labTitle", .parent = page,
+  //                 .x = 16, .y = 8, .w = 200, .h = 18, .style = SS_NOPREFIX});
+  Control& Add(const ControlArgs& args);
+  [[deprecated("name the arguments: Add({.kind = ..., .name = ..., ...})")]]
   Control& Add(ControlKind kind, std::wstring name, HWND parent, int x, int y, int w, int h,
-               const std::wstring& text = {}, DWORD extraStyle = 0, DWORD exStyle = 0);
+               const std::wstring& text = {}, DWORD style = 0, DWORD exStyle = 0) {
+    return Add({kind, std::move(name), parent, x, y, w, h, text, style, exStyle});
+  }
   // Adopts a window of ours (panel, image button…) created by the caller.
   Control& Adopt(ControlKind kind, std::wstring name, std::unique_ptr<Window> object);
   // Names a window that someone else owns (a member of a form, for example).

@@ -77,18 +77,25 @@ bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const st
   Show(HelpButton(), false);
   iconTop_ = l.iconTop;
 
-  auto& label = controls().Add(ControlKind::Label, L"Label1", hwnd(), kLabelLeft, labelTop,
-                               textSize.cx + 2, textSize.cy, text, SS_NOPREFIX);
+  auto& label = controls().Add({.kind = ControlKind::Label, .name = L"Label1", .parent = hwnd(),
+                                .x = kLabelLeft, .y = labelTop, .w = textSize.cx + 2,
+                                .h = textSize.cy, .text = text, .style = SS_NOPREFIX});
   ::SendMessageW(label.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
 
   bool first = true;
   for (const PlacedButton& pb : l.buttons) {
-    auto& b = controls().Add(ControlKind::Button, ButtonName(pb.button), hwnd(), pb.left,
-                             l.buttonTop, kMsgButtonWidth, kButtonHeight,
-                             Language().IsLoaded() && Language().HasSection(ButtonName(pb.button))
-                                 ? Language().GetText(ButtonName(pb.button), L"Caption")
-                                 : DefaultCaption(pb.button),
-                             first ? BS_DEFPUSHBUTTON : 0);
+    auto& b = controls().Add(
+        {.kind = ControlKind::Button,
+         .name = ButtonName(pb.button),
+         .parent = hwnd(),
+         .x = pb.left,
+         .y = l.buttonTop,
+         .w = kMsgButtonWidth,
+         .h = kButtonHeight,
+         .text = Language().IsLoaded() && Language().HasSection(ButtonName(pb.button))
+                     ? Language().GetText(ButtonName(pb.button), L"Caption")
+                     : DefaultCaption(pb.button),
+         .style = static_cast<DWORD>(first ? BS_DEFPUSHBUTTON : 0)});
     ::SendMessageW(b.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
     const int result = pb.button;
     b.onClick = [this, result] { SetModalResult(result); };
@@ -136,10 +143,12 @@ bool TfrmInputQuery::Build(HWND owner, const InputQueryArgs& args) {
   if (!CreateForm(owner, L"frmInputQuery", w, h)) return false;
   SetFormCaption(args.caption);
   Show(HelpButton(), false);
-  auto& prompt = controls().Add(ControlKind::Label, L"labPrompt", hwnd(), 20, 44, w - 40, 16,
-                                args.prompt);
-  auto& edit = controls().Add(ControlKind::Edit, L"edSession", hwnd(), 20, 64, w - 40, 22,
-                              args.value, args.passwordChar ? ES_PASSWORD : 0, WS_EX_CLIENTEDGE);
+  auto& prompt = controls().Add({.kind = ControlKind::Label, .name = L"labPrompt", .parent = hwnd(),
+                                 .x = 20, .y = 44, .w = w - 40, .h = 16, .text = args.prompt});
+  auto& edit = controls().Add({.kind = ControlKind::Edit, .name = L"edSession", .parent = hwnd(),
+                               .x = 20, .y = 64, .w = w - 40, .h = 22, .text = args.value,
+                               .style = static_cast<DWORD>(args.passwordChar ? ES_PASSWORD : 0),
+                               .exStyle = WS_EX_CLIENTEDGE});
   ::SetWindowLongW(edit.hwnd, GWL_STYLE, ::GetWindowLongW(edit.hwnd, GWL_STYLE) & ~WS_BORDER);
   if (args.passwordChar) ::SendMessageW(edit.hwnd, EM_SETPASSWORDCHAR, args.passwordChar, 0);
   if (args.maxLength > 0) ::SendMessageW(edit.hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(args.maxLength), 0);
@@ -148,10 +157,12 @@ bool TfrmInputQuery::Build(HWND owner, const InputQueryArgs& args) {
                ? Language().GetText(section, L"Caption")
                : std::wstring(fallback);
   };
-  auto& ok = controls().Add(ControlKind::Button, L"btnOK", hwnd(), w - 20 - 2 * 78 - 10, h - 40, 78,
-                            25, text(L"btnOK", L"OK"), BS_DEFPUSHBUTTON);
-  auto& cancel = controls().Add(ControlKind::Button, L"btnCancel", hwnd(), w - 20 - 78, h - 40, 78,
-                                25, text(L"btnCancel", L"Cancel"));
+  auto& ok = controls().Add({.kind = ControlKind::Button, .name = L"btnOK", .parent = hwnd(),
+                             .x = w - 20 - 2 * 78 - 10, .y = h - 40, .w = 78, .h = 25,
+                             .text = text(L"btnOK", L"OK"), .style = BS_DEFPUSHBUTTON});
+  auto& cancel = controls().Add({.kind = ControlKind::Button, .name = L"btnCancel",
+                                 .parent = hwnd(), .x = w - 20 - 78, .y = h - 40, .w = 78, .h = 25,
+                                 .text = text(L"btnCancel", L"Cancel")});
   for (HWND c : {prompt.hwnd, edit.hwnd, ok.hwnd, cancel.hwnd})
     ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
   ok.onClick = [this] { SetModalResult(mrOk); };

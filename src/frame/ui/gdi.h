@@ -57,6 +57,21 @@ private:
   HGDIOBJ old_ = nullptr;
 };
 
+// Selects an object into a DC for one scope and puts the previous one back.
+class SelectScope {
+public:
+  SelectScope(HDC dc, HGDIOBJ obj) : dc_(dc), old_(::SelectObject(dc, obj)) {}
+  ~SelectScope() {
+    if (old_) ::SelectObject(dc_, old_);
+  }
+  SelectScope(const SelectScope&) = delete;
+  SelectScope& operator=(const SelectScope&) = delete;
+
+private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
 SIZE BitmapSize(HBITMAP bmp);
 // Loads a .bmp file as a DIB section; null when it cannot be read.
 HBITMAP LoadBitmapFile(const std::wstring& path);

@@ -6,6 +6,8 @@
 namespace vtl::ui {
 
 enum MsgButton { mbOk = 1, mbCancel = 2, mbYes = 6, mbNo = 7, mbNoToAll = 9, mbYesToAll = 10 };
+// The button sets of the message box (its `buttons` argument).
+enum ButtonSet { bsOk = 0, bsYesAllNoAllCancel = 2, bsYesNoCancel = 3, bsYesNo = 4, bsYesNoNarrow = 5 };
 enum MsgIcon { iconNone = 0, iconQuestion = 1, iconInformation = 2, iconExclamation = 3, iconStop = 4 };
 
 struct PlacedButton {

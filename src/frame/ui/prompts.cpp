@@ -71,7 +71,17 @@ int FlatMessageBox(HWND owner, const std::wstring& caption, const std::wstring& 
 }
 
 int FlatShowMessage(HWND owner, const std::wstring& text) {
-  return Prompts().MessageBox(owner, L"Vantrel 2", text, 0, iconExclamation);
+  return Prompts().MessageBox(owner, AppTitle(), text, bsOk, iconExclamation);
+}
+
+std::wstring AppTitle() {
+  // Before a language file is loaded (or in a broken one) the title still reads right.
+  const std::wstring title = Language().GetText(L"Application", L"Caption");
+  return title.empty() || title == L"Application" ? L"Vantrel 2" : title;
+}
+
+bool Confirm(HWND owner, const std::wstring& text) {
+  return Prompts().MessageBox(owner, AppTitle(), text, bsYesNo, iconQuestion) == mbYes;
 }
 
 bool FlatInputQuery(HWND owner, const std::wstring& caption, const std::wstring& prompt,

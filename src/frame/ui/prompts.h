@@ -4,8 +4,10 @@
 // programs, a scripted stand-in in tests ("answer Yes to the next question").
 #include <windows.h>
 
+#include <any>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vtl::ui {
@@ -38,6 +40,9 @@ public:
                                                  const std::wstring& initial) = 0;
   // Empty when cancelled; several paths with multiSelect.
   virtual std::vector<std::wstring> PickFiles(HWND owner, const FileDialogArgs& args) = 0;
+  // Our own modal dialogs, by their window name. A stand-in may answer in their place
+  // (with a std::optional of the dialog's result type); nothing means: show the dialog.
+  virtual std::optional<std::any> OwnDialog(std::wstring_view dialog) { return std::nullopt; }
 };
 
 // The prompts in force: the real dialogs unless a test installed its own.
@@ -51,9 +56,22 @@ void SetDefaultPrompts(UserPrompts* prompts);
 int FlatMessageBox(HWND owner, const std::wstring& caption, const std::wstring& text,
                    int buttonSet, int icon);
 int FlatShowMessage(HWND owner, const std::wstring& text);
+// The program's title, the caption of its message boxes.
+std::wstring AppTitle();
+// A Yes/No question with the question mark; true when answered Yes.
+bool Confirm(HWND owner, const std::wstring& text);
 bool FlatInputQuery(HWND owner, const std::wstring& caption, const std::wstring& prompt,
                     std::wstring& value, wchar_t passwordChar = 0, int maxLength = 0);
 std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& title,
                                        const std::wstring& initial = {});
+
+// Asks one of our own dialogs through the seam: `show` runs the real dialog and gives its
+// answer (nothing when cancelled) unless the prompts in force answer in its place.
+template <class Result, class Show>
+std::optional<Result> AskDialog(std::wstring_view dialog, Show&& show) {
+  if (std::optional<std::any> given = Prompts().OwnDialog(dialog))
+    return std::any_cast<std::optional<Result>>(*given);
+  return show();
+}
 
 }  // namespace vtl::ui

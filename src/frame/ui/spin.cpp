@@ -47,11 +47,13 @@ DecimalSpin MakeDecimalSpin(ControlSet& controls, const std::wstring& name, HWND
   spin.min = min;
   spin.max = max;
   spin.step = step;
-  auto& edit = controls.Add(ControlKind::Edit, name, parent, x, y, w - 18, 22, L"", ES_RIGHT,
-                            WS_EX_CLIENTEDGE);
+  auto& edit = controls.Add({.kind = ControlKind::Edit, .name = name, .parent = parent, .x = x,
+                             .y = y, .w = w - 18, .h = 22, .style = ES_RIGHT,
+                             .exStyle = WS_EX_CLIENTEDGE});
   ::SetWindowLongW(edit.hwnd, GWL_STYLE, ::GetWindowLongW(edit.hwnd, GWL_STYLE) & ~WS_BORDER);
   ::SendMessageW(edit.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
-  auto& arrows = controls.Add(ControlKind::Other, name + L"Arrows", parent, x + w - 18, y, 18, 22);
+  auto& arrows = controls.Add({.kind = ControlKind::Other, .name = name + L"Arrows",
+                               .parent = parent, .x = x + w - 18, .y = y, .w = 18, .h = 22});
   // The arrows are a plain up-down control without a buddy: the text is ours to format.
   ::DestroyWindow(arrows.hwnd);
   arrows.hwnd = ::CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, x + w - 18, y,

@@ -71,15 +71,18 @@ void ActivityIndicator::Paint(HDC dc, const RECT& rc) {
 bool TfrmPleaseWait::Create(HWND owner) {
   const int w = 380, h = 150;
   if (!CreateForm(owner, L"frmPleaseWait", w, h, WS_EX_TOPMOST)) return false;
-  auto& head = controls().Add(ControlKind::Other, L"labPleaseWait", hwnd(), 76, 42, w - 96, 18, L"");
+  auto& head = controls().Add({.kind = ControlKind::Other, .name = L"labPleaseWait",
+                               .parent = hwnd(), .x = 76, .y = 42, .w = w - 96, .h = 18});
   UseFont(head.hwnd, UiBoldFont());
-  auto& text = controls().Add(ControlKind::Other, L"labText", hwnd(), 76, 64, w - 96, 36, L"",
-                              SS_NOPREFIX | SS_PATHELLIPSIS);
+  auto& text = controls().Add({.kind = ControlKind::Other, .name = L"labText", .parent = hwnd(),
+                               .x = 76, .y = 64, .w = w - 96, .h = 36,
+                               .style = SS_NOPREFIX | SS_PATHELLIPSIS});
   UseFont(text.hwnd, UiFont());
   indicator_.Create(hwnd(), 22, 44, 40);
   controls().Register(ControlKind::Animation, L"Animate", indicator_.hwnd());
-  auto& cancel = controls().Add(ControlKind::Button, L"btnCancel", hwnd(), (w - 84) / 2, h - 38, 84,
-                                25, L"Cancel");
+  auto& cancel = controls().Add({.kind = ControlKind::Button, .name = L"btnCancel",
+                                 .parent = hwnd(), .x = (w - 84) / 2, .y = h - 38, .w = 84, .h = 25,
+                                 .text = L"Cancel"});
   UseFont(cancel.hwnd, UiFont());
   cancel.onClick = [this] { btnCancelClick(); };
   CentreOnScreen();
@@ -141,13 +144,16 @@ bool TfrmProgress::Create(HWND owner) {
   if (!CreateForm(owner, L"frmProgress", w, h, WS_EX_TOPMOST)) return false;
   indicator_.Create(hwnd(), 22, 44, 36);
   controls().Register(ControlKind::Animation, L"SplitFilesAnimate", indicator_.hwnd());
-  auto& file = controls().Add(ControlKind::Other, L"labFile", hwnd(), 70, 46, w - 90, 30, L"",
-                              SS_NOPREFIX | SS_PATHELLIPSIS);
+  auto& file = controls().Add({.kind = ControlKind::Other, .name = L"labFile", .parent = hwnd(),
+                               .x = 70, .y = 46, .w = w - 90, .h = 30,
+                               .style = SS_NOPREFIX | SS_PATHELLIPSIS});
   UseFont(file.hwnd, UiFont());
-  auto& bar = controls().Add(ControlKind::ProgressBar, L"ProgressBar", hwnd(), 22, 88, w - 44, 18);
+  auto& bar = controls().Add({.kind = ControlKind::ProgressBar, .name = L"ProgressBar",
+                              .parent = hwnd(), .x = 22, .y = 88, .w = w - 44, .h = 18});
   ::SendMessageW(bar.hwnd, PBM_SETRANGE32, 0, 100);
-  auto& cancel = controls().Add(ControlKind::Button, L"btnCancel", hwnd(), (w - 84) / 2, h - 40, 84,
-                                25, L"Cancel");
+  auto& cancel = controls().Add({.kind = ControlKind::Button, .name = L"btnCancel",
+                                 .parent = hwnd(), .x = (w - 84) / 2, .y = h - 40, .w = 84, .h = 25,
+                                 .text = L"Cancel"});
   UseFont(cancel.hwnd, UiFont());
   cancel.onClick = [this] { btnCancelClick(); };
   return true;

@@ -41,8 +41,6 @@ unsigned PopupMenu(HWND owner, std::initializer_list<MenuItem> items) {
   return id;
 }
 
-std::wstring AppCaption() { return Language().GetText(L"Application", L"Caption"); }
-
 HWND PageKit::Label(const std::wstring& name, HWND parent, int x, int y, int w, int h, const std::wstring& text) {
   return Font(controls_.Add(ControlKind::Label, name, parent, x, y, w, h, text.empty() ? Caption(name) : text,
                             SS_NOPREFIX).hwnd);

@@ -47,7 +47,5 @@ struct MenuItem {
   const wchar_t* message;
 };
 unsigned PopupMenu(HWND owner, std::initializer_list<MenuItem> items);
-// The title of the program's message boxes.
-std::wstring AppCaption();
 
 }  // namespace vtl::sysui

@@ -153,7 +153,7 @@ void ShutdownPage::btnShutdownManOkClick() {
   // The account buffers of the scheduler hold 126 characters; a longer text would be cut
   // and the job could never log on, so it is refused before anything is stored.
   if (password.size() > kMaxAccountChars || s.RunAsUsername.size() > kMaxAccountChars) {
-    ui::FlatMessageBox(host_.Owner(), sysui::AppCaption(),
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
                        Language().GetMessage(L"sAccountTooLong"), 0, ui::iconExclamation);
     return;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frame/language.h"
+#include "frame/strings.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
@@ -158,11 +159,11 @@ void StartupPage::btnAddStartupClick() {
   StartupChange change = WriteStartupEntry(Places(), d.source, d.name, d.commandLine);
   if (!change.ok) {
     // A shortcut that could not be saved says why; a registry failure stays silent.
-    if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), sysui::AppCaption(), change.error, 0, ui::iconStop);
+    if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), change.error, 0, ui::iconStop);
     return;
   }
   ui::SelectRow(list_, AddEntryRow(std::move(change.entry)));
-  host_.AddActivityLine(FormatName(Language().GetMessage(L"S_Log_StartUpManagerAddItem"), d.name));
+  host_.AddActivityLine(FormatText(Language().GetMessage(L"S_Log_StartUpManagerAddItem"), {d.name}));
 }
 
 void StartupPage::btnEditStartupClick() {
@@ -178,23 +179,21 @@ void StartupPage::btnEditStartupClick() {
   if (!EditStartupEntry(host_.Owner(), d)) return;
   StartupChange change = ChangeStartupEntry(*entry, d.commandLine);
   if (!change.ok) {
-    if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), sysui::AppCaption(), change.error, 0, ui::iconStop);
+    if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), change.error, 0, ui::iconStop);
     return;
   }
   *entry = change.entry;
   ui::SetCell(list_, row, 1, d.commandLine);
-  host_.AddActivityLine(FormatName(Language().GetMessage(L"S_Log_StartUpManagerEditItem"), entry->name));
+  host_.AddActivityLine(FormatText(Language().GetMessage(L"S_Log_StartUpManagerEditItem"), {entry->name}));
 }
 
 void StartupPage::btnDeleteStartupClick() {
   int row = -1;
   StartupEntry* entry = SelectedEntry(row);
   if (!entry) return;
-  if (ui::FlatMessageBox(host_.Owner(), sysui::AppCaption(), Language().GetMessage(L"DeleteStartupConfirm"), 4,
-                         ui::iconQuestion) != ui::mrYes)
-    return;
+  if (!ui::Confirm(host_.Owner(), Language().GetMessage(L"DeleteStartupConfirm"))) return;
   if (!DeleteStartupEntry(*entry)) return;
-  host_.AddActivityLine(FormatName(Language().GetMessage(L"S_Log_StartUpManagerDeleteItem"), entry->name));
+  host_.AddActivityLine(FormatText(Language().GetMessage(L"S_Log_StartUpManagerDeleteItem"), {entry->name}));
   ui::DeleteRow(list_, row);
 }
 

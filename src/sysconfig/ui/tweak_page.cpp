@@ -213,7 +213,7 @@ void TweakPage::btnSystemTweakOKClick() {
   read_[L"edTweakLogonPassword"] = {};
   ui::SetText(C(L"edTweakLogonPassword"), L"");
   if (report_.secret == LogonSecret::Unavailable || report_.secret == LogonSecret::Failed)
-    ui::FlatMessageBox(host_.Owner(), sysui::AppCaption(),
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
                        Language().GetMessage(report_.secret == LogonSecret::Unavailable ? L"sLogonSecretUnavailable"
                                                                                         : L"sLogonSecretFailed"),
                        0, ui::iconExclamation);

@@ -4,6 +4,8 @@
 #include "frame/ui/gdi.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
+#include "frame/regfile.h"
+#include "frame/strings.h"
 #include "frame/ui/prompts.h"
 #include "frame/win/handles.h"
 #include "sysconfig/sysreg.h"
@@ -115,26 +117,18 @@ void UninstallPage::btnAddRemoveProgramsUninstallClick() {
   const UninstallEntry e = *sel;
   const TLanguage& lang = Language();
   if (!e.startable) {
-    ui::FlatMessageBox(host_.Owner(), sysui::AppCaption(), lang.GetMessage(L"sUninstallInvalidInfo"), 0, ui::iconInformation);
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), lang.GetMessage(L"sUninstallInvalidInfo"), 0, ui::iconInformation);
     return;
   }
-  if (ui::FlatMessageBox(host_.Owner(), sysui::AppCaption(), FormatName(lang.GetMessage(L"UninstallConfirm"), e.displayName),
-                         4, ui::iconQuestion) != ui::mrYes)
-    return;
+  if (!ui::Confirm(host_.Owner(), FormatText(lang.GetMessage(L"UninstallConfirm"), {e.displayName}))) return;
   DWORD code;
   {
     BusyScope busy(host_);
     code = RunAndWaitPumped(e.command);
   }
-  if (code == 0) {
-    // An uninstaller that left its entry behind has it removed here; when that fails (no
-    // administrator rights) the user is told rather than the log claiming it was done.
-    if (RemoveUninstallEntry(e))
-      host_.AddActivityLine(FormatName(lang.GetMessage(L"S_Log_AddRemoveUninstallItem"), e.displayName));
-    else
-      ui::FlatMessageBox(host_.Owner(), sysui::AppCaption(), FormatName(lang.GetMessage(L"sUninstallEntryNotRemoved"), e.displayName),
-                         0, ui::iconStop);
-  }
+  // An uninstaller that left its entry behind has it removed here; when that fails (no
+  // administrator rights) the user is told rather than the log claiming it was done.
+  if (code == 0 && RemoveEntry(e)) host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveUninstallItem"), {e.displayName}));
   btnAddRemoveProgramsRefreshClick();
 }
 
@@ -143,15 +137,26 @@ void UninstallPage::btnAddRemoveProgramsDeleteClick() {
   if (!sel || sel->startable) return;
   const UninstallEntry e = *sel;
   const TLanguage& lang = Language();
-  if (ui::FlatMessageBox(host_.Owner(), sysui::AppCaption(), FormatName(lang.GetMessage(L"DeleteUninstallConfirm"), e.displayName),
-                         4, ui::iconQuestion) != ui::mrYes)
-    return;
-  if (RemoveUninstallEntry(e))
-    host_.AddActivityLine(FormatName(lang.GetMessage(L"S_Log_AddRemoveDeleteItem"), e.displayName));
-  else
-    ui::FlatMessageBox(host_.Owner(), sysui::AppCaption(), FormatName(lang.GetMessage(L"sUninstallEntryNotRemoved"), e.displayName),
-                       0, ui::iconStop);
+  if (!ui::Confirm(host_.Owner(), FormatText(lang.GetMessage(L"DeleteUninstallConfirm"), {e.displayName}))) return;
+  if (RemoveEntry(e)) host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveDeleteItem"), {e.displayName}));
   btnAddRemoveProgramsRefreshClick();
+}
+
+bool UninstallPage::RemoveEntry(const UninstallEntry& e) {
+  const std::wstring backup = backupFolder_.empty() ? RegistryBackupPath() : RegistryBackupPath(backupFolder_);
+  const TLanguage& lang = Language();
+  switch (RemoveUninstallEntryWithBackup(e, backup)) {
+    case EntryRemoval::Removed: return true;
+    case EntryRemoval::BackupFailed:
+      ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"RegistryBackupFailed"), {backup}), 0,
+                         ui::iconStop);
+      return false;
+    case EntryRemoval::RemoveFailed:
+      ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"sUninstallEntryNotRemoved"), {e.displayName}),
+                         0, ui::iconStop);
+      return false;
+  }
+  return false;
 }
 
 void UninstallPage::Properties1Click() {

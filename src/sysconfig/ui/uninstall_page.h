@@ -33,15 +33,20 @@ public:
   const UninstallEntry* EntryOf(int row) const;
   // Tests list keys of their own.
   void SetKeys(std::vector<RegPlace> keys) { keys_ = std::move(keys); }
+  // Where removed entries are saved first; empty: the program's registry backup folder.
+  void SetBackupFolder(std::wstring folder) { backupFolder_ = std::move(folder); }
 
 private:
   const UninstallEntry* Selected() const;
   void ShowMenu();
+  // Saves and removes the entry; tells the user what went wrong when it did.
+  bool RemoveEntry(const UninstallEntry& e);
 
   FeatureHost& host_;
   HWND list_ = nullptr;
   HIMAGELIST images_ = nullptr;
   std::vector<RegPlace> keys_;
+  std::wstring backupFolder_;
   std::vector<UninstallEntry> entries_;  // row data is the index
 };
 

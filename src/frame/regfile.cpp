@@ -1,0 +1,497 @@
+#include "frame/regfile.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+#include "frame/appfolder.h"
+#include "frame/strings.h"
+#include "frame/win/handles.h"
+
+namespace vtl {
+
+namespace {
+
+constexpr wchar_t kHeader[] = L"Windows Registry Editor Version 5.00";
+constexpr size_t kLineWidth = 80;  // where the registry editor wraps hex data
+constexpr int kMaxDepth = 512;     // the registry allows far less; a guard against loops
+
+struct RootEntry {
+  HKEY root;
+  const wchar_t* name;
+};
+const RootEntry kRoots[] = {
+    {HKEY_CLASSES_ROOT, L"HKEY_CLASSES_ROOT"},   {HKEY_CURRENT_USER, L"HKEY_CURRENT_USER"},
+    {HKEY_LOCAL_MACHINE, L"HKEY_LOCAL_MACHINE"}, {HKEY_USERS, L"HKEY_USERS"},
+    {HKEY_CURRENT_CONFIG, L"HKEY_CURRENT_CONFIG"},
+};
+
+std::wstring StripLeadingBackslashes(const std::wstring& path) {
+  size_t i = path.find_first_not_of(L'\\');
+  return i == std::wstring::npos ? std::wstring() : path.substr(i);
+}
+
+bool HasLineBreak(std::wstring_view s) {
+  return s.find_first_of(std::wstring_view(L"\r\n\0", 3)) != std::wstring_view::npos;
+}
+
+std::wstring Quoted(std::wstring_view s) {
+  std::wstring out = L"\"";
+  for (wchar_t c : s) {
+    if (c == L'\\' || c == L'"') out += L'\\';
+    out += c;
+  }
+  out += L'"';
+  return out;
+}
+
+// A REG_SZ can be written as a quoted string only when that gives back the same bytes:
+// one terminating NUL, none inside, no line break. Anything else goes out as hex(1).
+bool IsPlainString(const std::vector<BYTE>& data) {
+  if (data.size() < 2 || data.size() % 2 != 0) return false;
+  size_t n = data.size() / 2;
+  const auto* w = reinterpret_cast<const wchar_t*>(data.data());
+  if (w[n - 1] != 0) return false;
+  return !HasLineBreak(std::wstring_view(w, n - 1));
+}
+
+void AppendHex(std::wstring& out, size_t lineStart, const std::vector<BYTE>& data) {
+  wchar_t buf[4];
+  for (size_t i = 0; i < data.size(); ++i) {
+    std::swprintf(buf, 4, L"%02x", data[i]);
+    out += buf;
+    if (i + 1 == data.size()) break;
+    out += L',';
+    if (out.size() - lineStart > kLineWidth - 4) {
+      out += L"\\\r\n  ";
+      lineStart = out.size() - 2;
+    }
+  }
+}
+
+void AppendValue(std::wstring& out, const RegFileValue& v) {
+  size_t lineStart = out.size();
+  out += v.name.empty() ? std::wstring(L"@") : Quoted(v.name);
+  out += L'=';
+  if (v.type == REG_SZ && IsPlainString(v.data)) {
+    const auto* w = reinterpret_cast<const wchar_t*>(v.data.data());
+    out += Quoted(std::wstring_view(w, v.data.size() / 2 - 1));
+  } else if (v.type == REG_DWORD && v.data.size() == 4) {
+    DWORD d;
+    std::memcpy(&d, v.data.data(), 4);
+    wchar_t buf[16];
+    std::swprintf(buf, 16, L"dword:%08x", static_cast<unsigned>(d));
+    out += buf;
+  } else {
+    if (v.type == REG_BINARY) {
+      out += L"hex:";
+    } else {
+      wchar_t buf[24];
+      std::swprintf(buf, 24, L"hex(%x):", static_cast<unsigned>(v.type));
+      out += buf;
+    }
+    AppendHex(out, lineStart, v.data);
+  }
+  out += L"\r\n";
+}
+
+// --- parsing -------------------------------------------------------------------------
+
+// Reads a quoted string at s[i] (which must be '"'); i ends after the closing quote.
+bool ParseQuoted(std::wstring_view s, size_t& i, std::wstring& out) {
+  if (i >= s.size() || s[i] != L'"') return false;
+  out.clear();
+  for (++i; i < s.size(); ++i) {
+    wchar_t c = s[i];
+    if (c == L'"') { ++i; return true; }
+    if (c == L'\\') {
+      if (++i >= s.size()) return false;
+      c = s[i];
+      if (c != L'\\' && c != L'"') return false;
+    }
+    out += c;
+  }
+  return false;
+}
+
+int HexDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
+
+bool ParseHexList(std::wstring_view s, std::vector<BYTE>& out) {
+  out.clear();
+  size_t i = 0;
+  auto skipBlanks = [&] { while (i < s.size() && (s[i] == L' ' || s[i] == L'\t')) ++i; };
+  skipBlanks();
+  if (i == s.size()) return true;  // no data at all
+  for (;;) {
+    skipBlanks();
+    int hi = i < s.size() ? HexDigit(s[i]) : -1;
+    int lo = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<BYTE>(hi * 16 + lo));
+    i += 2;
+    skipBlanks();
+    if (i == s.size()) return true;
+    if (s[i] != L',') return false;
+    ++i;
+  }
+}
+
+bool ParseData(std::wstring_view s, RegFileValue& v) {
+  if (!s.empty() && s[0] == L'"') {
+    size_t i = 0;
+    std::wstring text;
+    if (!ParseQuoted(s, i, text)) return false;
+    if (Trim(s.substr(i)).size() != 0) return false;
+    v.type = REG_SZ;
+    v.data.resize((text.size() + 1) * 2);
+    std::memcpy(v.data.data(), text.c_str(), v.data.size());
+    return true;
+  }
+  if (s.starts_with(L"dword:")) {
+    std::wstring_view d = s.substr(6);
+    while (!d.empty() && (d.back() == L' ' || d.back() == L'\t')) d.remove_suffix(1);
+    if (d.empty() || d.size() > 8) return false;
+    DWORD value = 0;
+    for (wchar_t c : d) {
+      int h = HexDigit(c);
+      if (h < 0) return false;
+      value = value * 16 + static_cast<DWORD>(h);
+    }
+    v.type = REG_DWORD;
+    v.data.resize(4);
+    std::memcpy(v.data.data(), &value, 4);
+    return true;
+  }
+  if (s.starts_with(L"hex:")) {
+    v.type = REG_BINARY;
+    return ParseHexList(s.substr(4), v.data);
+  }
+  if (s.starts_with(L"hex(")) {
+    size_t close = s.find(L')');
+    if (close == std::wstring_view::npos || close == 4 || close > 12 || close + 1 >= s.size() ||
+        s[close + 1] != L':')
+      return false;
+    DWORD type = 0;
+    for (size_t i = 4; i < close; ++i) {
+      int h = HexDigit(s[i]);
+      if (h < 0) return false;
+      type = type * 16 + static_cast<DWORD>(h);
+    }
+    v.type = type;
+    return ParseHexList(s.substr(close + 2), v.data);
+  }
+  return false;
+}
+
+bool WriteAll(const std::wstring& path, const std::wstring& text) {
+  win::FileHandle f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return false;
+  std::vector<BYTE> bytes(2 + text.size() * 2);
+  bytes[0] = 0xFF;
+  bytes[1] = 0xFE;
+  std::memcpy(bytes.data() + 2, text.data(), text.size() * 2);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20)), wrote = 0;
+    if (!::WriteFile(f.get(), bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) return false;
+    done += wrote;
+  }
+  return ::FlushFileBuffers(f.get()) != FALSE;
+}
+
+std::wstring TwoDigits(int v) {
+  wchar_t buf[8];
+  std::swprintf(buf, 8, L"%02d", v);
+  return buf;
+}
+
+}  // namespace
+
+std::wstring RegRootName(HKEY root) {
+  for (const auto& r : kRoots)
+    if (r.root == root) return r.name;
+  return {};
+}
+
+HKEY RegRootFromName(std::wstring_view name) {
+  for (const auto& r : kRoots)
+    if (EqualsNoCase(name, r.name)) return r.root;
+  return nullptr;
+}
+
+bool ReadRegValue(HKEY key, const std::wstring& name, DWORD& type, std::vector<BYTE>& data) {
+  DWORD size = 0;
+  if (::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+  for (int tries = 0; tries < 8; ++tries) {  // the value may grow between the two calls
+    data.resize(size);
+    DWORD got = size;
+    LONG rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(), &got);
+    if (rc == ERROR_SUCCESS) {
+      data.resize(got);
+      return true;
+    }
+    if (rc != ERROR_MORE_DATA) return false;
+    size = std::max<DWORD>(got, size * 2 + 16);
+  }
+  return false;
+}
+
+RegFileKey& RegBackup::Section(const std::wstring& fullPath) {
+  for (auto& k : keys_)
+    if (EqualsNoCase(k.path, fullPath)) return k;
+  keys_.push_back({fullPath, {}});
+  return keys_.back();
+}
+
+bool RegBackup::AddValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName) {
+  std::wstring rootName = RegRootName(root);
+  std::wstring sub = StripLeadingBackslashes(keyPath);
+  if (rootName.empty() || HasLineBreak(valueName) || HasLineBreak(sub)) return false;
+  win::RegKey key;
+  if (::RegOpenKeyExW(root, sub.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return false;
+  RegFileValue v;
+  v.name = valueName;
+  if (!ReadRegValue(key.get(), valueName, v.type, v.data)) return false;
+  auto& section = Section(sub.empty() ? rootName : rootName + L"\\" + sub);
+  for (auto& existing : section.values)
+    if (EqualsNoCase(existing.name, valueName)) {
+      existing = std::move(v);
+      return true;
+    }
+  section.values.push_back(std::move(v));
+  return true;
+}
+
+bool RegBackup::AddKey(HKEY root, const std::wstring& keyPath) {
+  std::wstring rootName = RegRootName(root);
+  std::wstring sub = StripLeadingBackslashes(keyPath);
+  if (rootName.empty() || sub.empty()) return false;  // a whole hive is no backup
+  // All or nothing: a key whose subtree cannot be read completely is not added at all.
+  auto saved = keys_;
+  if (!AddKeyTree(root, rootName, sub, 0)) {
+    keys_ = std::move(saved);
+    return false;
+  }
+  return true;
+}
+
+bool RegBackup::AddKeyTree(HKEY root, const std::wstring& rootName, const std::wstring& keyPath, int depth) {
+  if (depth > kMaxDepth || HasLineBreak(keyPath)) return false;
+  win::RegKey key;
+  if (::RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
+  DWORD subKeys = 0, longestKey = 0, values = 0, longestName = 0, longestData = 0;
+  if (::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, &longestKey, nullptr, &values,
+                         &longestName, &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+    return false;
+  std::vector<RegFileValue> found;
+  std::vector<wchar_t> name(std::max<DWORD>(longestName, longestKey) + 2);
+  for (DWORD i = 0;; ++i) {
+    DWORD len = static_cast<DWORD>(name.size());
+    LONG rc = ::RegEnumValueW(key.get(), i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_MORE_DATA && name.size() < 32768) {
+      name.resize(32768);
+      --i;
+      continue;
+    }
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS) return false;
+    RegFileValue v;
+    v.name.assign(name.data(), len);
+    if (HasLineBreak(v.name) || !ReadRegValue(key.get(), v.name, v.type, v.data)) return false;
+    found.push_back(std::move(v));
+  }
+  Section(rootName + L"\\" + keyPath).values = std::move(found);
+  std::vector<std::wstring> children;
+  for (DWORD i = 0;; ++i) {
+    DWORD len = static_cast<DWORD>(name.size());
+    LONG rc = ::RegEnumKeyExW(key.get(), i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_MORE_DATA && name.size() < 32768) {
+      name.resize(32768);
+      --i;
+      continue;
+    }
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS) return false;
+    children.emplace_back(name.data(), len);
+  }
+  for (const auto& child : children)
+    if (!AddKeyTree(root, rootName, keyPath + L"\\" + child, depth + 1)) return false;
+  return true;
+}
+
+std::wstring RegBackup::Text() const {
+  std::wstring out = kHeader;
+  out += L"\r\n\r\n";
+  for (const auto& k : keys_) {
+    out += L"[" + k.path + L"]\r\n";
+    for (const auto& v : k.values) AppendValue(out, v);
+    out += L"\r\n";
+  }
+  return out;
+}
+
+bool RegBackup::WriteTo(const std::wstring& path) const {
+  size_t slash = path.find_last_of(L'\\');
+  if (slash != std::wstring::npos && slash > 2)
+    ::SHCreateDirectoryExW(nullptr, path.substr(0, slash).c_str(), nullptr);
+  std::wstring temp = path + L".tmp";
+  if (!WriteAll(temp, Text()) ||
+      !::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ::DeleteFileW(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+RegImportResult ParseRegText(const std::wstring& text, std::vector<RegFileKey>& keys, int* line) {
+  keys.clear();
+  int lineNo = 0;
+  auto fail = [&](RegImportResult r) {
+    if (line) *line = lineNo;
+    keys.clear();
+    return r;
+  };
+  size_t pos = 0;
+  bool headerSeen = false;
+  auto nextLine = [&](std::wstring& out) {
+    if (pos >= text.size()) return false;
+    size_t end = text.find(L'\n', pos);
+    if (end == std::wstring::npos) end = text.size();
+    out = text.substr(pos, end - pos);
+    if (!out.empty() && out.back() == L'\r') out.pop_back();
+    pos = end + 1;
+    ++lineNo;
+    return true;
+  };
+  std::wstring l;
+  while (nextLine(l)) {
+    std::wstring t = Trim(l);
+    if (!headerSeen) {
+      if (t.empty()) continue;
+      if (t != kHeader) return fail(RegImportResult::NotRegFile);
+      headerSeen = true;
+      continue;
+    }
+    if (t.empty() || t[0] == L';') continue;
+    if (t[0] == L'[') {
+      if (t.back() != L']' || t.size() < 3 || t[1] == L'-') return fail(RegImportResult::Damaged);
+      std::wstring path = t.substr(1, t.size() - 2);
+      std::wstring rootName = path.substr(0, path.find(L'\\'));
+      if (!RegRootFromName(rootName)) return fail(RegImportResult::Damaged);
+      keys.push_back({path, {}});
+      continue;
+    }
+    if (keys.empty()) return fail(RegImportResult::Damaged);
+    // A value, with its hex data possibly continued over lines that end in a backslash.
+    while (!t.empty() && t.back() == L'\\' && t.find(L"=hex") != std::wstring::npos) {
+      t.pop_back();
+      std::wstring more;
+      if (!nextLine(more)) return fail(RegImportResult::Damaged);
+      t += Trim(more);
+    }
+    RegFileValue v;
+    size_t i = 0;
+    if (t[0] == L'@') {
+      i = 1;
+    } else if (!ParseQuoted(t, i, v.name)) {
+      return fail(RegImportResult::Damaged);
+    }
+    while (i < t.size() && t[i] == L' ') ++i;
+    if (i >= t.size() || t[i] != L'=') return fail(RegImportResult::Damaged);
+    ++i;
+    while (i < t.size() && t[i] == L' ') ++i;
+    if (!ParseData(std::wstring_view(t).substr(i), v)) return fail(RegImportResult::Damaged);
+    keys.back().values.push_back(std::move(v));
+  }
+  if (!headerSeen) return fail(RegImportResult::NotRegFile);
+  return RegImportResult::Ok;
+}
+
+RegImportResult ImportRegFile(const std::wstring& path, int* line) {
+  win::FileHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return RegImportResult::CannotRead;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(f.get(), &size) || size.QuadPart > (256ll << 20)) return RegImportResult::CannotRead;
+  std::vector<BYTE> bytes(static_cast<size_t>(size.QuadPart));
+  DWORD got = 0;
+  if (!bytes.empty() && (!::ReadFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+                         got != bytes.size()))
+    return RegImportResult::CannotRead;
+  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE || bytes.size() % 2 != 0)
+    return RegImportResult::NotRegFile;
+  std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+  std::vector<RegFileKey> keys;
+  RegImportResult r = ParseRegText(text, keys, line);
+  if (r != RegImportResult::Ok) return r;
+  bool allWritten = true;
+  for (const auto& k : keys) {
+    size_t slash = k.path.find(L'\\');
+    HKEY root = RegRootFromName(k.path.substr(0, slash));
+    std::wstring sub = slash == std::wstring::npos ? std::wstring() : k.path.substr(slash + 1);
+    win::RegKey key;
+    if (::RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
+        ERROR_SUCCESS) {
+      allWritten = false;
+      continue;
+    }
+    for (const auto& v : k.values)
+      if (::RegSetValueExW(key.get(), v.name.c_str(), 0, v.type, v.data.empty() ? nullptr : v.data.data(),
+                           static_cast<DWORD>(v.data.size())) != ERROR_SUCCESS)
+        allWritten = false;
+  }
+  return allWritten ? RegImportResult::Ok : RegImportResult::WriteFailed;
+}
+
+std::wstring RegistryBackupFolder() {
+  return AppFolder().substr(0, 1) + L":\\Vantrel Backups\\Registry";
+}
+
+namespace {
+
+std::wstring BackupName(const SYSTEMTIME& t) {
+  return ToWString(t.wYear) + L"-" + TwoDigits(t.wMonth) + L"-" +
+         TwoDigits(t.wDay) + L" " + TwoDigits(t.wHour) + L"-" + TwoDigits(t.wMinute) + L"-" +
+         TwoDigits(t.wSecond) + L".reg";
+}
+
+}  // namespace
+
+std::wstring RegistryBackupPath(const SYSTEMTIME& t) { return RegistryBackupFolder() + L"\\" + BackupName(t); }
+
+std::wstring RegistryBackupPath(const std::wstring& folder) {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  std::wstring path = (folder.empty() ? RegistryBackupFolder() : folder) + L"\\" + BackupName(now);
+  // Two removals within one second must not overwrite the first one's backup.
+  std::wstring stem = path.substr(0, path.size() - 4);
+  for (int n = 2; ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
+    path = stem + L" (" + ToWString(n) + L").reg";
+  return path;
+}
+
+std::wstring NewestRegistryBackup(const std::wstring& folder) {
+  WIN32_FIND_DATAW fd;
+  win::FindHandle h(::FindFirstFileW((folder + L"\\*.reg").c_str(), &fd));
+  if (!h) return {};
+  std::wstring best;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::wstring name = fd.cFileName;
+    if (name.size() < 5 || !EqualsNoCase(name.substr(name.size() - 4), L".reg")) continue;
+    // By the stem: "... 10-00-00 (2)" follows "... 10-00-00", which a comparison of the
+    // whole names (" " before ".") would not give.
+    if (best.empty() || name.substr(0, name.size() - 4) > best.substr(0, best.size() - 4)) best = name;
+  } while (::FindNextFileW(h.get(), &fd));
+  return best.empty() ? best : folder + L"\\" + best;
+}
+
+}  // namespace vtl

@@ -1,0 +1,86 @@
+#pragma once
+// Registry backups in the registry editor's own file format (UTF-16 LE with BOM,
+// "Windows Registry Editor Version 5.00"), so a user can also restore one with regedit or
+// `reg import`. Anything that removes registry data saves it here first.
+//
+//   RegBackup backup;
+//   backup.AddValue(HKEY_CURRENT_USER, L"Software\\X", L"Path");
+//   backup.AddKey(HKEY_LOCAL_MACHINE, L"Software\\Classes\\CLSID\\{...}");
+//   if (!backup.WriteTo(RegistryBackupPath())) { /* remove nothing */ }
+//   ...
+//   ImportRegFile(path);  // puts everything back
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace vtl {
+
+// "HKEY_CURRENT_USER" and so on; empty for a handle that is not a predefined root.
+std::wstring RegRootName(HKEY root);
+// The predefined root of that name (full names only); null when unknown.
+HKEY RegRootFromName(std::wstring_view name);
+
+// Reads a value whole, however long its data; false when it does not exist or cannot be
+// read. An empty name is the key's default value.
+bool ReadRegValue(HKEY key, const std::wstring& name, DWORD& type, std::vector<BYTE>& data);
+
+struct RegFileValue {
+  std::wstring name;  // empty: the key's default value
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+struct RegFileKey {
+  std::wstring path;  // with its root name: "HKEY_CURRENT_USER\Software\X"
+  std::vector<RegFileValue> values;
+};
+
+// Collects values and whole keys as they are now, then writes them as one file.
+class RegBackup {
+public:
+  // Key paths may begin with a backslash (taken from the root). Both return false, and
+  // add nothing, when the value or key does not exist, cannot be read, or has a name that
+  // the file format cannot carry (a line break in it): the caller must then not remove it.
+  bool AddValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName);
+  // The key with all its values and all its sub-keys below it.
+  bool AddKey(HKEY root, const std::wstring& keyPath);
+
+  bool Empty() const { return keys_.empty(); }
+  const std::vector<RegFileKey>& Keys() const { return keys_; }
+
+  // The whole file as text (without the byte-order mark).
+  std::wstring Text() const;
+  // Writes the file completely, or not at all: a temporary file beside it is renamed
+  // over the target only after every byte is on disk. Makes the missing parent folders.
+  bool WriteTo(const std::wstring& path) const;
+
+private:
+  RegFileKey& Section(const std::wstring& fullPath);
+  bool AddKeyTree(HKEY root, const std::wstring& rootName, const std::wstring& keyPath, int depth);
+
+  std::vector<RegFileKey> keys_;
+};
+
+enum class RegImportResult {
+  Ok,
+  CannotRead,    // the file cannot be opened or read
+  NotRegFile,    // no UTF-16 byte-order mark or no "Windows Registry Editor Version 5.00"
+  Damaged,       // a line that is not a key, a value or a continuation we understand
+  WriteFailed,   // the file was sound but a key or value could not be written
+};
+
+// Parses the whole text first (a damaged file changes nothing), then creates the keys and
+// writes the values. `line` receives the 1-based line of the first fault when Damaged.
+RegImportResult ParseRegText(const std::wstring& text, std::vector<RegFileKey>& keys, int* line = nullptr);
+RegImportResult ImportRegFile(const std::wstring& path, int* line = nullptr);
+
+// "<program drive>:\Vantrel Backups\Registry\<yyyy-mm-dd hh-nn-ss>.reg" for the moment
+// given (local time), or for now: then a name that no file of the folder has yet (" (2)"
+// and so on behind the time), in the given folder or, when none is given, the default one.
+std::wstring RegistryBackupFolder();
+std::wstring RegistryBackupPath(const SYSTEMTIME& localTime);
+std::wstring RegistryBackupPath(const std::wstring& folder = {});
+// The newest backup of the folder (by the time in its name); empty when there is none.
+std::wstring NewestRegistryBackup(const std::wstring& folder);
+
+}  // namespace vtl

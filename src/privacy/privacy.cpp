@@ -1,0 +1,145 @@
+#include "privacy/privacy.h"
+
+#include <shlobj.h>
+#include <urlhist.h>
+#include <wininet.h>
+
+#include <memory>
+
+#include "frame/fsutil.h"
+#include "frame/regutil.h"
+#include "frame/shellutil.h"
+#include "frame/strings.h"
+#include "frame/win/handles.h"
+
+namespace vtl {
+
+namespace {
+
+// MinGW does not link __uuidof of these, so they are spelt out.
+const CLSID kClsidUrlHistory = {0x3C374A40, 0xBAE4, 0x11CF, {0xBF, 0x7D, 0x00, 0xAA, 0x00, 0x69, 0x46, 0xEE}};
+const IID kIidUrlHistoryStg2 = {0xAFA0DC11, 0xC313, 0x11D0, {0x83, 0x1A, 0x00, 0xC0, 0x4F, 0xD5, 0xAE, 0x38}};
+
+struct CacheEnumTraits {
+  using type = HANDLE;
+  static type invalid() noexcept { return nullptr; }
+  static void close(type h) noexcept { ::FindCloseUrlCache(h); }
+};
+using CacheEnum = win::UniqueHandle<CacheEnumTraits>;
+
+// Entry buffers are sized by what the cache asks for; a zeroed buffer of that many bytes.
+std::unique_ptr<BYTE[]> EntryBuffer(DWORD size) { return std::make_unique<BYTE[]>(size ? size : 1); }
+
+void DeleteEntry(const BYTE* buffer, std::uint64_t& deleted) {
+  const auto* entry = reinterpret_cast<const INTERNET_CACHE_ENTRY_INFOW*>(buffer);
+  if (entry->lpszSourceUrlName && ::DeleteUrlCacheEntryW(entry->lpszSourceUrlName)) ++deleted;
+}
+
+// Text lines the way the cookie files are written: CR LF, LF or CR ends a line, and a
+// break at the very end does not start another one.
+std::vector<std::wstring> TextLines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != L'\r' && text[i] != L'\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool ReadSmallFile(const std::wstring& path, std::string& out) {
+  win::FileHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return false;
+  LARGE_INTEGER size{};
+  // A cookie file is a few kilobytes; anything huge is no cookie file of the browser.
+  if (!::GetFileSizeEx(f.get(), &size) || size.QuadPart > (16 << 20)) return false;
+  out.resize(static_cast<size_t>(size.QuadPart));
+  DWORD got = 0;
+  if (!out.empty() && !::ReadFile(f.get(), out.data(), static_cast<DWORD>(out.size()), &got, nullptr)) return false;
+  out.resize(got);
+  return true;
+}
+
+}  // namespace
+
+PrivacyFolders PrivacyFolders::OfCurrentUser() {
+  return {GetSpecialFolder(CSIDL_INTERNET_CACHE), GetSpecialFolder(CSIDL_COOKIES), GetSpecialFolder(CSIDL_HISTORY),
+          GetSpecialFolder(CSIDL_RECENT)};
+}
+
+CacheCleanResult CleanInternetCache(const std::wstring& cacheFolder, const WorkControl& work) {
+  CacheCleanResult result;
+  if (!cacheFolder.empty()) GetFolderSize(cacheFolder, true, result.bytes, result.files, work);
+
+  DWORD size = 0;
+  ::FindFirstUrlCacheEntryW(nullptr, nullptr, &size);
+  if (::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    auto buffer = EntryBuffer(size);
+    CacheEnum find(::FindFirstUrlCacheEntryW(nullptr, reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.get()),
+                                             &size));
+    if (find) {
+      DeleteEntry(buffer.get(), result.entriesDeleted);
+      for (;;) {
+        work.Pump();
+        size = 0;
+        if (::FindNextUrlCacheEntryW(find.get(), nullptr, &size) || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+          break;  // normally ERROR_NO_MORE_ITEMS
+        buffer = EntryBuffer(size);
+        if (!::FindNextUrlCacheEntryW(find.get(), reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.get()), &size))
+          break;
+        DeleteEntry(buffer.get(), result.entriesDeleted);
+      }
+    }
+  }
+  if (!cacheFolder.empty()) EmptyFolder(cacheFolder, false, true, work);
+  return result;
+}
+
+std::vector<CookieFile> ListCookieFiles(const std::wstring& cookieFolder) {
+  std::vector<CookieFile> out;
+  if (cookieFolder.empty()) return out;
+  const std::wstring folder = WithTrailingBackslash(cookieFolder);
+  WIN32_FIND_DATAW fd;
+  win::FindHandle find(::FindFirstFileW((folder + L"*.txt").c_str(), &fd));
+  if (!find) return out;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::wstring path = folder + fd.cFileName;
+    std::string bytes;
+    if (!ReadSmallFile(path, bytes)) continue;
+    const auto lines = TextLines(CodePageToWide(bytes, CP_ACP));
+    // Three lines or fewer is no cookie record the browser wrote; it is never offered.
+    if (lines.size() >= 4) out.push_back({path, lines[2]});
+  } while (::FindNextFileW(find.get(), &fd));
+  return out;
+}
+
+size_t DeleteCookieFiles(const std::vector<std::wstring>& paths) {
+  size_t deleted = 0;
+  for (const auto& p : paths)
+    if (::DeleteFileW(p.c_str())) ++deleted;
+  return deleted;
+}
+
+void CleanTypedUrls() { DeleteAllValues(HKEY_CURRENT_USER, kTypedUrlsKey); }
+
+HRESULT CleanHistory(const std::wstring& historyFolder) {
+  win::ComPtr<IUrlHistoryStg2> history;
+  HRESULT hr = ::CoCreateInstance(kClsidUrlHistory, nullptr, CLSCTX_INPROC_SERVER, kIidUrlHistoryStg2,
+                                  history.put_void());
+  if (SUCCEEDED(hr)) hr = history->ClearHistory();
+  // The store's answer does not decide about the folder: its files go in any case.
+  if (!historyFolder.empty()) EmptyFolder(historyFolder, false, true);
+  return hr;
+}
+
+void CleanRecentDocuments(const std::wstring& recentFolder) {
+  DeleteAllValues(HKEY_CURRENT_USER, kRecentDocsKey);
+  if (!recentFolder.empty()) EmptyFolder(recentFolder, false, true);
+}
+
+}  // namespace vtl

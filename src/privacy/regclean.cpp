@@ -1,0 +1,266 @@
+#include "privacy/regclean.h"
+
+#include <algorithm>
+
+#include "cleanup/classify.h"
+#include "frame/pathcheck.h"
+#include "frame/strings.h"
+#include "frame/win/handles.h"
+
+namespace vtl {
+
+namespace {
+
+constexpr int kMaxDepth = 512;  // deeper than the registry allows: a guard, not a limit
+
+// The text of a REG_SZ as the judgement sees it: up to its first NUL.
+std::wstring StringOf(const BYTE* data, size_t bytes) {
+  const auto* w = reinterpret_cast<const wchar_t*>(data);
+  size_t n = bytes / sizeof(wchar_t);
+  return std::wstring(w, std::find(w, w + n, L'\0'));
+}
+
+// "\Software" for a key right below the hive root, "\" for the root itself.
+std::wstring ShownPath(const std::wstring& path) {
+  if (path.find(L'\\') == std::wstring::npos) return L"\\" + path;
+  return path;
+}
+
+std::wstring StripLeadingBackslashes(const std::wstring& path) {
+  size_t i = path.find_first_not_of(L'\\');
+  return i == std::wstring::npos ? std::wstring() : path.substr(i);
+}
+
+std::vector<std::wstring> SubKeyNames(HKEY key, DWORD longest) {
+  std::vector<std::wstring> names;
+  std::vector<wchar_t> buf(static_cast<size_t>(longest) + 2);
+  for (DWORD i = 0;; ++i) {
+    DWORD len = static_cast<DWORD>(buf.size());
+    LONG rc = ::RegEnumKeyExW(key, i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_MORE_DATA && buf.size() < 32768) {  // a longer name came in meanwhile
+      buf.resize(32768);
+      --i;
+      continue;
+    }
+    if (rc != ERROR_SUCCESS) break;
+    names.emplace_back(buf.data(), len);
+  }
+  return names;
+}
+
+class RegistryWalk {
+public:
+  RegistryWalk(const RegScanOptions& o, const WorkControl& w, const std::function<void(RegFinding&&)>& sink)
+      : o_(o), work_(w), sink_(sink) {}
+
+  void ClassServers();
+  void Hive(const RegScanRoot& start);
+
+private:
+  void Key(HKEY key, const std::wstring& path, int depth);
+  void Judge(const std::wstring& path, const std::wstring& name, const std::wstring& text);
+  void Found(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text, bool cls);
+  void SetCurrent(const std::wstring& text) {
+    if (o_.currentKey) *o_.currentKey = text;
+  }
+
+  const RegScanOptions& o_;
+  const WorkControl& work_;
+  const std::function<void(RegFinding&&)>& sink_;
+  HKEY root_ = nullptr;
+  std::wstring rootName_;
+  std::vector<BYTE> data_;
+  std::vector<wchar_t> name_;
+};
+
+void RegistryWalk::Found(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text,
+                         bool cls) {
+  RegFinding f;
+  f.root = root_;
+  f.keyPath = keyPath;
+  f.valueName = name;
+  f.data = text;
+  f.classServer = cls;
+  f.safety = o_.mode == RegCleanMode::Advanced ? ClassifyRegistryData(text, o_.protectedFolders, o_.junkMatcher) : 0;
+  sink_(std::move(f));
+}
+
+void RegistryWalk::Judge(const std::wstring& path, const std::wstring& name, const std::wstring& text) {
+  const TPathValue r = CheckPathValue(text, true);
+  if (r == pvMissing || (r == pvUndecided && o_.mode == RegCleanMode::Advanced))
+    Found(ShownPath(path), name, text, false);
+}
+
+void RegistryWalk::Hive(const RegScanRoot& start) {
+  root_ = start.root;
+  rootName_ = RegRootName(start.root);
+  const std::wstring path = StripLeadingBackslashes(start.key);
+  if (path.empty()) {
+    Key(start.root, path, 0);
+    return;
+  }
+  win::RegKey key;
+  if (::RegOpenKeyExW(start.root, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS)
+    Key(key.get(), path, 0);
+}
+
+void RegistryWalk::Key(HKEY key, const std::wstring& path, int depth) {
+  SetCurrent(rootName_ + L"\\" + ShownPath(path));
+  DWORD longestKey = 0, longestName = 0, longestData = 0;
+  if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &longestKey, nullptr, nullptr, &longestName,
+                         &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+    return;
+  for (const std::wstring& child : SubKeyNames(key, longestKey)) {
+    work_.Pump();
+    if (work_.Stopped()) return;
+    if (child.empty() || depth >= kMaxDepth) continue;
+    win::RegKey sub;
+    // Read rights are all the walk needs; a key it cannot open is skipped with its subtree.
+    if (::RegOpenKeyExW(key, child.c_str(), 0, KEY_READ, sub.put()) != ERROR_SUCCESS) continue;
+    Key(sub.get(), path.empty() ? child : path + L"\\" + child, depth + 1);
+  }
+  // The data of every value comes with its name in one call; a buffer as large as the
+  // key's longest data keeps long texts whole.
+  if (data_.size() < longestData + 2u) data_.resize(longestData + 2u);
+  if (name_.size() < longestName + 2u) name_.resize(longestName + 2u);
+  for (DWORD i = 0;; ++i) {
+    work_.Pump();
+    if (work_.Stopped()) return;
+    DWORD nameLen = static_cast<DWORD>(name_.size()), type = 0, dataLen = static_cast<DWORD>(data_.size());
+    LONG rc = ::RegEnumValueW(key, i, name_.data(), &nameLen, nullptr, &type, data_.data(), &dataLen);
+    if (rc == ERROR_MORE_DATA) {
+      // A value that grew since the key was measured: take the name alone, then read it whole.
+      if (name_.size() < 32768) name_.resize(32768);
+      nameLen = static_cast<DWORD>(name_.size());
+      if (::RegEnumValueW(key, i, name_.data(), &nameLen, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+        break;
+      if (type != REG_SZ) continue;
+      std::wstring name(name_.data(), nameLen);
+      std::vector<BYTE> whole;
+      if (ReadRegValue(key, name, type, whole) && type == REG_SZ)
+        Judge(path, name, StringOf(whole.data(), whole.size()));
+      continue;
+    }
+    if (rc != ERROR_SUCCESS) break;
+    // Only plain strings are judged: an expandable or multi-string value never is.
+    if (type != REG_SZ) continue;
+    Judge(path, std::wstring(name_.data(), nameLen), StringOf(data_.data(), dataLen));
+  }
+}
+
+void RegistryWalk::ClassServers() {
+  root_ = o_.classes.root;
+  rootName_ = RegRootName(root_);
+  const std::wstring classesPath = StripLeadingBackslashes(o_.classes.key);
+  win::RegKey classes;
+  if (::RegOpenKeyExW(root_, classesPath.c_str(), 0, KEY_READ, classes.put()) != ERROR_SUCCESS) return;
+  DWORD longest = 0;
+  ::RegQueryInfoKeyW(classes.get(), nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr);
+  for (const std::wstring& id : SubKeyNames(classes.get(), longest)) {
+    work_.Pump();
+    SetCurrent(rootName_ + L"\\" + classesPath + L"\\" + id);
+    win::RegKey cls;
+    if (id.empty() || ::RegOpenKeyExW(classes.get(), id.c_str(), 0, KEY_READ, cls.put()) != ERROR_SUCCESS)
+      continue;
+    DWORD longestSub = 0;
+    ::RegQueryInfoKeyW(cls.get(), nullptr, nullptr, nullptr, nullptr, &longestSub, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr);
+    const std::vector<std::wstring> kinds = SubKeyNames(cls.get(), longestSub);
+    for (const wchar_t* kind : {L"InProcServer32", L"InProcServer", L"LocalServer", L"LocalServer32"}) {
+      auto it = std::find_if(kinds.begin(), kinds.end(), [&](const std::wstring& k) { return EqualsNoCase(k, kind); });
+      if (it == kinds.end()) continue;
+      win::RegKey server;
+      if (::RegOpenKeyExW(cls.get(), it->c_str(), 0, KEY_READ, server.put()) != ERROR_SUCCESS) continue;
+      DWORD type = 0;
+      std::vector<BYTE> data;
+      // A default value that is not text says nothing about a file; it is passed over and
+      // the other classes are still examined.
+      if (!ReadRegValue(server.get(), L"", type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) continue;
+      const std::wstring text = StringOf(data.data(), data.size());
+      if (CheckPathValue(text, true) == pvMissing) Found(classesPath, id, text, true);
+    }
+  }
+}
+
+// What a finding's removal deletes: its value, or for a class finding the class key.
+enum class Target { None, Value, ClassKey };
+
+}  // namespace
+
+int ClassifyRegistryData(const std::wstring& data, const std::vector<std::wstring>& protectedFolders,
+                         const TMatch* junkMatcher) {
+  static const TMatch kNoJunk;
+  const size_t slash = data.find_last_of(L'\\');
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : data.substr(0, slash);
+  const std::wstring name = slash == std::wstring::npos ? data : data.substr(slash + 1);
+  return ClassifyItem(folder, name, protectedFolders, junkMatcher ? *junkMatcher : kNoJunk);
+}
+
+bool ScanRegistry(const RegScanOptions& options, const WorkControl& work,
+                  const std::function<void(RegFinding&&)>& sink) {
+  if (options.currentKey) options.currentKey->clear();
+  RegistryWalk walk(options, work, sink);
+  if (options.mode == RegCleanMode::Advanced) walk.ClassServers();
+  for (const RegScanRoot& start : options.roots) {
+    work.Pump();
+    if (work.Stopped()) return false;
+    walk.Hive(start);
+  }
+  return !work.Stopped();
+}
+
+RegRemoveResult RemoveRegFindings(const std::vector<RegFinding>& findings, const std::wstring& backupPath,
+                                  std::vector<bool>& gone, const WorkControl& work) {
+  const size_t n = findings.size();
+  gone.assign(n, false);
+  std::vector<Target> target(n, Target::None);
+  RegBackup backup;
+  for (size_t i = 0; i < n; ++i) {
+    const RegFinding& f = findings[i];
+    const std::wstring keyPath = StripLeadingBackslashes(f.keyPath);
+    win::RegKey key;
+    // A key that cannot be opened keeps its finding.
+    if (::RegOpenKeyExW(f.root, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
+    if (::RegQueryValueExW(key.get(), f.valueName.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+      if (backup.AddValue(f.root, keyPath, f.valueName)) target[i] = Target::Value;
+      continue;
+    }
+    // Only a class finding stands for a whole key; a value that has gone leaves nothing to
+    // do, and never takes a sub-key of the same name with it.
+    win::RegKey sub;
+    if (f.classServer && !f.valueName.empty() &&
+        ::RegOpenKeyExW(key.get(), f.valueName.c_str(), 0, KEY_READ, sub.put()) == ERROR_SUCCESS) {
+      if (backup.AddKey(f.root, keyPath + L"\\" + f.valueName)) target[i] = Target::ClassKey;
+      continue;
+    }
+    gone[i] = true;
+  }
+  if (!backup.Empty() && !backup.WriteTo(backupPath)) {
+    gone.assign(n, false);
+    return RegRemoveResult::BackupFailed;
+  }
+  for (size_t i = n; i-- > 0;) {
+    const RegFinding& f = findings[i];
+    if (target[i] != Target::None) {
+      win::RegKey key;
+      const std::wstring keyPath = StripLeadingBackslashes(f.keyPath);
+      // Write rights for the one key that changes.
+      if (::RegOpenKeyExW(f.root, keyPath.c_str(), 0, KEY_READ | KEY_SET_VALUE, key.put()) == ERROR_SUCCESS) {
+        LONG rc = target[i] == Target::Value ? ::RegDeleteValueW(key.get(), f.valueName.c_str())
+                                             : ::RegDeleteTreeW(key.get(), f.valueName.c_str());
+        gone[i] = rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+      }
+    }
+    work.Pump();
+  }
+  return RegRemoveResult::Done;
+}
+
+RegUndoResult UndoLastRegistryRemoval(const std::wstring& backupFolder) {
+  const std::wstring newest = NewestRegistryBackup(backupFolder);
+  if (newest.empty()) return RegUndoResult::NothingToUndo;
+  return ImportRegFile(newest) == RegImportResult::Ok ? RegUndoResult::Done : RegUndoResult::Failed;
+}
+
+}  // namespace vtl

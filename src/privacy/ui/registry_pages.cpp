@@ -1,0 +1,223 @@
+#include "privacy/ui/registry_pages.h"
+
+#include "cleanup/matcher.h"
+#include "frame/language.h"
+#include "frame/strings.h"
+#include "frame/ui/controls.h"
+#include "frame/ui/listview.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/ui/prompts.h"
+#include "frame/ui/waitforms.h"
+#include "frame/ui/window.h"
+
+namespace vtl {
+
+using ui::ControlKind;
+
+namespace {
+
+constexpr ULONGLONG kDisplayEveryMs = 50;  // how often the current key is shown and Stop is heard
+
+std::wstring Caption(const wchar_t* section) { return Language().GetText(section, L"Caption"); }
+std::wstring Message(const wchar_t* key) { return Language().GetMessage(key); }
+std::wstring Title() { return Language().GetText(L"Application", L"Caption"); }
+
+void UseFont(HWND wnd, HFONT font) { ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE); }
+
+ui::ActivityIndicator* ScanAnimation(FeatureHost& host) {
+  ui::Control* c = host.Controls().Find(L"ScanAnimate");
+  return c ? dynamic_cast<ui::ActivityIndicator*>(c->object.get()) : nullptr;
+}
+
+}  // namespace
+
+RegistryCleanerPages::RegistryCleanerPages(FeatureHost& host) : host_(host) {
+  BuildOptionsPage();
+  BuildFindingsPage();
+  // The shared Scan page's Stop button also stops this scan.
+  if (ui::Control* stop = host_.Controls().Find(L"btnStopScan")) {
+    auto previous = stop->onClick;
+    stop->onClick = [this, previous] {
+      if (host_.Mode() == mdRegistryCleaner) btnStopScanClick();
+      if (previous) previous();
+    };
+  }
+}
+
+RegistryCleanerPages::~RegistryCleanerPages() {
+  if (safetyImages_) ImageList_Destroy(safetyImages_);
+}
+
+void RegistryCleanerPages::BuildOptionsPage() {
+  ui::ControlSet& controls = host_.Controls();
+  HWND page = host_.OptionsPageHandle(OptionsPage::RegistryCleaner);
+  auto label = [&](const wchar_t* name, int x, int y, int w, int h, HFONT font) {
+    // A "|" in these texts starts a new line.
+    std::wstring text = Caption(name);
+    for (auto& c : text)
+      if (c == L'|') c = L'\n';
+    auto& l = controls.Add(ControlKind::Label, name, page, x, y, w, h, text, SS_NOPREFIX);
+    UseFont(l.hwnd, font);
+  };
+  auto radio = [&](const wchar_t* name, int y, DWORD style) {
+    auto& r = controls.Add(ControlKind::RadioButton, name, page, 32, y, 300, 20, Caption(name), style);
+    UseFont(r.hwnd, ui::UiBoldFont());
+  };
+  label(L"labRegistryCleanerMode", 16, 8, 500, 18, ui::UiBoldFont());
+  radio(L"rdRegistryCleanerSimple", 36, WS_GROUP);
+  label(L"labRegistryCleanerSimpleDetails", 52, 58, 480, 34, ui::UiFont());
+  radio(L"rdRegistryCleanerAdvanced", 102, 0);
+  label(L"labRegistryCleanerAdvancedDetails", 52, 124, 480, 34, ui::UiFont());
+  // Simple mode at every start; the choice is not kept.
+  ui::SetChecked(controls[L"rdRegistryCleanerSimple"], true);
+}
+
+void RegistryCleanerPages::BuildFindingsPage() {
+  ui::ControlSet& controls = host_.Controls();
+  HWND page = host_.PageHandle(Page::RegistryCleaner);
+  auto& list = controls.Add(ControlKind::ListView, L"lvRegistryCleaner", page, 8, 8, 557, 284, L"",
+                            LVS_SINGLESEL | LVS_NOSORTHEADER);
+  list_ = list.hwnd;
+  ui::PrepareListView(list_, true);
+  safetyImages_ = ImageList_LoadImageW(::GetModuleHandleW(nullptr), L"Security", 16, 0, RGB(255, 0, 255),
+                                       IMAGE_BITMAP, LR_CREATEDIBSECTION);
+  if (safetyImages_) ListView_SetImageList(list_, safetyImages_, LVSIL_SMALL);
+  SetColumns();
+  auto button = [&](const wchar_t* name, int x, int y, int w, std::function<void()> click) {
+    ui::AddButton(controls, name, page, x, y, w, std::move(click));
+  };
+  button(L"btnRegistryCleanerSelectAll", 8, 300, 96, [this] { btnRegistryCleanerSelectAllClick(); });
+  button(L"btnRegistryCleanerUnselectAll", 108, 300, 96, [this] { btnRegistryCleanerUnselectAllClick(); });
+  button(L"btnRegistryCleanerReScan", 208, 300, 96, [this] { btnRegistryCleanerReScanClick(); });
+  button(L"btnRegistryCleanerRemove", 308, 300, 96, [this] { btnRegistryCleanerRemoveClick(); });
+  button(L"btnRegistryCleanerUndo", 425, 300, 140, [this] { btnRegistryCleanerUndoClick(); });
+}
+
+void RegistryCleanerPages::SetColumns() {
+  ui::SetColumns(list_, {{Caption(L"lvRegistryCleanerColumnName1"), 300},
+                         {Caption(L"lvRegistryCleanerColumnName2"), 50},
+                         {Caption(L"lvRegistryCleanerColumnName3"), 150}});
+}
+
+void RegistryCleanerPages::btnRegistryCleanerClick() {
+  ui::SetText(host_.Controls()[L"labScanTitle"], Message(L"sScanningRegistry"));
+  SetColumns();
+  host_.ShowOptionsPage(OptionsPage::RegistryCleaner);
+  host_.SetOptionsDescription(L"");
+}
+
+void RegistryCleanerPages::btnRegistryCleanerReScanClick() {
+  btnRegistryCleanerClick();
+  host_.ShowPage(Page::CleanOptions);
+}
+
+void RegistryCleanerPages::CheckAll(bool on) {
+  for (int i = 0; i < ui::RowCount(list_); ++i) ui::SetRowChecked(list_, i, on);
+}
+
+void RegistryCleanerPages::AddRow(const RegFinding& f) {
+  const int row = ui::AddRow(list_, f.Text(), f.safety);
+  ui::SetCell(list_, row, 1, f.valueName);
+  ui::SetCell(list_, row, 2, f.data);
+}
+
+void RegistryCleanerPages::ScanRegistry() {
+  if (scanning_) return;
+  scanning_ = true;
+  ui::ControlSet& controls = host_.Controls();
+  HWND current = controls[L"labScanningFileName"];
+  ui::SetText(controls[L"labScanTitle"], Message(L"sScanningRegistry"));
+  ui::SetText(current, L"");
+  ui::ActivityIndicator* animation = ScanAnimation(host_);
+  if (animation) animation->Start();
+  host_.ShowPage(Page::Scan);
+
+  RegScanOptions options = scope_;
+  options.mode = ui::IsChecked(controls[L"rdRegistryCleanerAdvanced"]) ? RegCleanMode::Advanced : RegCleanMode::Simple;
+  options.protectedFolders = host_.ProtectedFolders();
+  TMatch junk;
+  std::vector<std::wstring> patterns;
+  for (const Record& r : host_.Tables().JunkFiles().ReadAll()) patterns.push_back(r.Get(L"Extension"));
+  junk.SetMaskFromList(patterns);
+  options.junkMatcher = &junk;
+  options.currentKey = &currentKey_;
+
+  findings_.clear();
+  ui::ClearRows(list_);
+  stop_ = false;
+  // The window is served by time, not per key: a walk over a whole hive meets hundreds of
+  // thousands of keys and values.
+  ULONGLONG last = 0;
+  WorkControl work{[&] {
+                     const ULONGLONG now = ::GetTickCount64();
+                     if (now - last < kDisplayEveryMs) return;
+                     last = now;
+                     ui::SetText(current, currentKey_);
+                     ui::ProcessMessages();
+                   },
+                   &stop_};
+  {
+    ui::ListUpdate update(list_);
+    vtl::ScanRegistry(options, work, [&](RegFinding&& f) {
+      AddRow(f);
+      findings_.push_back(std::move(f));
+    });
+  }
+  if (animation) animation->Stop();
+  ui::SetText(current, L"");
+  host_.ShowPage(Page::RegistryCleaner);
+  scanning_ = false;
+}
+
+void RegistryCleanerPages::btnRegistryCleanerRemoveClick() {
+  if (ui::FlatMessageBox(host_.Owner(), Title(), Message(L"DeleteRegistryEntriesConfirm"), 4, ui::iconQuestion) !=
+      ui::mrYes)
+    return;
+  std::vector<RegFinding> chosen;
+  std::vector<int> rows;
+  for (int i = 0; i < ui::RowCount(list_) && i < static_cast<int>(findings_.size()); ++i)
+    if (ui::IsRowChecked(list_, i)) {
+      chosen.push_back(findings_[static_cast<size_t>(i)]);
+      rows.push_back(i);
+    }
+  BusyScope busy(host_);
+  ui::TfrmPleaseWait& wait = host_.PleaseWait();
+  wait.ShowPleaseWait(Message(L"sDeletingRegistry"), false);
+  std::vector<bool> gone;
+  const std::wstring file = RegistryBackupPath(backupFolder);
+  const RegRemoveResult result =
+      RemoveRegFindings(chosen, file, gone, WorkControl{[] { ui::ProcessMessages(); }, nullptr});
+  if (result == RegRemoveResult::BackupFailed) {
+    wait.CloseWait();
+    std::wstring text = Message(L"RegistryBackupFailed");
+    const size_t at = text.find(L"%s");
+    if (at != std::wstring::npos) text.replace(at, 2, file);
+    ui::FlatMessageBox(host_.Owner(), Title(), text, 0, ui::iconExclamation);
+    return;
+  }
+  {
+    ui::ListUpdate update(list_);
+    for (size_t k = rows.size(); k-- > 0;) {
+      if (!gone[k]) continue;  // stays listed, still ticked
+      ui::DeleteRow(list_, rows[k]);
+      findings_.erase(findings_.begin() + rows[k]);
+    }
+  }
+  host_.AddActivityLine(Message(L"S_Log_RegistryDeleteItem"));
+  wait.CloseWait();
+}
+
+void RegistryCleanerPages::btnRegistryCleanerUndoClick() {
+  const std::wstring folder = backupFolder.empty() ? RegistryBackupFolder() : backupFolder;
+  if (NewestRegistryBackup(folder).empty()) {
+    ui::FlatShowMessage(host_.Owner(), Message(L"RegistryUndoNothing"));
+    return;
+  }
+  if (ui::FlatMessageBox(host_.Owner(), Title(), Message(L"RegistryUndoConfirm"), 4, ui::iconQuestion) != ui::mrYes)
+    return;
+  const RegUndoResult result = UndoLastRegistryRemoval(folder);
+  if (result == RegUndoResult::Done) host_.AddActivityLine(Message(L"S_Log_RegistryUndo"));
+  ui::FlatShowMessage(host_.Owner(), Message(result == RegUndoResult::Done ? L"RegistryUndoDone" : L"RegistryUndoFailed"));
+}
+
+}  // namespace vtl

@@ -1,0 +1,252 @@
+// The privacy cleaners and the registry cleaner driven through the main window, on state
+// prepared in the test prefix's special folders and in HKCU test keys.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+#include <wininet.h>
+
+#include "app/features.h"
+#include "frame/language.h"
+#include "frame/main/mainform.h"
+#include "frame/regfile.h"
+#include "frame/shellutil.h"
+#include "frame/ui/listview.h"
+#include "frame/win/handles.h"
+#include "privacy/ui/privacy_feature.h"
+#include "support/fixtures.h"
+#include "support/scripted_prompts.h"
+#include "support/ui_helpers.h"
+
+using namespace vtl;
+using namespace vtl::test;
+
+namespace {
+
+bool InUrlCache(const std::wstring& url) {
+  DWORD size = 0;
+  ::GetUrlCacheEntryInfoW(url.c_str(), nullptr, &size);
+  return ::GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}
+
+void PutInUrlCache(const std::wstring& url, std::string_view body) {
+  wchar_t file[MAX_PATH] = {};
+  ASSERT_TRUE(::CreateUrlCacheEntryW(url.c_str(), 0, L"htm", file, 0));
+  WriteFile(file, body);
+  FILETIME never{};
+  ASSERT_TRUE(::CommitUrlCacheEntryW(url.c_str(), file, never, never, NORMAL_CACHE_ENTRY, nullptr, 0, nullptr,
+                                     nullptr));
+  ASSERT_TRUE(InUrlCache(url));
+}
+
+class PrivacyPages : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Language().LoadFromFile(SourcePath(L"installation\\Languages\\english.lng"));
+    AddFeatures(main_);
+    ASSERT_TRUE(main_.Create());
+    feature_ = main_.FeatureOf<PrivacyFeature>();
+    typedUrlsExisted_ = RegKeyExists(HKEY_CURRENT_USER, kTypedUrlsKey);
+    recentDocsExisted_ = RegKeyExists(HKEY_CURRENT_USER, kRecentDocsKey);
+  }
+  void TearDown() override {
+    CancelWhenIdle();
+    if (!typedUrlsExisted_) ::RegDeleteTreeW(HKEY_CURRENT_USER, kTypedUrlsKey);
+    if (!recentDocsExisted_) ::RegDeleteTreeW(HKEY_CURRENT_USER, kRecentDocsKey);
+    else ::RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(kRecentDocsKey) + L"\\.vtltest").c_str());
+    for (const auto& f : made_) ::DeleteFileW(f.c_str());
+    Language().Unload();
+  }
+  // Clicks a picture or link of the main window as the user does.
+  void Click(const wchar_t* name) {
+    ui::Control* c = ui::ControlOf(main_[name]);
+    ASSERT_TRUE(c && c->onClick);
+    c->onClick();
+  }
+  // Runs a cleaner from its picture and again from its link: both say they are done.
+  void RunTwice(const wchar_t* button, const wchar_t* label, const wchar_t* doneKey) {
+    user_.AnswerNext(ui::mrOk);
+    user_.AnswerNext(ui::mrOk);
+    Click(button);
+    Click(label);
+    const std::wstring done = Language().GetMessage(doneKey);
+    EXPECT_EQ(user_.asked(), (std::vector<std::wstring>{done, done}));
+    EXPECT_FALSE(::IsWindowVisible(main_.PleaseWait().hwnd()));
+    EXPECT_TRUE(::IsWindowEnabled(main_.hwnd()));
+  }
+  std::wstring LastLog() const {
+    return main_.Run().activityLog.empty() ? L"" : main_.Run().activityLog.back();
+  }
+  std::wstring Made(const std::wstring& path, std::string_view body) {
+    WriteFile(path, body);
+    made_.push_back(path);
+    return path;
+  }
+
+  TfrmMain main_;
+  PrivacyFeature* feature_ = nullptr;
+  ScriptedPrompts user_;
+  std::vector<std::wstring> made_;
+  bool typedUrlsExisted_ = false, recentDocsExisted_ = false;
+};
+
+}  // namespace
+
+TEST_F(PrivacyPages, CacheCleanerDeletesRealCacheEntriesAndCountsTheFolder) {
+  const std::wstring urls[] = {L"http://127.0.0.1/vtl/a.htm", L"http://127.0.0.1/vtl/b.htm",
+                               L"http://127.0.0.1/vtl/c.htm"};
+  for (const auto& u : urls) PutInUrlCache(u, "<html>cached</html>");
+  const std::wstring folder = GetSpecialFolder(CSIDL_INTERNET_CACHE);
+  ASSERT_FALSE(folder.empty());
+  Made(folder + L"\\vtltest\\loose.bin", std::string(1000, 'x'));
+
+  RunTwice(L"btnCleanInternetCache", L"labCleanInternetCache", L"InternetCacheCleaned");
+  for (const auto& u : urls) EXPECT_FALSE(InUrlCache(u)) << std::string(u.begin(), u.end());
+  EXPECT_FALSE(Exists(folder + L"\\vtltest\\loose.bin"));
+  EXPECT_TRUE(Exists(folder));
+  // What the folder held before the first run is counted; the second run found less.
+  EXPECT_GE(main_.Run().runBytes[6], 1000);
+  EXPECT_GE(main_.Run().runFiles[6], 1);
+  EXPECT_EQ(LastLog(), L"Internet Privacy: cleaned Internet Cache");
+  EXPECT_TRUE(main_.Run().activity);
+}
+
+TEST_F(PrivacyPages, CookieListOffersFourLineFilesAndDeletesOnlyTheTicked) {
+  const std::wstring folder = GetSpecialFolder(CSIDL_COOKIES);
+  ASSERT_FALSE(folder.empty());
+  const std::wstring three = Made(folder + L"\\vtl@three.txt", "id\n1\nthree.example/\n");
+  const std::wstring four = Made(folder + L"\\vtl@four.txt", "id\r\n1\r\nfour.example/\r\n1536\r\n");
+  const std::wstring other = Made(folder + L"\\vtl@other.txt", "id\n2\nother.example/\n0\n*\n");
+  TfrmCookieList& dialog = feature_->CookieList();
+  auto rowOf = [&](const wchar_t* site) {
+    for (int i = 0; i < ui::RowCount(dialog.List()); ++i)
+      if (ui::CellText(dialog.List(), i, 0) == site) return i;
+    return -1;
+  };
+
+  // Close deletes nothing and says nothing.
+  WhenIdle([&] {
+    EXPECT_GE(rowOf(L"four.example/"), 0);
+    EXPECT_GE(rowOf(L"other.example/"), 0);
+    EXPECT_EQ(rowOf(L"three.example/"), -1);  // three lines: never offered
+    ui::SetRowChecked(dialog.List(), rowOf(L"four.example/"), true);
+    ::SendMessageW(dialog[L"btnClose"], BM_CLICK, 0, 0);
+  });
+  Click(L"btnCleanInternetCookieFiles");
+  EXPECT_TRUE(user_.asked().empty());
+  EXPECT_TRUE(Exists(four) && Exists(other) && Exists(three));
+  EXPECT_TRUE(main_.Run().activityLog.empty());
+
+  // Delete takes only the ticked file.
+  WhenIdle([&] {
+    EXPECT_FALSE(ui::IsRowChecked(dialog.List(), rowOf(L"four.example/")));  // each showing starts unticked
+    ui::SetRowChecked(dialog.List(), rowOf(L"four.example/"), true);
+    ::SendMessageW(dialog[L"btnCookiesListRemove"], BM_CLICK, 0, 0);
+  });
+  user_.AnswerNext(ui::mrOk);
+  Click(L"labCleanInternetCookieFiles");
+  EXPECT_FALSE(Exists(four));
+  EXPECT_TRUE(Exists(other) && Exists(three));
+  EXPECT_EQ(LastLog(), L"Internet Privacy: cleaned Internet Cookies");
+
+  // Select all, then a run with nothing left to offer still succeeds.
+  for (int run = 0; run < 2; ++run) {
+    WhenIdle([&] {
+      dialog.btnSelectAllClick();
+      ::SendMessageW(dialog[L"btnCookiesListRemove"], BM_CLICK, 0, 0);
+    });
+    user_.AnswerNext(ui::mrOk);
+    Click(L"btnCleanInternetCookieFiles");
+  }
+  EXPECT_FALSE(Exists(other));
+  EXPECT_TRUE(Exists(three));
+  EXPECT_EQ(user_.asked().size(), 3u);
+}
+
+TEST_F(PrivacyPages, TypedAddressesGo) {
+  SetRegString(HKEY_CURRENT_USER, kTypedUrlsKey, L"url1", L"http://one.example/");
+  SetRegString(HKEY_CURRENT_USER, kTypedUrlsKey, L"url2", L"http://two.example/");
+  RunTwice(L"btnCleanInternetRecentURL", L"labCleanInternetRecentURL", L"InternetRecentURLCleaned");
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kTypedUrlsKey, L"url1"));
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kTypedUrlsKey, L"url2"));
+  EXPECT_EQ(LastLog(), L"Internet Privacy: cleaned Recent URLs");
+}
+
+TEST_F(PrivacyPages, RecentDocumentsLoseValuesAndFilesButKeepSubKeys) {
+  const std::wstring sub = std::wstring(kRecentDocsKey) + L"\\.vtltest";
+  SetRegValue(HKEY_CURRENT_USER, kRecentDocsKey, L"0", REG_BINARY, "\x01\x02", 2);
+  SetRegValue(HKEY_CURRENT_USER, kRecentDocsKey, L"MRUListEx", REG_BINARY, "\0\0\0\0", 4);
+  SetRegValue(HKEY_CURRENT_USER, sub, L"0", REG_BINARY, "\x03", 1);
+  const std::wstring folder = GetSpecialFolder(CSIDL_RECENT);
+  ASSERT_FALSE(folder.empty());
+  const std::wstring link = Made(folder + L"\\vtl report.txt.lnk", "not really a link");
+  RunTwice(L"btnCleanRecentDocuments", L"labCleanRecentDocuments", L"RecentDocumentsCleaned");
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kRecentDocsKey, L"0"));
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kRecentDocsKey, L"MRUListEx"));
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, sub, L"0"));
+  EXPECT_FALSE(Exists(link));
+  EXPECT_TRUE(Exists(folder));
+  EXPECT_EQ(LastLog(), L"Internet Privacy: cleaned Recent Documents");
+}
+
+// The history store of this system may refuse to clear itself (Wine answers E_NOTIMPL):
+// the folder is emptied anyway, the window closes and the user is told it is done.
+TEST_F(PrivacyPages, HistoryFolderIsEmptiedWhateverTheStoreAnswers) {
+  const std::wstring folder = GetSpecialFolder(CSIDL_HISTORY);
+  ASSERT_FALSE(folder.empty());
+  const std::wstring file = Made(folder + L"\\vtltest\\visited.dat", "visited");
+  RunTwice(L"btnCleanInternetHistory", L"labCleanInternetHistory", L"InternetHistoryCleaned");
+  EXPECT_FALSE(Exists(file));
+  EXPECT_TRUE(Exists(folder));
+  EXPECT_EQ(LastLog(), L"Internet Privacy: cleaned Internet History");
+}
+
+TEST_F(PrivacyPages, RegistryScanRemovalAndUndoThroughThePages) {
+  TestRegKey key, classes;
+  TempDir backups;
+  const std::wstring gone = L"C:\\VantrelGone_" + std::to_wstring(::GetCurrentProcessId());
+  SetRegString(HKEY_CURRENT_USER, key.path(), L"missing", gone + L"\\app.exe");
+  SetRegString(HKEY_CURRENT_USER, key.path(), L"rundll", L"rundll32.exe " + gone + L"\\x.dll,Run");
+  SetRegString(HKEY_CURRENT_USER, classes / L"{vtl-class}\\InprocServer32", L"", gone + L"\\server.dll");
+  SetRegValue(HKEY_CURRENT_USER, key.path(), L"binary", REG_BINARY, "\x00\xff", 2);
+  const std::wstring before = RegistryDump(HKEY_CURRENT_USER, key.path()) + RegistryDump(HKEY_CURRENT_USER, classes.path());
+  auto now = [&] { return RegistryDump(HKEY_CURRENT_USER, key.path()) + RegistryDump(HKEY_CURRENT_USER, classes.path()); };
+  RegistryCleanerPages& pages = feature_->Registry();
+  pages.Scope().roots = {{HKEY_CURRENT_USER, key.path()}};
+  pages.Scope().classes = {HKEY_CURRENT_USER, classes.path()};
+  pages.backupFolder = backups.path();
+
+  main_.FeatureButtonClick(L"btnRegistryCleaner");
+  EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
+  EXPECT_TRUE(ui::IsChecked(main_[L"rdRegistryCleanerSimple"]));
+  ::SendMessageW(main_[L"btnNext"], BM_CLICK, 0, 0);
+  EXPECT_EQ(main_.CurrentPage(), Page::RegistryCleaner);
+  ASSERT_EQ(ui::RowCount(pages.List()), 1);
+  EXPECT_EQ(ui::CellText(pages.List(), 0, 1), L"missing");
+
+  // Advanced mode: the undecided text and the class registration join.
+  ::SendMessageW(main_[L"btnRegistryCleanerReScan"], BM_CLICK, 0, 0);
+  EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
+  ui::SetChecked(main_[L"rdRegistryCleanerSimple"], false);
+  ui::SetChecked(main_[L"rdRegistryCleanerAdvanced"], true);
+  ::SendMessageW(main_[L"btnNext"], BM_CLICK, 0, 0);
+  ASSERT_EQ(ui::RowCount(pages.List()), 3);
+
+  // A No removes nothing; Yes removes the ticked rows after saving them.
+  ::SendMessageW(main_[L"btnRegistryCleanerSelectAll"], BM_CLICK, 0, 0);
+  user_.AnswerNext(ui::mrNo);
+  ::SendMessageW(main_[L"btnRegistryCleanerRemove"], BM_CLICK, 0, 0);
+  EXPECT_EQ(now(), before);
+  user_.AnswerNext(ui::mrYes);
+  ::SendMessageW(main_[L"btnRegistryCleanerRemove"], BM_CLICK, 0, 0);
+  EXPECT_EQ(ui::RowCount(pages.List()), 0);
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"missing"));
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, classes / L"{vtl-class}"));
+  EXPECT_EQ(LastLog(), Language().GetMessage(L"S_Log_RegistryDeleteItem"));
+  EXPECT_FALSE(NewestRegistryBackup(backups.path()).empty());
+
+  user_.AnswerNext(ui::mrYes);
+  user_.AnswerNext(ui::mrOk);
+  ::SendMessageW(main_[L"btnRegistryCleanerUndo"], BM_CLICK, 0, 0);
+  EXPECT_EQ(user_.asked().back(), Language().GetMessage(L"RegistryUndoDone"));
+  EXPECT_EQ(now(), before);
+}
