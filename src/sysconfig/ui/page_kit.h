@@ -19,7 +19,7 @@ public:
 
   HWND Label(const std::wstring& name, HWND parent, int x, int y, int w, int h = 18,
              const std::wstring& text = {});
-  HWND Check(const std::wstring& name, HWND parent, int x, int y, int w, int h = 20);
+  HWND Check(const std::wstring& name, HWND parent, int x, int y, int w, int h = 22);
   HWND Radio(const std::wstring& name, HWND parent, int x, int y, int w, bool firstOfGroup);
   HWND Edit(const std::wstring& name, HWND parent, int x, int y, int w, DWORD style = 0);
   HWND Combo(const std::wstring& name, HWND parent, int x, int y, int w,

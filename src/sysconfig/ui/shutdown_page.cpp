@@ -34,9 +34,8 @@ ShutdownPage::ShutdownPage(FeatureHost& host) : host_(host) {
   HWND p = host_.PageHandle(Page::ShutdownManager);
   sysui::PageKit kit(host_.Controls());
   const TLanguage& lang = Language();
-  auto& enable = host_.Controls().Add(ui::ControlKind::CheckBox, L"chkShutdownManagerEnable", p, 16, 12, 420, 20);
-  ::SendMessageW(enable.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
-  enable.onClick = [this] { chkShutdownManagerEnableClick(); };
+  kit.Check(L"chkShutdownManagerEnable", p, 16, 12, 420);
+  host_.Controls().Find(L"chkShutdownManagerEnable")->onClick = [this] { chkShutdownManagerEnableClick(); };
 
   kit.Label(L"labShutdownManagerShutdown", p, 16, 47, 110);
   HWND when = kit.Combo(L"cmbShutdownManagerWhen", p, 130, 44, 150,
@@ -74,7 +73,11 @@ ShutdownPage::ShutdownPage(FeatureHost& host) : host_(host) {
   kit.Label(L"labShutdownPassword", p, 16, 241, 110);
   HWND password = kit.Edit(L"edShutdownManPassword", p, 130, 238, 200, ES_PASSWORD);
   ::SendMessageW(password, EM_SETPASSWORDCHAR, L'*', 0);
-  kit.Label(L"labShutdownUsernameHint", p, 130, 266, 420, 34);
+  // The hint's caption marks its line break with "|".
+  std::wstring hint = sysui::Caption(L"labShutdownUsernameHint");
+  for (wchar_t& ch : hint)
+    if (ch == L'|') ch = L'\n';
+  kit.Label(L"labShutdownUsernameHint", p, 130, 266, 420, 34, hint);
 
   kit.Label(L"labNextRun", p, 16, 308, 110);
   kit.Label(L"labNextRunTime", p, 130, 308, 300);
