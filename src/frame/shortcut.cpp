@@ -61,13 +61,18 @@ std::wstring GetShortcutCommandLine(const std::wstring& linkFile) {
 
 bool WriteShortcut(const std::wstring& linkFile, const std::wstring& target,
                    const std::wstring& arguments) {
+  return SUCCEEDED(SaveShortcut(linkFile, target, arguments));
+}
+
+HRESULT SaveShortcut(const std::wstring& linkFile, const std::wstring& target,
+                     const std::wstring& arguments) {
   Link l;
-  if (!l.Create()) return false;
+  if (!l.Create()) return E_FAIL;
   if (::GetFileAttributesW(linkFile.c_str()) != INVALID_FILE_ATTRIBUTES)
     l.file->Load(linkFile.c_str(), STGM_READ);  // an unreadable old file is simply replaced
   l.link->SetPath(target.c_str());
   l.link->SetArguments(arguments.c_str());
-  return SUCCEEDED(l.file->Save(linkFile.c_str(), FALSE));
+  return l.file->Save(linkFile.c_str(), FALSE);
 }
 
 }  // namespace vtl

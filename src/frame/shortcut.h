@@ -1,6 +1,8 @@
 #pragma once
 // Reading and writing shortcut (.lnk) files through the shell's link object. COM must be
 // initialised on the calling thread (the programs do it at start).
+#include <windows.h>
+
 #include <string>
 
 namespace vtl {
@@ -20,5 +22,8 @@ std::wstring GetShortcutCommandLine(const std::wstring& linkFile);
 // nothing to do about a failed save may ignore it.
 bool WriteShortcut(const std::wstring& linkFile, const std::wstring& target,
                    const std::wstring& arguments);
+// The same, with the shell's answer for callers that show why a save failed.
+HRESULT SaveShortcut(const std::wstring& linkFile, const std::wstring& target,
+                     const std::wstring& arguments);
 
 }  // namespace vtl

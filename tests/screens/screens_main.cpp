@@ -31,6 +31,11 @@
 #include "frame/win/handles.h"
 #include "privacy/ui/privacy_feature.h"
 #include "scheduler/ui/schedmain.h"
+#include "sysconfig/shutdown_job.h"
+#include "sysconfig/ui/shutdown_page.h"
+#include "sysconfig/ui/startup_page.h"
+#include "sysconfig/ui/sysconfig_feature.h"
+#include "sysconfig/ui/tweak_page.h"
 
 namespace {
 
@@ -400,6 +405,45 @@ int wmain(int argc, wchar_t** argv) {
     view.CentreOn(main.hwnd());
     view.FlatShow();
     SaveWindow(view.hwnd(), L"dialog_report");
+  // System configuration: the four pages as the prefix has them (one start-up entry added
+  // for the picture), the entry dialog and every tweak category.
+  {
+    vtl::SysConfigFeature& sys = *main.FeatureOf<vtl::SysConfigFeature>();
+    const wchar_t* run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    HKEY key = nullptr;
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, run, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    const std::wstring demo = L"\"C:\\Program Files\\Notes\\notes.exe\" /tray";
+    ::RegSetValueExW(key, L"Vantrel Screens Notes", 0, REG_SZ, reinterpret_cast<const BYTE*>(demo.c_str()),
+                     static_cast<DWORD>((demo.size() + 1) * sizeof(wchar_t)));
+    main.FeatureButtonClick(L"btnStartUpManager");
+    SaveWindow(main.hwnd(), L"sysconfig_01_StartUpManager");
+    ::RegDeleteValueW(key, L"Vantrel Screens Notes");
+    ::RegCloseKey(key);
+    {
+      vtl::TfrmStartUpEdit edit;
+      edit.Create(main.hwnd(), {vtl::Language().GetMessage(L"sAddStartupProgram"), L"Notes",
+                                L"\"C:\\Program Files\\Notes\\notes.exe\" /tray", vtl::ssUserFolder, false});
+      edit.FlatShow();
+      SaveWindow(edit.hwnd(), L"sysconfig_02_StartUpEditDialog");
+      ::ShowWindow(edit.hwnd(), SW_HIDE);
+    }
+    // The picture's job is a job of its own, removed again; the scheduler service is left as it is.
+    sys.Shutdown().SetStartsSchedulerService(false);
+    sys.Shutdown().SetJobName(L"Vantrel Screens Shutdown Task");
+    main.FeatureButtonClick(L"btnShutDownManager");
+    ::SendMessageW(main[L"chkShutdownManagerEnable"], BM_CLICK, 0, 0);
+    SaveWindow(main.hwnd(), L"sysconfig_03_ShutdownManager");
+    ::SendMessageW(main[L"cmbShutdownManagerWhen"], CB_SETCURSEL, 2, 0);
+    sys.Shutdown().cmbShutdownManagerWhenClick();
+    SaveWindow(main.hwnd(), L"sysconfig_04_ShutdownManagerWeekly");
+    vtl::DeleteShutdownJob(L"Vantrel Screens Shutdown Task");
+    main.FeatureButtonClick(L"btnSystemTweak");
+    for (int i = 0; i < sys.Tweaks().CategoryCount(); ++i) {
+      sys.Tweaks().SelectCategory(i);
+      SaveWindow(main.hwnd(), L"sysconfig_05_Tweak" + Two(i));
+    }
+    main.FeatureButtonClick(L"btnAddRemovePrograms");
+    SaveWindow(main.hwnd(), L"sysconfig_06_AddRemovePrograms");
   }
   main.ShowPage(vtl::Page::MainForm);
 

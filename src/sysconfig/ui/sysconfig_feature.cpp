@@ -1,5 +1,11 @@
 #include "sysconfig/ui/sysconfig_feature.h"
 
+#include "frame/strings.h"
+#include "sysconfig/ui/shutdown_page.h"
+#include "sysconfig/ui/startup_page.h"
+#include "sysconfig/ui/tweak_page.h"
+#include "sysconfig/ui/uninstall_page.h"
+
 namespace vtl {
 
 namespace {
@@ -27,6 +33,23 @@ constexpr FeatureTarget kTargets[] = {
 std::span<const HubButton> SysConfigFeature::HubButtons() const { return kButtons; }
 std::span<const FeatureTarget> SysConfigFeature::Targets() const { return kTargets; }
 
-void SysConfigFeature::Build(FeatureHost& host) { host_ = &host; }
+SysConfigFeature::SysConfigFeature() = default;
+SysConfigFeature::~SysConfigFeature() = default;
+
+void SysConfigFeature::Build(FeatureHost& host) {
+  host_ = &host;
+  startup_ = std::make_unique<StartupPage>(host);
+  shutdown_ = std::make_unique<ShutdownPage>(host);
+  tweaks_ = std::make_unique<TweakPage>(host);
+  uninstall_ = std::make_unique<UninstallPage>(host);
+}
+
+void SysConfigFeature::FeatureChosen(std::wstring_view button) {
+  // Each page shows the system as it is now.
+  if (EqualsNoCase(button, L"btnStartUpManager")) startup_->btnRefreshStartupClick();
+  else if (EqualsNoCase(button, L"btnShutDownManager")) shutdown_->btnShutDownManagerClick();
+  else if (EqualsNoCase(button, L"btnSystemTweak")) tweaks_->btnSystemTweakClick();
+  else if (EqualsNoCase(button, L"btnAddRemovePrograms")) uninstall_->btnAddRemoveProgramsRefreshClick();
+}
 
 }  // namespace vtl

@@ -1,0 +1,183 @@
+#include "sysconfig/shutdown_job.h"
+
+#include <lm.h>
+
+#include "frame/win/handles.h"
+
+namespace vtl {
+
+namespace {
+
+// MinGW does not link __uuidof for these classes.
+const GUID kClsidCTaskScheduler = {0x148BD52A, 0xA2AB, 0x11CE, {0xB1, 0x1F, 0x00, 0xAA, 0x00, 0x53, 0x05, 0x03}};
+const GUID kIidITaskScheduler = {0x148BD527, 0xA2AB, 0x11CE, {0xB1, 0x1F, 0x00, 0xAA, 0x00, 0x53, 0x05, 0x03}};
+const GUID kClsidCTask = {0x148BD520, 0xA2AB, 0x11CE, {0xB1, 0x1F, 0x00, 0xAA, 0x00, 0x53, 0x05, 0x03}};
+const GUID kIidITask = {0x148BD524, 0xA2AB, 0x11CE, {0xB1, 0x1F, 0x00, 0xAA, 0x00, 0x53, 0x05, 0x03}};
+const GUID kIidIPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+HRESULT Scheduler(win::ComPtr<ITaskScheduler>& out) {
+  return ::CoCreateInstance(kClsidCTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, kIidITaskScheduler, out.put_void());
+}
+
+HRESULT OpenJob(ITaskScheduler* ts, const std::wstring& name, win::ComPtr<ITask>& job) {
+  return ts->Activate(name.c_str(), kIidITask, reinterpret_cast<IUnknown**>(job.put()));
+}
+
+std::wstring TakeString(LPWSTR s) {
+  std::wstring out = s ? s : L"";
+  if (s) ::CoTaskMemFree(s);
+  return out;
+}
+
+}  // namespace
+
+TASK_TRIGGER MakeShutdownTrigger(const ShutdownSettings& s, TASK_TRIGGER t) {
+  t.cbTriggerSize = sizeof(TASK_TRIGGER);
+  t.wBeginYear = static_cast<WORD>(s.Year);
+  t.wBeginMonth = static_cast<WORD>(s.Month);
+  t.wBeginDay = static_cast<WORD>(s.Day);
+  t.wStartHour = static_cast<WORD>(s.Hour);
+  t.wStartMinute = static_cast<WORD>(s.Min);
+  t.rgFlags = s.Enabled ? 0 : TASK_TRIGGER_FLAG_DISABLED;
+  switch (s.Type) {
+    case 1:
+      t.TriggerType = TASK_TIME_TRIGGER_DAILY;
+      t.Type.Daily.DaysInterval = static_cast<WORD>(s.Every);
+      break;
+    case 2: {
+      static constexpr WORD kDays[] = {TASK_MONDAY, TASK_TUESDAY, TASK_WEDNESDAY, TASK_THURSDAY,
+                                       TASK_FRIDAY, TASK_SATURDAY, TASK_SUNDAY};
+      t.TriggerType = TASK_TIME_TRIGGER_WEEKLY;
+      t.Type.Weekly.WeeksInterval = static_cast<WORD>(s.Every);
+      t.Type.Weekly.rgfDaysOfTheWeek = s.WeekDay >= 0 && s.WeekDay < 7 ? kDays[s.WeekDay] : TASK_MONDAY;
+      break;
+    }
+    case 3:
+      t.TriggerType = TASK_TIME_TRIGGER_MONTHLYDATE;
+      t.Type.MonthlyDate.rgfDays = s.MonthDay >= 1 && s.MonthDay <= 31 ? 1u << (s.MonthDay - 1) : 1u;
+      t.Type.MonthlyDate.rgfMonths = 0x0FFF;
+      break;
+    default:
+      t.TriggerType = TASK_TIME_TRIGGER_ONCE;
+      break;
+  }
+  return t;
+}
+
+ShutdownJobResult UpdateShutdownJob(const ShutdownJobRequest& rq) {
+  ShutdownJobResult r;
+  win::ComPtr<ITaskScheduler> ts;
+  r.createError = Scheduler(ts);
+  if (FAILED(r.createError)) return r;
+
+  // Each step stops the update at its first failure, which is kept for the caller.
+  auto ok = [&r](HRESULT hr) {
+    if (FAILED(hr)) r.error = hr;
+    return SUCCEEDED(hr);
+  };
+  win::ComPtr<ITask> job;
+  bool isNew = false;
+  if (FAILED(OpenJob(ts.get(), rq.jobName, job))) {
+    if (!ok(ts->NewWorkItem(rq.jobName.c_str(), kClsidCTask, kIidITask, reinterpret_cast<IUnknown**>(job.put()))))
+      return r;
+    isNew = true;
+    WORD index = 0;
+    win::ComPtr<ITaskTrigger> created;
+    if (!ok(job->CreateTrigger(&index, created.put()))) return r;
+  }
+  const ShutdownSettings& s = rq.settings;
+  if (!ok(job->SetApplicationName((rq.appFolder + L"pwrdn.exe").c_str())) ||
+      !ok(job->SetParameters(s.Ask ? L"ask" : L"")) || !ok(job->SetWorkingDirectory(rq.appFolder.c_str())))
+    return r;
+  // A job starts at normal priority; asking only when it differs keeps schedulers that
+  // cannot change it (Wine answers "not implemented") usable.
+  DWORD priority = 0;
+  if ((FAILED(job->GetPriority(&priority)) || priority != NORMAL_PRIORITY_CLASS) &&
+      !ok(job->SetPriority(NORMAL_PRIORITY_CLASS)))
+    return r;
+  if (isNew || !rq.keepAccount) {
+    if (s.RunAsUsername.size() > kMaxAccountChars || rq.password.size() > kMaxAccountChars) {
+      r.error = E_INVALIDARG;
+      return r;
+    }
+    if (!ok(s.RunAsUsername.empty() ? job->SetAccountInformation(L"", nullptr)
+                                    : job->SetAccountInformation(s.RunAsUsername.c_str(), rq.password.c_str())))
+      return r;
+  }
+  win::ComPtr<ITaskTrigger> trigger;
+  TASK_TRIGGER t{};
+  t.cbTriggerSize = sizeof t;
+  if (!ok(job->GetTrigger(0, trigger.put())) || !ok(trigger->GetTrigger(&t))) return r;
+  t = MakeShutdownTrigger(s, t);
+  if (!ok(trigger->SetTrigger(&t))) return r;
+  SYSTEMTIME next{};
+  if (job->GetNextRunTime(&next) == S_OK) r.nextRun = next;
+  win::ComPtr<IPersistFile> file;
+  if (!ok(job->QueryInterface(kIidIPersistFile, file.put_void()))) return r;
+  r.saved = ok(file->Save(nullptr, TRUE));
+  return r;
+}
+
+std::optional<ShutdownJobInfo> ReadShutdownJob(const std::wstring& jobName) {
+  win::ComPtr<ITaskScheduler> ts;
+  win::ComPtr<ITask> job;
+  if (FAILED(Scheduler(ts)) || FAILED(OpenJob(ts.get(), jobName, job))) return std::nullopt;
+  ShutdownJobInfo info;
+  LPWSTR s = nullptr;
+  if (SUCCEEDED(job->GetApplicationName(&s))) info.application = TakeString(s);
+  s = nullptr;
+  if (SUCCEEDED(job->GetParameters(&s))) info.parameters = TakeString(s);
+  s = nullptr;
+  if (SUCCEEDED(job->GetWorkingDirectory(&s))) info.workingDirectory = TakeString(s);
+  s = nullptr;
+  if (SUCCEEDED(job->GetAccountInformation(&s))) info.account = TakeString(s);
+  job->GetPriority(&info.priority);
+  job->GetTriggerCount(&info.triggerCount);
+  win::ComPtr<ITaskTrigger> trigger;
+  info.trigger.cbTriggerSize = sizeof(TASK_TRIGGER);
+  if (info.triggerCount > 0 && SUCCEEDED(job->GetTrigger(0, trigger.put()))) trigger->GetTrigger(&info.trigger);
+  return info;
+}
+
+bool DeleteShutdownJob(const std::wstring& jobName) {
+  win::ComPtr<ITaskScheduler> ts;
+  return SUCCEEDED(Scheduler(ts)) && SUCCEEDED(ts->Delete(jobName.c_str()));
+}
+
+void EnsureTaskSchedulerRunning() {
+  SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!scm) return;
+  if (SC_HANDLE svc = ::OpenServiceW(scm, L"Schedule", SERVICE_QUERY_STATUS | SERVICE_START)) {
+    SERVICE_STATUS st{};
+    if (::QueryServiceStatus(svc, &st) && st.dwCurrentState != SERVICE_RUNNING &&
+        st.dwCurrentState != SERVICE_START_PENDING)
+      ::StartServiceW(svc, 0, nullptr);
+    ::CloseServiceHandle(svc);
+  }
+  ::CloseServiceHandle(scm);
+}
+
+std::vector<std::wstring> LocalAccounts() {
+  std::vector<std::wstring> out;
+  DWORD index = 0;
+  for (;;) {
+    DWORD count = 0;
+    void* buf = nullptr;
+    const NET_API_STATUS rc = ::NetQueryDisplayInformation(nullptr, 1, index, 1, MAX_PREFERRED_LENGTH, &count, &buf);
+    if (rc != NERR_Success && rc != ERROR_MORE_DATA) {
+      if (buf) ::NetApiBufferFree(buf);
+      break;
+    }
+    const auto* users = static_cast<const NET_DISPLAY_USER*>(buf);
+    for (DWORD i = 0; i < count; ++i) {
+      if (!(users[i].usri1_flags & (UF_ACCOUNTDISABLE | UF_PASSWD_NOTREQD)) && users[i].usri1_name)
+        out.emplace_back(users[i].usri1_name);
+      index = users[i].usri1_next_index;
+    }
+    if (buf) ::NetApiBufferFree(buf);
+    if (rc != ERROR_MORE_DATA || count == 0) break;
+  }
+  return out;
+}
+
+}  // namespace vtl

@@ -1,0 +1,57 @@
+#pragma once
+// The scheduled shutdown: one job of the system's task scheduler that runs pwrdn.exe.
+#include <windows.h>
+#include <mstask.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/settings.h"
+
+namespace vtl {
+
+inline constexpr wchar_t kShutdownJobName[] = L"Vantrel 2 Shutdown Task";
+// The account buffers hold this many characters; a longer name or password is refused.
+inline constexpr size_t kMaxAccountChars = 126;
+
+// The trigger record for the settings; fields the settings do not name keep what `base`
+// holds (the scheduler's defaults for a new trigger).
+TASK_TRIGGER MakeShutdownTrigger(const ShutdownSettings& s, TASK_TRIGGER base);
+
+struct ShutdownJobRequest {
+  ShutdownSettings settings;      // the password in it is not used
+  std::wstring appFolder;         // with trailing backslash
+  std::wstring password;          // as typed; never stored by us
+  // Set when the user name is the one the job already runs as and no password was typed:
+  // the job's stored account is then left alone.
+  bool keepAccount = false;
+  std::wstring jobName = kShutdownJobName;
+};
+
+struct ShutdownJobResult {
+  HRESULT createError = S_OK;      // the scheduler object could not be made
+  HRESULT error = S_OK;            // the first step that failed
+  bool saved = false;
+  std::optional<SYSTEMTIME> nextRun;  // nothing: "unable to determine"
+};
+
+ShutdownJobResult UpdateShutdownJob(const ShutdownJobRequest& request);
+
+// What a saved job holds, read back through the scheduler.
+struct ShutdownJobInfo {
+  std::wstring application, parameters, workingDirectory, account;
+  DWORD priority = 0;
+  TASK_TRIGGER trigger{};
+  WORD triggerCount = 0;
+};
+std::optional<ShutdownJobInfo> ReadShutdownJob(const std::wstring& jobName = kShutdownJobName);
+bool DeleteShutdownJob(const std::wstring& jobName = kShutdownJobName);
+
+// Starts the "Schedule" service when it is not running; the outcome is not checked.
+void EnsureTaskSchedulerRunning();
+
+// The enabled local accounts that need a password.
+std::vector<std::wstring> LocalAccounts();
+
+}  // namespace vtl

@@ -1,0 +1,169 @@
+#include "sysconfig/startup.h"
+
+#include <shlobj.h>
+
+#include "frame/shellutil.h"
+#include "frame/shortcut.h"
+
+namespace vtl {
+
+namespace {
+
+constexpr wchar_t kRunPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+void ReadRunKey(const StartupPlaces::RunKey& rk, std::vector<StartupEntry>& out) {
+  win::RegKey key = OpenKey(rk.place, KEY_READ);
+  if (!key) return;
+  for (const std::wstring& name : ValueNames(key.get())) {
+    StartupEntry e;
+    e.name = name;
+    e.source = rk.source;
+    e.key = rk.place;
+    bool wrongType = false;
+    std::optional<std::wstring> cmd = QueryString(key.get(), name, &wrongType);
+    if (!cmd) {
+      // A value that is not text is listed without texts and ends this key's listing.
+      out.push_back(std::move(e));
+      return;
+    }
+    e.commandLine = *cmd;
+    e.location = rk.location;
+    out.push_back(std::move(e));
+  }
+}
+
+void ReadFolder(const std::wstring& folder, int source, std::vector<StartupEntry>& out) {
+  if (folder.empty()) return;
+  WIN32_FIND_DATAW fd;
+  win::FindHandle find(::FindFirstFileW((folder + L"\\*.lnk").c_str(), &fd));
+  if (!find) return;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::wstring file = fd.cFileName;
+    StartupEntry e;
+    e.name = file.substr(0, file.size() - 4);
+    e.commandLine = GetShortcutCommandLine(folder + L"\\" + file);
+    e.location = folder;
+    e.source = source;
+    out.push_back(std::move(e));
+  } while (::FindNextFileW(find.get(), &fd));
+}
+
+std::wstring StripBackslash(std::wstring p) {
+  if (p.size() > 3 && p.back() == L'\\') p.pop_back();
+  return p;
+}
+
+StartupChange WriteShortcutEntry(StartupEntry e, const std::wstring& commandLine) {
+  StartupChange r;
+  const SplitCommand split = SplitCommandLine(commandLine);
+  HRESULT hr = SaveShortcut(e.location + L"\\" + e.name + L".lnk", split.target, split.arguments);
+  if (FAILED(hr)) {
+    r.error = SystemErrorText(static_cast<DWORD>(hr));
+    return r;
+  }
+  e.commandLine = commandLine;
+  r.ok = true;
+  r.entry = std::move(e);
+  return r;
+}
+
+StartupChange WriteRunValue(StartupEntry e, const std::wstring& commandLine) {
+  StartupChange r;
+  win::RegKey key = OpenKey(e.key, KEY_SET_VALUE);
+  if (!key || !SetString(key.get(), e.name, commandLine)) return r;
+  e.commandLine = commandLine;
+  r.ok = true;
+  r.entry = std::move(e);
+  return r;
+}
+
+}  // namespace
+
+StartupPlaces StartupPlaces::System() {
+  StartupPlaces p;
+  const std::wstring user = L"HKEY_CURRENT_USER\\" + std::wstring(kRunPath);
+  const std::wstring machine = L"HKEY_LOCAL_MACHINE\\" + std::wstring(kRunPath);
+  auto add = [&p](int source, HKEY root, REGSAM view, std::wstring location) {
+    RunKey rk;
+    rk.source = source;
+    rk.place = RegPlace{root, kRunPath, view};
+    rk.location = std::move(location);
+    p.runKeys.push_back(std::move(rk));
+  };
+  add(ssUserRun, HKEY_CURRENT_USER, 0, user);
+  if (HasWow64Views()) {
+    add(ssMachineRun, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, machine);
+    add(ssMachineRun, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY,
+        L"HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run");
+  } else {
+    add(ssMachineRun, HKEY_LOCAL_MACHINE, 0, machine);
+  }
+  p.commonFolder = StripBackslash(GetSpecialFolder(CSIDL_COMMON_STARTUP));
+  p.userFolder = StripBackslash(GetSpecialFolder(CSIDL_STARTUP));
+  return p;
+}
+
+const StartupPlaces::RunKey* StartupPlaces::KeyFor(int source) const {
+  for (const RunKey& rk : runKeys)
+    if (rk.source == source) return &rk;
+  return nullptr;
+}
+
+std::wstring StartupPlaces::FolderFor(int source) const {
+  return source == ssCommonFolder ? commonFolder : source == ssUserFolder ? userFolder : std::wstring();
+}
+
+std::vector<StartupEntry> ReadStartupEntries(const StartupPlaces& places) {
+  std::vector<StartupEntry> out;
+  for (const auto& rk : places.runKeys) ReadRunKey(rk, out);
+  ReadFolder(places.commonFolder, ssCommonFolder, out);
+  ReadFolder(places.userFolder, ssUserFolder, out);
+  return out;
+}
+
+SplitCommand SplitCommandLine(const std::wstring& text) {
+  const size_t q = text.find(L'"');
+  if (q == std::wstring::npos) return {text, L""};
+  if (q == 0) {
+    const size_t close = text.find(L'"', 1);
+    if (close == std::wstring::npos) return {text.substr(1), L""};
+    // The closing quote and the one separator after it are skipped.
+    return {text.substr(1, close - 1), close + 2 < text.size() ? text.substr(close + 2) : L""};
+  }
+  // The text before the separator that precedes the quote.
+  return {text.substr(0, q - 1), text.substr(q)};
+}
+
+StartupChange WriteStartupEntry(const StartupPlaces& places, int source, const std::wstring& name,
+                                const std::wstring& commandLine) {
+  StartupEntry e;
+  e.name = name;
+  e.source = source;
+  if (source == ssCommonFolder || source == ssUserFolder) {
+    e.location = places.FolderFor(source);
+    return WriteShortcutEntry(std::move(e), commandLine);
+  }
+  const StartupPlaces::RunKey* rk = places.KeyFor(source);
+  if (!rk) return {};
+  e.key = rk->place;
+  e.location = rk->location;
+  return WriteRunValue(std::move(e), commandLine);
+}
+
+StartupChange ChangeStartupEntry(const StartupEntry& entry, const std::wstring& commandLine) {
+  if (entry.source == ssCommonFolder || entry.source == ssUserFolder)
+    return WriteShortcutEntry(entry, commandLine);
+  return WriteRunValue(entry, commandLine);
+}
+
+bool DeleteStartupEntry(const StartupEntry& entry) {
+  if (entry.source == ssCommonFolder || entry.source == ssUserFolder) {
+    ::DeleteFileW((entry.location + L"\\" + entry.name + L".lnk").c_str());
+    return true;
+  }
+  win::RegKey key = OpenKey(entry.key, KEY_SET_VALUE);
+  return key && DeleteValue(key.get(), entry.name);
+}
+
+}  // namespace vtl

@@ -1,0 +1,56 @@
+#pragma once
+// The system settings of the tweak page: registry values (and, on Windows 95/98/ME, the
+// boot options file and two Programs-folder entries) read into control values and
+// written back. Only what the user changed since reading is written.
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace vtl {
+
+enum class OsFamily { Win9x, Nt, Nt2000, NtXp };
+inline bool IsNtFamily(OsFamily f) { return f != OsFamily::Win9x; }
+OsFamily CurrentOsFamily();
+
+// A control's state: a check box or a list as `number` (ticked 1, or the item index), an
+// edit field as `text`.
+struct TweakValue {
+  int number = 0;
+  std::wstring text;
+  bool operator==(const TweakValue&) const = default;
+};
+// By control name (component names of the page); the boot mode of the three boot radio
+// buttons is "radBoot" (0 safe, 1 normal, 2 MS-DOS).
+using TweakValues = std::map<std::wstring, TweakValue>;
+
+enum class LogonSecret { NotAsked, Stored, Unavailable, Failed };
+
+struct TweakEnv {
+  OsFamily family = CurrentOsFamily();
+  // Tests point the roots at keys of their own.
+  std::function<HKEY(HKEY)> mapRoot;
+  std::wstring bootFile = L"C:\\msdos.sys";
+  std::wstring programsFolder;  // empty: the Start menu's Programs folder
+  // Keeps the automatic-logon password as the system's protected logon secret.
+  std::function<LogonSecret(const std::wstring&)> storeLogonSecret;
+};
+
+// The system's protected "DefaultPassword" secret.
+LogonSecret StoreLogonSecret(const std::wstring& password);
+
+// Every setting of the family's pages. A setting that cannot be read has its control's
+// designed state (boxes unticked, fields empty, the menu delay 20). The logon password is
+// never read back: its field starts empty.
+TweakValues ReadTweaks(const TweakEnv& env);
+
+struct TweakWriteReport {
+  LogonSecret secret = LogonSecret::NotAsked;
+  int written = 0;  // settings written (for the "nothing changed writes nothing" rule)
+};
+// Writes each setting whose value in `now` differs from `read`; a setting absent from
+// `read` is never written.
+TweakWriteReport WriteTweaks(const TweakEnv& env, const TweakValues& read, const TweakValues& now);
+
+}  // namespace vtl

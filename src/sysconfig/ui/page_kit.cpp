@@ -1,0 +1,102 @@
+#include "sysconfig/ui/page_kit.h"
+
+#include <commctrl.h>
+
+#include "frame/language.h"
+#include "frame/strings.h"
+#include "frame/ui/gdi.h"
+#include "frame/ui/panel.h"
+
+namespace vtl::sysui {
+
+using ui::ControlKind;
+
+namespace {
+
+HWND Font(HWND wnd) {
+  ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
+  return wnd;
+}
+
+}  // namespace
+
+std::wstring Caption(const std::wstring& section, const std::wstring& fallback) {
+  const TLanguage& lang = Language();
+  return lang.HasSection(section) ? lang.GetText(section, L"Caption") : fallback;
+}
+
+unsigned PopupMenu(HWND owner, std::initializer_list<MenuItem> items) {
+  HMENU menu = ::CreatePopupMenu();
+  for (const MenuItem& item : items) {
+    if (item.id == 0)
+      ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    else
+      ::AppendMenuW(menu, MF_STRING, item.id, Language().GetMessage(item.message).c_str());
+  }
+  POINT pt;
+  ::GetCursorPos(&pt);
+  ::SetForegroundWindow(owner);
+  const UINT id = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, owner, nullptr);
+  ::DestroyMenu(menu);
+  return id;
+}
+
+HWND PageKit::Label(const std::wstring& name, HWND parent, int x, int y, int w, int h, const std::wstring& text) {
+  return Font(controls_.Add(ControlKind::Label, name, parent, x, y, w, h, text.empty() ? Caption(name) : text,
+                            SS_NOPREFIX).hwnd);
+}
+
+HWND PageKit::Check(const std::wstring& name, HWND parent, int x, int y, int w, int h) {
+  return Font(controls_.Add(ControlKind::CheckBox, name, parent, x, y, w, h, Caption(name)).hwnd);
+}
+
+HWND PageKit::Radio(const std::wstring& name, HWND parent, int x, int y, int w, bool firstOfGroup) {
+  return Font(controls_.Add(ControlKind::RadioButton, name, parent, x, y, w, 20, Caption(name),
+                            firstOfGroup ? WS_GROUP : 0).hwnd);
+}
+
+HWND PageKit::Edit(const std::wstring& name, HWND parent, int x, int y, int w, DWORD style) {
+  return Font(controls_.Add(ControlKind::Edit, name, parent, x, y, w, 22, L"", style).hwnd);
+}
+
+HWND PageKit::Combo(const std::wstring& name, HWND parent, int x, int y, int w,
+                    std::initializer_list<std::wstring> items, bool editable) {
+  // The kind's own style is a drop-down list; an editable box is made here.
+  auto& c = editable ? controls_.Register(ControlKind::ComboBox, name,
+                                          ::CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                                                                WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                                                            x, y, w, 220, parent, nullptr, nullptr, nullptr))
+                     : controls_.Add(ControlKind::ComboBox, name, parent, x, y, w, 220);
+  for (const std::wstring& item : items) ::SendMessageW(c.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  return Font(c.hwnd);
+}
+
+HWND PageKit::Number(const std::wstring& name, HWND parent, int x, int y, int w, int min, int max) {
+  HWND edit = Edit(name, parent, x, y, w - 16, ES_NUMBER);
+  HWND arrows = ::CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS |
+                                      UDS_NOTHOUSANDS, x + w - 16, y, 16, 22, parent, nullptr, nullptr, nullptr);
+  controls_.Register(ControlKind::Other, name + L"Arrows", arrows);
+  ::SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+  ::SendMessageW(arrows, UDM_SETRANGE32, static_cast<WPARAM>(min), static_cast<LPARAM>(max));
+  return edit;
+}
+
+HWND PageKit::Group(const std::wstring& name, HWND parent, int x, int y, int w, int h) {
+  auto panel = std::make_unique<ui::Panel>();
+  ui::Background bg{::GetSysColor(COLOR_BTNFACE)};
+  if (auto* owner = dynamic_cast<ui::Panel*>(ui::Window::FromHandle(parent))) bg = owner->background();
+  panel->Create(parent, x, y, w, h, bg, ui::Panel::Frame::Group, Caption(name));
+  return controls_.Adopt(ControlKind::GroupBox, name, std::move(panel)).hwnd;
+}
+
+int ComboIndex(HWND combo) { return static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
+void SetComboIndex(HWND combo, int index) { ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+
+int NumberValue(HWND edit, int fallback) {
+  long long v = 0;
+  return TryParseInt64(ui::GetText(edit), v) && v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : fallback;
+}
+
+void SetNumber(HWND edit, int value) { ui::SetText(edit, std::to_wstring(value)); }
+
+}  // namespace vtl::sysui

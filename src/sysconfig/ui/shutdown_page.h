@@ -1,0 +1,42 @@
+#pragma once
+#include "frame/ui/layer.h"
+// Page "ShutdownManager": when the computer shuts itself down, kept in the settings file
+// and carried out by a job of the system's task scheduler.
+#include <windows.h>
+
+#include <string>
+
+#include "frame/ui/feature.h"
+#include "sysconfig/shutdown_job.h"
+
+namespace vtl {
+
+class ShutdownPage {
+public:
+  explicit ShutdownPage(FeatureHost& host);
+  ShutdownPage(const ShutdownPage&) = delete;
+  ShutdownPage& operator=(const ShutdownPage&) = delete;
+
+  // Loads the settings into the controls and brings the job up to date with them.
+  void btnShutDownManagerClick();
+  void cmbShutdownManagerWhenClick();
+  void chkShutdownManagerEnableClick();
+  void btnShutdownManOkClick();
+
+  ShutdownSettings SettingsFromControls() const;
+  // Tests keep the system's scheduler service as it is and name a job of their own.
+  void SetStartsSchedulerService(bool on) { startsService_ = on; }
+  void SetJobName(std::wstring name) { jobName_ = std::move(name); }
+
+private:
+  void LoadControls(const ShutdownSettings& s);
+  void UpdateJob(bool saveSettings);
+  HWND C(const wchar_t* name) const { return host_.Controls()[name]; }
+
+  FeatureHost& host_;
+  std::wstring loadedUser_;  // the account the job was last given
+  bool startsService_ = true;
+  std::wstring jobName_ = kShutdownJobName;
+};
+
+}  // namespace vtl

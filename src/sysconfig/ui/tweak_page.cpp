@@ -1,0 +1,223 @@
+#include "sysconfig/ui/tweak_page.h"
+
+#include <commctrl.h>
+
+#include "frame/language.h"
+#include "frame/ui/gdi.h"
+#include "frame/ui/listview.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/ui/prompts.h"
+#include "sysconfig/ui/page_kit.h"
+
+namespace vtl {
+
+using ui::ControlKind;
+
+namespace {
+
+// The categories of the selector, each with its page of the notebook.
+struct Category {
+  const wchar_t* message;
+  const wchar_t* page;
+};
+constexpr Category kCategories[] = {
+    {L"sTweakExplorer", L"Explorer"},   {L"sTweakInterface", L"Interface"}, {L"sTweakMouse", L"Mouse"},
+    {L"sTweakStartMenu", L"StartMenu"}, {L"sTweakSystem", L"System"},       {L"sTweakBootMenu", L"BootMenu"},
+    {L"sTweakWinNT", L"WinNT"}};
+constexpr int kBootPage = 5, kNtPage = 6;
+
+constexpr const wchar_t* kBootRadios[] = {L"radBootSafe", L"radBootNormal", L"radBootDos"};
+
+}  // namespace
+
+TweakPage::TweakPage(FeatureHost& host) : host_(host) {
+  HWND page = host_.PageHandle(Page::SystemTweak);
+  ui::ControlSet& controls = host_.Controls();
+  auto& sel = controls.Add(ControlKind::ListView, L"lvSystemTweakSelector", page, 8, 8, 150, 316, L"",
+                           LVS_SINGLESEL | LVS_NOCOLUMNHEADER);
+  selector_ = sel.hwnd;
+  ui::PrepareListView(selector_, false);
+  ui::SetColumns(selector_, {{L"", 140}});
+  for (int i = 0; i < static_cast<int>(std::size(kCategories)); ++i)
+    ui::AddRow(selector_, Language().GetMessage(kCategories[i].message), -1, i);
+  sel.onNotify = [this](NMHDR* hdr) -> LRESULT {
+    if (hdr->code == LVN_ITEMCHANGED) {
+      auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
+      if ((nm->uNewState & LVIS_SELECTED) && !(nm->uOldState & LVIS_SELECTED)) SelectCategory(nm->iItem);
+    }
+    return 0;
+  };
+  auto& title = controls.Add(ControlKind::Label, L"labRegTweakCategory", page, 170, 8, 380, 20, L"", SS_NOPREFIX);
+  ::SendMessageW(title.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiBoldFont()), FALSE);
+  auto nb = std::make_unique<ui::Notebook>();
+  nb->Create(page, 166, 34, 400, 290, host_.PageBackground());
+  notebook_ = nb.get();
+  controls.Adopt(ControlKind::Panel, L"RegTweakNotebook", std::move(nb));
+  for (const Category& c : kCategories) notebook_->AddPage(controls, c.page);
+  BuildPages();
+  ui::AddButton(controls, L"btnSystemTweakOK", page, 467, 332, 90, [this] { btnSystemTweakOKClick(); });
+}
+
+void TweakPage::BuildPages() {
+  sysui::PageKit kit(host_.Controls());
+  const TLanguage& lang = Language();
+  const int w = 384;
+  HWND p = notebook_->PageHandle(0);
+  kit.Label(L"labDefaultFolderView", p, 4, 7, 180);
+  kit.Combo(L"FlatComboBox1", p, 190, 4, 150,
+            {lang.GetMessage(L"sLargeIcons"), lang.GetMessage(L"sSmallIcons"), lang.GetMessage(L"sList"),
+             lang.GetMessage(L"sDetails")});
+  int y = 40;
+  for (const wchar_t* n : {L"chkInstantRefresh", L"chkDLLFilesShowTheirOwnIcons", L"chkRemoveTheShortcutToPrefix",
+                           L"chkSaveWindowSettings", L"chkEnabletheCDROMAutorunFeature"}) {
+    kit.Check(n, p, 4, y, w);
+    y += 28;
+  }
+
+  p = notebook_->PageHandle(1);
+  kit.Label(L"labMenuSpeed", p, 4, 7, 180);
+  kit.Number(L"edMenuSpeed", p, 190, 4, 90, 0, 100000);
+  sysui::SetNumber(C(L"edMenuSpeed"), 20);
+  kit.Check(L"labTurnOffWindowsZoomingAnimation", p, 4, 40, w);
+
+  p = notebook_->PageHandle(2);
+  kit.Label(L"labCursorBlinkRate", p, 4, 7, 180);
+  kit.Edit(L"edCursorBlinkRate", p, 190, 4, 90);
+  kit.Check(L"chkEnableActivewindowTracking", p, 4, 40, w);
+
+  p = notebook_->PageHandle(3);
+  y = 4;
+  for (const wchar_t* n : {L"chkRemoveDocumentsFromStartMenu", L"chkRemoveFavoritesFromStartMenu", L"chkRemoveFindFromStartMenu",
+                           L"chkRemoveLogOffFromStartMenu", L"chkRemoveRunFromStartMenu", L"chkControlPanelInStartMenu",
+                           L"chkPrintersInStartMenu"}) {
+    kit.Check(n, p, 4, y, w);
+    y += 28;
+  }
+
+  p = notebook_->PageHandle(4);
+  y = 4;
+  for (const wchar_t* n : {L"RegisteredOwner", L"RegisteredOrganization", L"SetupSourcePath"}) {
+    kit.Label(std::wstring(L"lab") + n, p, 4, y + 3, 130);
+    kit.Edit(std::wstring(L"ed") + n, p, 140, y, 240);
+    y += 32;
+  }
+
+  p = notebook_->PageHandle(kBootPage);
+  HWND group = kit.Group(L"FlatGroupBox5", p, 4, 0, 376, 106);
+  for (int i = 0; i < 3; ++i) kit.Radio(kBootRadios[i], group, 12, 20 + i * 27, 340, i == 0);
+  ui::SetChecked(C(L"radBootNormal"), true);
+  y = 114;
+  for (const wchar_t* n : {L"chkBootWarnSafe", L"chkBootShowLogo", L"chkBootKeys", L"chkBootAutoMenu"}) {
+    kit.Check(n, p, 4, y, w);
+    y += 26;
+  }
+  kit.Label(L"labBootDelay", p, 4, y + 7, 250);
+  kit.Number(L"edBootDelay", p, 290, y + 4, 70, 0, 99);
+  sysui::SetNumber(C(L"edBootDelay"), 2);
+  kit.Label(L"labBootShow", p, 4, y + 37, 250);
+  kit.Number(L"edBootShow", p, 290, y + 34, 70, 0, 999);
+  sysui::SetNumber(C(L"edBootShow"), 30);
+
+  p = notebook_->PageHandle(kNtPage);
+  auto& logon = host_.Controls().Add(ControlKind::CheckBox, L"chkTweakLogonEnabled", p, 4, 4, w, 20,
+                                     sysui::Caption(L"chkTweakLogonEnabled"));
+  ::SendMessageW(logon.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
+  logon.onClick = [this] { chkTweakLogonEnabledClick(); };
+  group = kit.Group(L"FlatGroupBox4", p, 4, 30, 376, 116);
+  y = 22;
+  for (const wchar_t* n : {L"Username", L"Password", L"Domain"}) {
+    kit.Label(std::wstring(L"labTweakLogon") + n, group, 12, y + 3, 110);
+    // The password field hides what is typed.
+    HWND e = kit.Edit(std::wstring(L"edTweakLogon") + n, group, 126, y, 236,
+                      std::wstring(n) == L"Password" ? ES_PASSWORD : 0);
+    if (std::wstring(n) == L"Password") ::SendMessageW(e, EM_SETPASSWORDCHAR, L'*', 0);
+    y += 30;
+  }
+  y = 156;
+  for (const wchar_t* n : {L"chkTweakPowerDownAfterShutDown", L"chkTweakClearPageFile", L"chkTweakShutdownHungApps"}) {
+    kit.Check(n, p, 4, y, w);
+    y += 28;
+  }
+}
+
+int TweakPage::CategoryCount() const { return static_cast<int>(std::size(kCategories)); }
+
+void TweakPage::Fill(const TweakValues& values) {
+  for (const auto& [name, v] : values) {
+    if (name == L"radBoot") {
+      for (int i = 0; i < 3; ++i) ui::SetChecked(C(kBootRadios[i]), v.number == i);
+      continue;
+    }
+    const ui::Control* c = host_.Controls().Find(name);
+    if (!c) continue;
+    switch (c->kind) {
+      case ControlKind::CheckBox: ui::SetChecked(c->hwnd, v.number != 0); break;
+      case ControlKind::ComboBox: sysui::SetComboIndex(c->hwnd, v.number); break;
+      default: ui::SetText(c->hwnd, v.text); break;
+    }
+  }
+}
+
+TweakValues TweakPage::ValuesFromControls() const {
+  TweakValues out;
+  for (const auto& [name, before] : read_) {
+    TweakValue v;
+    if (name == L"radBoot") {
+      for (int i = 0; i < 3; ++i)
+        if (ui::IsChecked(C(kBootRadios[i]))) v.number = i;
+    } else if (const ui::Control* c = host_.Controls().Find(name)) {
+      switch (c->kind) {
+        case ControlKind::CheckBox: v.number = ui::IsChecked(c->hwnd) ? 1 : 0; break;
+        case ControlKind::ComboBox: v.number = sysui::ComboIndex(c->hwnd); break;
+        default: v.text = ui::GetText(c->hwnd); break;
+      }
+    } else {
+      continue;
+    }
+    out[name] = v;
+  }
+  return out;
+}
+
+void TweakPage::btnSystemTweakClick() {
+  read_ = ReadTweaks(env_);
+  Fill(read_);
+  chkTweakLogonEnabledClick();
+  ui::SelectRow(selector_, 0);
+  SelectCategory(0);
+}
+
+void TweakPage::SelectCategory(int item) {
+  if (item < 0 || item >= CategoryCount()) return;
+  notebook_->SetActivePage(item);
+  ui::SetText(C(L"labRegTweakCategory"), ui::CellText(selector_, item, 0));
+  const bool enabled = !((item == kBootPage && env_.family != OsFamily::Win9x) || (item == kNtPage && !IsNtFamily(env_.family)));
+  ::EnableWindow(notebook_->hwnd(), enabled);
+  // Child windows keep their own look, so the page's controls follow the notebook.
+  for (const auto& c : host_.Controls().all())
+    if (c->hwnd && ::IsChild(notebook_->PageHandle(item), c->hwnd)) ::EnableWindow(c->hwnd, enabled);
+  if (item == kNtPage && enabled) chkTweakLogonEnabledClick();
+}
+
+void TweakPage::chkTweakLogonEnabledClick() {
+  const bool on = ui::IsChecked(C(L"chkTweakLogonEnabled")) && IsNtFamily(env_.family);
+  for (const wchar_t* n : {L"FlatGroupBox4", L"labTweakLogonUsername", L"edTweakLogonUsername", L"labTweakLogonPassword",
+                           L"edTweakLogonPassword", L"labTweakLogonDomain", L"edTweakLogonDomain"})
+    ::EnableWindow(C(n), on);
+}
+
+void TweakPage::btnSystemTweakOKClick() {
+  report_ = WriteTweaks(env_, read_, ValuesFromControls());
+  // What was written is now what the page shows.
+  read_ = ValuesFromControls();
+  read_[L"edTweakLogonPassword"] = {};
+  ui::SetText(C(L"edTweakLogonPassword"), L"");
+  if (report_.secret == LogonSecret::Unavailable || report_.secret == LogonSecret::Failed)
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
+                       Language().GetMessage(report_.secret == LogonSecret::Unavailable ? L"sLogonSecretUnavailable"
+                                                                                        : L"sLogonSecretFailed"),
+                       0, ui::iconExclamation);
+  host_.ShowPage(Page::SystemConfiguration);
+}
+
+}  // namespace vtl

@@ -1,0 +1,180 @@
+#include "sysconfig/ui/uninstall_page.h"
+
+#include "frame/language.h"
+#include "frame/ui/gdi.h"
+#include "frame/ui/listview.h"
+#include "frame/ui/msgbox_layout.h"
+#include "frame/regfile.h"
+#include "frame/strings.h"
+#include "frame/ui/prompts.h"
+#include "frame/win/handles.h"
+#include "sysconfig/sysreg.h"
+#include "sysconfig/ui/page_kit.h"
+
+namespace vtl {
+
+using ui::ControlKind;
+
+namespace {
+
+enum : UINT { idUninstall = 1, idDelete, idRefresh, idProperties };
+constexpr int kImageValid = 4, kImageBroken = 5;
+
+int CALLBACK CompareNames(LPARAM a, LPARAM b, LPARAM list) {
+  HWND lv = reinterpret_cast<HWND>(list);
+  return _wcsicmp(ui::CellText(lv, static_cast<int>(a), 0).c_str(), ui::CellText(lv, static_cast<int>(b), 0).c_str());
+}
+
+}  // namespace
+
+DWORD RunAndWaitPumped(const std::wstring& commandLine) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = commandLine;
+  if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE,
+                        nullptr, nullptr, &si, &pi))
+    return static_cast<DWORD>(-1);
+  win::KernelHandle process(pi.hProcess), thread(pi.hThread);
+  // The window keeps painting while the uninstaller runs; input is held off by the caller.
+  for (;;) {
+    const DWORD w = ::MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT);
+    if (w != WAIT_OBJECT_0 + 1) break;
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+  DWORD code = static_cast<DWORD>(-1);
+  ::WaitForSingleObject(pi.hProcess, INFINITE);
+  ::GetExitCodeProcess(pi.hProcess, &code);
+  return code;
+}
+
+UninstallPage::UninstallPage(FeatureHost& host) : host_(host), keys_(SystemUninstallKeys()) {
+  HWND page = host_.PageHandle(Page::AddRemovePrograms);
+  ui::ControlSet& controls = host_.Controls();
+  auto& list = controls.Add(ControlKind::ListView, L"lvAddRemovePrograms", page, 16, 8, 541, 316, L"", LVS_SINGLESEL);
+  list_ = list.hwnd;
+  ui::PrepareListView(list_, true);
+  images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);
+  ui::Bitmap pictures(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), L"Recovery", IMAGE_BITMAP, 0, 0,
+                                                        LR_CREATEDIBSECTION)));
+  if (pictures) ImageList_AddMasked(images_, pictures.get(), RGB(255, 0, 255));
+  ListView_SetImageList(list_, images_, LVSIL_SMALL);
+  ui::SetColumns(list_, {{Language().GetMessage(L"headerProgramName"), 450}});
+  list.onNotify = [this](NMHDR* hdr) -> LRESULT {
+    int row = -1;
+    if (ui::IsCheckChange(hdr, &row)) {
+      ui::SelectRow(list_, row);
+    } else if (hdr->code == NM_RCLICK) {
+      ShowMenu();
+    } else if (hdr->code == LVN_COLUMNCLICK) {
+      ListView_SortItemsEx(list_, CompareNames, reinterpret_cast<LPARAM>(list_));
+    }
+    return 0;
+  };
+  ui::AddButton(controls, L"btnAddRemoveProgramsRefresh", page, 16, 332, 90, [this] { btnAddRemoveProgramsRefreshClick(); });
+  ui::AddButton(controls, L"btnAddRemoveProgramsUninstall", page, 357, 332, 96, [this] { btnAddRemoveProgramsUninstallClick(); });
+  ui::AddButton(controls, L"btnAddRemoveProgramsDelete", page, 459, 332, 98, [this] { btnAddRemoveProgramsDeleteClick(); });
+}
+
+UninstallPage::~UninstallPage() {
+  if (images_) ImageList_Destroy(images_);
+}
+
+const UninstallEntry* UninstallPage::EntryOf(int row) const {
+  const auto i = static_cast<size_t>(ui::RowData(list_, row));
+  return row >= 0 && i < entries_.size() ? &entries_[i] : nullptr;
+}
+
+const UninstallEntry* UninstallPage::Selected() const {
+  const int row = ui::SelectedRow(list_);
+  return row >= 0 ? EntryOf(row) : nullptr;
+}
+
+void UninstallPage::btnAddRemoveProgramsRefreshClick() {
+  ui::ListUpdate update(list_);
+  ui::ClearRows(list_);
+  entries_ = ReadUninstallEntries(keys_);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const UninstallEntry& e = entries_[i];
+    const int row = ui::AddRow(list_, e.displayName, e.startable ? kImageValid : kImageBroken, static_cast<LPARAM>(i));
+    ui::SetCell(list_, row, 1, e.keyName);
+  }
+}
+
+void UninstallPage::btnAddRemoveProgramsUninstallClick() {
+  const UninstallEntry* sel = Selected();
+  if (!sel) return;
+  const UninstallEntry e = *sel;
+  const TLanguage& lang = Language();
+  if (!e.startable) {
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), lang.GetMessage(L"sUninstallInvalidInfo"), 0, ui::iconInformation);
+    return;
+  }
+  if (!ui::Confirm(host_.Owner(), FormatText(lang.GetMessage(L"UninstallConfirm"), {e.displayName}))) return;
+  DWORD code;
+  {
+    BusyScope busy(host_);
+    code = RunAndWaitPumped(e.command);
+  }
+  // An uninstaller that left its entry behind has it removed here; when that fails (no
+  // administrator rights) the user is told rather than the log claiming it was done.
+  if (code == 0 && RemoveEntry(e)) host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveUninstallItem"), {e.displayName}));
+  btnAddRemoveProgramsRefreshClick();
+}
+
+void UninstallPage::btnAddRemoveProgramsDeleteClick() {
+  const UninstallEntry* sel = Selected();
+  if (!sel || sel->startable) return;
+  const UninstallEntry e = *sel;
+  const TLanguage& lang = Language();
+  if (!ui::Confirm(host_.Owner(), FormatText(lang.GetMessage(L"DeleteUninstallConfirm"), {e.displayName}))) return;
+  if (RemoveEntry(e)) host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveDeleteItem"), {e.displayName}));
+  btnAddRemoveProgramsRefreshClick();
+}
+
+bool UninstallPage::RemoveEntry(const UninstallEntry& e) {
+  const std::wstring backup = backupFolder_.empty() ? RegistryBackupPath() : RegistryBackupPath(backupFolder_);
+  const TLanguage& lang = Language();
+  switch (RemoveUninstallEntryWithBackup(e, backup)) {
+    case EntryRemoval::Removed: return true;
+    case EntryRemoval::BackupFailed:
+      ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"RegistryBackupFailed"), {backup}), 0,
+                         ui::iconStop);
+      return false;
+    case EntryRemoval::RemoveFailed:
+      ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"sUninstallEntryNotRemoved"), {e.displayName}),
+                         0, ui::iconStop);
+      return false;
+  }
+  return false;
+}
+
+void UninstallPage::Properties1Click() {
+  const UninstallEntry* e = Selected();
+  if (!e) return;
+  ui::FlatShowMessage(host_.Owner(), e->displayName + L"\r\n\r\n" + Language().GetMessage(L"sUninstallPath") + L" " + e->command);
+}
+
+void UninstallPage::ShowMenu() {
+  const unsigned id = sysui::PopupMenu(host_.Owner(), {{idUninstall, L"sUninstall"}, {idDelete, L"sDelete"}, {0, nullptr},
+                                                      {idRefresh, L"sRefresh"}, {0, nullptr}, {idProperties, L"sProperties"}});
+  switch (id) {
+    case idUninstall: btnAddRemoveProgramsUninstallClick(); break;
+    case idDelete: btnAddRemoveProgramsDeleteClick(); break;
+    case idRefresh: btnAddRemoveProgramsRefreshClick(); break;
+    case idProperties: Properties1Click(); break;
+    default: break;
+  }
+}
+
+}  // namespace vtl

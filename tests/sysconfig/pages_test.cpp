@@ -1,0 +1,311 @@
+// The four configuration pages driven through the real main window.
+#include <gtest/gtest.h>
+
+#include "app/features.h"
+#include "frame/language.h"
+#include "frame/main/mainform.h"
+#include "frame/regfile.h"
+#include "frame/ui/controls.h"
+#include "frame/ui/flatform.h"
+#include "frame/ui/listview.h"
+#include "support/fixtures.h"
+#include "support/scripted_prompts.h"
+#include "support/ui_helpers.h"
+#include "sysconfig/reg_fixture.h"
+#include "sysconfig/ui/shutdown_page.h"
+#include "sysconfig/ui/startup_page.h"
+#include "sysconfig/ui/sysconfig_feature.h"
+#include "sysconfig/ui/tweak_page.h"
+#include "sysconfig/ui/uninstall_page.h"
+
+using namespace vtl;
+
+namespace {
+
+class ConfigPages : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
+    AddFeatures(main_);
+    ASSERT_TRUE(main_.Create());
+    feature_ = main_.FeatureOf<SysConfigFeature>();
+    ASSERT_TRUE(feature_);
+  }
+  void TearDown() override {
+    test::CancelWhenIdle();
+    Language().Unload();
+  }
+  HWND C(const wchar_t* name) { return main_.Controls()[name]; }
+  // The control's own visibility (the test's main window itself is not shown).
+  bool Visible(const wchar_t* name) { return (::GetWindowLongW(C(name), GWL_STYLE) & WS_VISIBLE) != 0; }
+  static void FillDialog(const std::wstring& name, const std::wstring& cmd, int source, const wchar_t* button) {
+    test::WhenIdle([=] {
+      HWND dlg = test::ActivePopup();
+      if (!name.empty()) ::SetWindowTextW(ui::FindControl(dlg, L"edProgramName"), name.c_str());
+      ::SetWindowTextW(ui::FindControl(dlg, L"edCommandLine"), cmd.c_str());
+      if (source >= 0) ::SendMessageW(ui::FindControl(dlg, L"cmbLocation"), CB_SETCURSEL, static_cast<WPARAM>(source), 0);
+      ::SendMessageW(ui::FindControl(dlg, button), BM_CLICK, 0, 0);
+    });
+  }
+
+  TfrmMain main_;
+  SysConfigFeature* feature_ = nullptr;
+  test::TempDir dir_;
+};
+
+TEST_F(ConfigPages, StartupAddEditDeleteWithLogLines) {
+  test::TestKey key(L"StartupPage");
+  key.Make(L"Run");
+  test::MakeDirs(dir_ / L"User");
+  StartupPlaces places;
+  places.runKeys = {{ssUserRun, key.Place(L"Run"), L"user run"}};
+  places.commonFolder = dir_ / L"NoSuchFolder";  // a shortcut here cannot be written
+  places.userFolder = dir_ / L"User";
+  StartupPage& page = feature_->Startup();
+  page.SetPlaces(places);
+  page.btnRefreshStartupClick();
+  HWND list = page.List();
+  EXPECT_EQ(ui::RowCount(list), 0);
+
+  FillDialog(L"Tool", L"\"C:\\Program Files\\tool.exe\" /min", ssUserFolder, L"btnOk");
+  page.btnAddStartupClick();
+  ASSERT_EQ(ui::RowCount(list), 1);
+  EXPECT_EQ(ui::CellText(list, 0, 1), L"\"C:\\Program Files\\tool.exe\" /min");
+  EXPECT_TRUE(test::Exists(dir_ / L"User\\Tool.lnk"));
+  ASSERT_EQ(main_.run().activityLog.size(), 1u);
+  EXPECT_EQ(main_.run().activityLog[0], L"Startup Manager: added Tool");
+
+  // Cancel changes nothing.
+  FillDialog(L"Other", L"x.exe", ssUserRun, L"btnCancel");
+  page.btnAddStartupClick();
+  EXPECT_EQ(ui::RowCount(list), 1);
+
+  // A shortcut that cannot be written: its reason is shown and no row or log line is added.
+  {
+    test::ScriptedPrompts prompts;
+    prompts.AnswerNext(ui::mrOk);
+    FillDialog(L"Shared", L"C:\\s.exe", ssCommonFolder, L"btnOk");
+    page.btnAddStartupClick();
+    EXPECT_EQ(prompts.asked().size(), 1u);
+  }
+  EXPECT_EQ(ui::RowCount(list), 1);
+  EXPECT_EQ(main_.run().activityLog.size(), 1u);
+
+  FillDialog(L"Reg", L"C:\\r.exe -q", ssUserRun, L"btnOk");
+  page.btnAddStartupClick();
+  EXPECT_EQ(QueryString(key.Make(L"Run").get(), L"Reg"), L"C:\\r.exe -q");
+
+  // Edit keeps name and place; the dialog shows them disabled.
+  page.btnRefreshStartupClick();
+  ASSERT_EQ(ui::RowCount(list), 2);
+  ui::SelectRow(list, 0);
+  ASSERT_EQ(page.EntryOf(0)->name, L"Reg");
+  test::WhenIdle([] {
+    HWND dlg = test::ActivePopup();
+    EXPECT_FALSE(::IsWindowEnabled(ui::FindControl(dlg, L"edProgramName")));
+    EXPECT_FALSE(::IsWindowEnabled(ui::FindControl(dlg, L"cmbLocation")));
+    ::SetWindowTextW(ui::FindControl(dlg, L"edCommandLine"), L"C:\\r2.exe");
+    ::SendMessageW(ui::FindControl(dlg, L"btnOk"), BM_CLICK, 0, 0);
+  });
+  page.btnEditStartupClick();
+  EXPECT_EQ(QueryString(key.Make(L"Run").get(), L"Reg"), L"C:\\r2.exe");
+  EXPECT_EQ(ui::CellText(list, 0, 1), L"C:\\r2.exe");
+  EXPECT_EQ(main_.run().activityLog.back(), L"Startup Manager: changed Reg");
+
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrNo);
+  page.btnDeleteStartupClick();
+  EXPECT_EQ(ui::RowCount(list), 2);
+  prompts.AnswerNext(ui::mrYes);
+  page.btnDeleteStartupClick();
+  EXPECT_EQ(ui::RowCount(list), 1);
+  EXPECT_FALSE(ValueExists(key.Make(L"Run").get(), L"Reg"));
+  EXPECT_EQ(main_.run().activityLog.back(), L"Startup Manager: removed Reg");
+}
+
+TEST_F(ConfigPages, UninstallRunsTheCommandAndRemovesTheEntry) {
+  test::TestKey key(L"UninstallPage");
+  auto add = [&](const wchar_t* name, const wchar_t* command) {
+    win::RegKey k = key.Make(std::wstring(L"Uninstall\\") + name);
+    SetString(k.get(), L"DisplayName", name);
+    SetString(k.get(), L"UninstallString", command);
+  };
+  add(L"Leaves entry", L"cmd.exe /c exit 0");
+  add(L"Fails", L"cmd.exe /c exit 3");
+  add(L"Broken", L"C:\\nowhere\\uninst.exe");
+  UninstallPage& page = feature_->Uninstall();
+  page.SetKeys({key.Place(L"Uninstall")});
+  page.SetBackupFolder(dir_.path());
+  page.btnAddRemoveProgramsRefreshClick();
+  HWND list = page.List();
+  ASSERT_EQ(ui::RowCount(list), 3);
+  auto rowOf = [&](const std::wstring& name) {
+    for (int r = 0; r < ui::RowCount(list); ++r)
+      if (page.EntryOf(r)->displayName == name) return r;
+    return -1;
+  };
+  EXPECT_EQ(RunAndWaitPumped(L"cmd.exe /c exit 7"), 7u);
+
+  test::ScriptedPrompts prompts;
+  ui::SelectRow(list, rowOf(L"Fails"));
+  prompts.AnswerNext(ui::mrYes);
+  page.btnAddRemoveProgramsUninstallClick();
+  EXPECT_EQ(ui::RowCount(list), 3);  // a failed uninstaller keeps its entry
+  EXPECT_TRUE(main_.run().activityLog.empty());
+
+  ui::SelectRow(list, rowOf(L"Leaves entry"));
+  prompts.AnswerNext(ui::mrYes);
+  page.btnAddRemoveProgramsUninstallClick();
+  EXPECT_EQ(ui::RowCount(list), 2);
+  EXPECT_FALSE(OpenKey(key.Place(L"Uninstall\\Leaves entry"), KEY_READ));
+  ASSERT_EQ(main_.run().activityLog.size(), 1u);
+
+  // A broken entry: Uninstall only explains, Delete asks and removes it.
+  ui::SelectRow(list, rowOf(L"Broken"));
+  prompts.AnswerNext(ui::mrOk);
+  page.btnAddRemoveProgramsUninstallClick();
+  EXPECT_EQ(prompts.asked().back(), Language().GetMessage(L"sUninstallInvalidInfo"));
+  prompts.AnswerNext(ui::mrYes);
+  page.btnAddRemoveProgramsDeleteClick();
+  EXPECT_EQ(ui::RowCount(list), 1);
+  EXPECT_FALSE(OpenKey(key.Place(L"Uninstall\\Broken"), KEY_READ));
+  EXPECT_EQ(main_.run().activityLog.back(), L"Uninstall Programs: removed the entry of Broken");
+  EXPECT_EQ(NewestRegistryBackup(dir_.path()).empty(), false);  // saved before it went
+
+  // Delete on a valid entry does nothing and asks nothing.
+  ui::SelectRow(list, 0);
+  const size_t asked = prompts.asked().size();
+  page.btnAddRemoveProgramsDeleteClick();
+  EXPECT_EQ(prompts.asked().size(), asked);
+  EXPECT_EQ(ui::RowCount(list), 1);
+}
+
+class ShutdownPageTest : public ConfigPages {
+protected:
+  void SetUp() override {
+    ConfigPages::SetUp();
+    ini_ = main_.AppSettings().File().Path();
+    ::WritePrivateProfileStringW(L"ShutdownManager", nullptr, nullptr, ini_.c_str());
+    DeleteShutdownJob(kJob);
+    page_ = &feature_->Shutdown();
+    page_->SetStartsSchedulerService(false);
+    page_->SetJobName(kJob);
+  }
+  void TearDown() override {
+    DeleteShutdownJob(kJob);
+    ::WritePrivateProfileStringW(L"ShutdownManager", nullptr, nullptr, ini_.c_str());
+    ConfigPages::TearDown();
+  }
+  static constexpr wchar_t kJob[] = L"Vantrel Test Page Shutdown Task";
+  std::wstring ini_;
+  ShutdownPage* page_ = nullptr;
+};
+
+TEST_F(ShutdownPageTest, ThePasswordGoesOnlyToTheJob) {
+  // An older version's stored password is dropped at the next save.
+  ::WritePrivateProfileStringW(L"ShutdownManager", L"RunAsPassword", L"old-clear", ini_.c_str());
+  page_->btnShutDownManagerClick();
+  EXPECT_EQ(ui::GetText(C(L"edShutdownManPassword")), L"");
+  EXPECT_TRUE(ReadShutdownJob(kJob));  // loading makes the job
+
+  ui::SetChecked(C(L"chkShutdownManagerEnable"), true);
+  ui::SetText(C(L"edShutdownManUsername"), L"");
+  ui::SetText(C(L"edShutdownManPassword"), L"Sup3r-secret");
+  ui::SetText(C(L"edShutdownManagerHour"), L"21");
+  ui::SetText(C(L"edShutdownRunYear"), L"2030");  // once, in the future
+  page_->btnShutdownManOkClick();
+  const std::string ini = test::ReadFile(ini_);
+  std::wstring wide(ini.size() / 2, L'\0');
+  memcpy(wide.data(), ini.data(), wide.size() * 2);
+  EXPECT_EQ(wide.find(L"Sup3r"), std::wstring::npos);
+  EXPECT_EQ(ini.find("Sup3r"), std::string::npos);
+  EXPECT_EQ(wide.find(L"old-clear"), std::wstring::npos);
+  EXPECT_EQ(ini.find("old-clear"), std::string::npos);
+  EXPECT_EQ(main_.AppSettings().ReadShutdown().RunAsPassword, L"");
+  EXPECT_EQ(main_.AppSettings().ReadShutdown().Hour, 21);
+  EXPECT_EQ(ui::GetText(C(L"edShutdownManPassword")), L"");
+  EXPECT_EQ(ReadShutdownJob(kJob)->trigger.wStartHour, 21);
+  EXPECT_NE(ui::GetText(C(L"labNextRunTime")), Language().GetMessage(L"sUnableToDetermine"));
+
+  // Too long: refused with a message, nothing stored.
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrOk);
+  ui::SetText(C(L"edShutdownManPassword"), std::wstring(127, L'x'));
+  ui::SetText(C(L"edShutdownManagerHour"), L"5");
+  page_->btnShutdownManOkClick();
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  EXPECT_EQ(main_.AppSettings().ReadShutdown().Hour, 21);
+  EXPECT_EQ(ReadShutdownJob(kJob)->trigger.wStartHour, 21);
+
+  // Unticking keeps the job but disables it.
+  ui::SetText(C(L"edShutdownManPassword"), L"");
+  ui::SetChecked(C(L"chkShutdownManagerEnable"), false);
+  page_->btnShutdownManOkClick();
+  EXPECT_EQ(ReadShutdownJob(kJob)->trigger.rgFlags, static_cast<DWORD>(TASK_TRIGGER_FLAG_DISABLED));
+  EXPECT_EQ(ui::GetText(C(L"labNextRunTime")), Language().GetMessage(L"sUnableToDetermine"));
+}
+
+TEST_F(ShutdownPageTest, TheTypeShowsItsOwnFields) {
+  page_->btnShutDownManagerClick();
+  struct Case {
+    int type;
+    bool every, weekDay, monthDay, date;
+  } cases[] = {{0, false, false, false, true}, {1, true, false, false, false}, {2, true, true, false, false}, {3, true, false, true, false}};
+  for (const Case& c : cases) {
+    ::SendMessageW(C(L"cmbShutdownManagerWhen"), CB_SETCURSEL, static_cast<WPARAM>(c.type), 0);
+    page_->cmbShutdownManagerWhenClick();
+    EXPECT_EQ(Visible(L"edShutdownManagerEvery"), c.every) << c.type;
+    EXPECT_EQ(Visible(L"cbWeekDay"), c.weekDay) << c.type;
+    EXPECT_EQ(Visible(L"edMonthlyDay"), c.monthDay) << c.type;
+    EXPECT_EQ(Visible(L"edShutdownRunYear"), c.date) << c.type;
+  }
+}
+
+TEST_F(ConfigPages, TweakPageWritesWhatTheUserChanged) {
+  test::TestKey key(L"TweakPage");
+  win::RegKey hkcu = key.Make(L"HKCU"), other = key.Make(L"Other");
+  win::RegKey desktop = key.Make(L"HKCU\\Control Panel\\Desktop");
+  SetString(desktop.get(), L"MenuShowDelay", L"400");
+  SetString(desktop.get(), L"AutoEndTasks", L"0");
+  key.Make(L"Other\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon");
+  TweakEnv env;
+  env.family = OsFamily::Nt;
+  env.mapRoot = [&](HKEY r) { return r == HKEY_CURRENT_USER ? hkcu.get() : other.get(); };
+  env.storeLogonSecret = [](const std::wstring&) { return LogonSecret::Unavailable; };
+  TweakPage& page = feature_->Tweaks();
+  page.SetEnv(env);
+  page.btnSystemTweakClick();
+  EXPECT_EQ(ui::GetText(C(L"edMenuSpeed")), L"400");
+  EXPECT_EQ(ui::GetText(C(L"labRegTweakCategory")), Language().GetMessage(L"sTweakExplorer"));
+
+  // The boot menu is shown disabled off Windows 95/98/ME, the NT page enabled.
+  page.SelectCategory(5);
+  EXPECT_FALSE(::IsWindowEnabled(C(L"chkBootKeys")));
+  page.SelectCategory(6);
+  EXPECT_TRUE(::IsWindowEnabled(C(L"chkTweakShutdownHungApps")));
+  EXPECT_FALSE(::IsWindowEnabled(C(L"edTweakLogonPassword")));
+  EXPECT_TRUE(::GetWindowLongW(C(L"edTweakLogonPassword"), GWL_STYLE) & ES_PASSWORD);
+
+  // An unchanged page writes nothing, even over a value changed meanwhile.
+  SetString(desktop.get(), L"MenuShowDelay", L"999");
+  page.btnSystemTweakOKClick();
+  EXPECT_EQ(page.LastReport().written, 0);
+  EXPECT_EQ(QueryString(desktop.get(), L"MenuShowDelay"), L"999");
+  EXPECT_EQ(main_.CurrentPage(), Page::SystemConfiguration);
+
+  page.btnSystemTweakClick();
+  ui::SetChecked(C(L"chkTweakShutdownHungApps"), true);
+  ui::SetChecked(C(L"chkTweakLogonEnabled"), true);
+  page.chkTweakLogonEnabledClick();
+  EXPECT_TRUE(::IsWindowEnabled(C(L"edTweakLogonPassword")));
+  ui::SetText(C(L"edTweakLogonPassword"), L"pw");
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrOk);
+  page.btnSystemTweakOKClick();
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  EXPECT_EQ(prompts.asked()[0], Language().GetMessage(L"sLogonSecretUnavailable"));
+  EXPECT_EQ(QueryString(desktop.get(), L"AutoEndTasks"), L"1");
+  EXPECT_FALSE(ValueExists(key.Make(L"Other\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon").get(), L"DefaultPassword"));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The start-up list on the test prefix's registry and on Startup folders made here.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include "frame/shellutil.h"
+#include "frame/shortcut.h"
+#include "support/fixtures.h"
+#include "sysconfig/reg_fixture.h"
+#include "sysconfig/startup.h"
+
+using namespace vtl;
+
+namespace {
+
+class StartupSources : public ::testing::Test {
+protected:
+  void SetUp() override {
+    userRun_ = key_.Make(L"UserRun");
+    machineRun_ = key_.Make(L"MachineRun");
+    machineRun32_ = key_.Make(L"MachineRun32");
+    test::MakeDirs(dir_ / L"Common");
+    test::MakeDirs(dir_ / L"User");
+    places_.runKeys = {{ssUserRun, key_.Place(L"UserRun"), L"user location"},
+                       {ssMachineRun, key_.Place(L"MachineRun"), L"machine location"},
+                       {ssMachineRun, key_.Place(L"MachineRun32"), L"machine 32-bit location"}};
+    places_.commonFolder = dir_ / L"Common";
+    places_.userFolder = dir_ / L"User";
+  }
+
+  test::TempDir dir_;
+  test::TestKey key_{L"Startup"};
+  win::RegKey userRun_, machineRun_, machineRun32_;
+  StartupPlaces places_;
+};
+
+TEST(StartupSplit, CommandLinesBecomeTargetAndArguments) {
+  struct Case {
+    const wchar_t* text;
+    SplitCommand want;
+  } cases[] = {
+      {L"C:\\Tools\\app.exe /min", {L"C:\\Tools\\app.exe /min", L""}},
+      {L"\"C:\\Program Files\\app.exe\" /min", {L"C:\\Program Files\\app.exe", L"/min"}},
+      {L"\"C:\\Program Files\\app.exe\"", {L"C:\\Program Files\\app.exe", L""}},
+      {L"C:\\Tools\\app.exe \"D:\\My Files\\a.txt\"", {L"C:\\Tools\\app.exe", L"\"D:\\My Files\\a.txt\""}},
+      {L"", {L"", L""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.text), c.want) << std::string(c.text, c.text + wcslen(c.text));
+}
+
+TEST_F(StartupSources, ListsTheFourSourcesInOrderWithTheirLocations) {
+  SetString(machineRun_.get(), L"Machine", L"C:\\m.exe");
+  SetString(userRun_.get(), L"User", L"C:\\u.exe -x");
+  SetString(machineRun32_.get(), L"Old32", L"C:\\old.exe");
+  ASSERT_TRUE(WriteShortcut(dir_ / L"User\\Tool.lnk", L"C:\\Tools\\tool.exe", L"-s"));
+  ASSERT_TRUE(WriteShortcut(dir_ / L"Common\\Shared.lnk", L"C:\\Shared\\s.exe", L""));
+  test::WriteFile(dir_ / L"User\\notes.txt", "not a shortcut");
+
+  const std::vector<StartupEntry> got = ReadStartupEntries(places_);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].name, L"User");
+  EXPECT_EQ(got[0].commandLine, L"C:\\u.exe -x");
+  EXPECT_EQ(got[0].location, L"user location");
+  EXPECT_EQ(got[0].source, ssUserRun);
+  EXPECT_EQ(got[1].name, L"Machine");
+  EXPECT_EQ(got[1].source, ssMachineRun);
+  EXPECT_EQ(got[2].name, L"Old32");
+  EXPECT_EQ(got[2].location, L"machine 32-bit location");
+  EXPECT_EQ(got[2].source, ssMachineRun);
+  EXPECT_EQ(got[3].name, L"Shared");
+  EXPECT_EQ(got[3].commandLine, L"\"C:\\Shared\\s.exe\"");
+  EXPECT_EQ(got[3].location, dir_ / L"Common");
+  EXPECT_EQ(got[3].source, ssCommonFolder);
+  EXPECT_EQ(got[4].name, L"Tool");
+  EXPECT_EQ(got[4].commandLine, L"\"C:\\Tools\\tool.exe\" \"-s\"");
+  EXPECT_EQ(got[4].source, ssUserFolder);
+}
+
+TEST_F(StartupSources, AValueThatIsNotTextEndsOnlyItsOwnKey) {
+  DWORD n = 5;
+  ::RegSetValueExW(userRun_.get(), L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
+  SetString(machineRun_.get(), L"Machine", L"C:\\m.exe");
+  const std::vector<StartupEntry> got = ReadStartupEntries(places_);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].name, L"Number");
+  EXPECT_EQ(got[0].commandLine, L"");
+  EXPECT_EQ(got[0].location, L"");
+  EXPECT_EQ(got[1].name, L"Machine");
+}
+
+TEST_F(StartupSources, AddChangeAndDeleteInEverySource) {
+  for (int source : {ssUserRun, ssMachineRun, ssCommonFolder, ssUserFolder}) {
+    SCOPED_TRACE(source);
+    StartupChange added = WriteStartupEntry(places_, source, L"Entry", L"\"C:\\Program Files\\app.exe\" /min");
+    ASSERT_TRUE(added.ok);
+    std::vector<StartupEntry> now = ReadStartupEntries(places_);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].source, source);
+    EXPECT_EQ(now[0].location, added.entry.location);
+    const bool folder = source >= ssCommonFolder;
+    EXPECT_EQ(now[0].commandLine, folder ? L"\"C:\\Program Files\\app.exe\" \"/min\"" : L"\"C:\\Program Files\\app.exe\" /min");
+    if (folder) {
+      EXPECT_EQ(GetShortcutTarget(added.entry.location + L"\\Entry.lnk"), L"C:\\Program Files\\app.exe");
+    }
+
+    ASSERT_TRUE(ChangeStartupEntry(now[0], L"C:\\Other\\b.exe").ok);
+    now = ReadStartupEntries(places_);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].commandLine, folder ? L"\"C:\\Other\\b.exe\"" : L"C:\\Other\\b.exe");
+
+    EXPECT_TRUE(DeleteStartupEntry(now[0]));
+    EXPECT_TRUE(ReadStartupEntries(places_).empty());
+  }
+}
+
+TEST_F(StartupSources, RegistryRowsAreChangedInTheViewTheyCameFrom) {
+  SetString(machineRun32_.get(), L"Old32", L"C:\\old.exe");
+  std::vector<StartupEntry> got = ReadStartupEntries(places_);
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_TRUE(ChangeStartupEntry(got[0], L"C:\\new.exe").ok);
+  EXPECT_EQ(QueryString(machineRun32_.get(), L"Old32").value_or(L""), L"C:\\new.exe");
+  EXPECT_FALSE(ValueExists(machineRun_.get(), L"Old32"));
+}
+
+TEST_F(StartupSources, FailuresAreToldApart) {
+  // A shortcut that cannot be saved gives the system's reason; a missing key stays silent.
+  places_.commonFolder = dir_ / L"Missing\\Folder";
+  StartupChange c = WriteStartupEntry(places_, ssCommonFolder, L"X", L"C:\\x.exe");
+  EXPECT_FALSE(c.ok);
+  EXPECT_FALSE(c.error.empty());
+  EXPECT_FALSE(test::Exists(dir_ / L"Missing\\Folder\\X.lnk"));
+
+  places_.runKeys[0].place.path += L"\\NotThere";
+  c = WriteStartupEntry(places_, ssUserRun, L"X", L"C:\\x.exe");
+  EXPECT_FALSE(c.ok);
+  EXPECT_TRUE(c.error.empty());
+
+  // A registry value that is gone keeps its row; a shortcut row always leaves.
+  StartupEntry gone{L"Gone", L"", L"", ssMachineRun, key_.Place(L"MachineRun")};
+  EXPECT_FALSE(DeleteStartupEntry(gone));
+  StartupEntry noFile{L"Gone", L"", dir_ / L"User", ssUserFolder, {}};
+  EXPECT_TRUE(DeleteStartupEntry(noFile));
+}
+
+TEST(StartupPlacesOfTheSystem, BothMachineViewsAndTheStartupFolders) {
+  const StartupPlaces p = StartupPlaces::System();
+  ASSERT_EQ(p.runKeys.size(), 3u);  // a 64-bit program on a 64-bit system
+  EXPECT_EQ(p.runKeys[0].location, L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+  EXPECT_EQ(p.runKeys[1].location, L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+  EXPECT_EQ(p.runKeys[2].place.view, static_cast<REGSAM>(KEY_WOW64_32KEY));
+  EXPECT_NE(p.runKeys[2].location.find(L"WOW6432Node"), std::wstring::npos);
+  EXPECT_EQ(p.commonFolder, GetSpecialFolder(CSIDL_COMMON_STARTUP));
+  EXPECT_EQ(p.userFolder, GetSpecialFolder(CSIDL_STARTUP));
+  EXPECT_NE(p.userFolder.back(), L'\\');
+}
+
+}  // namespace

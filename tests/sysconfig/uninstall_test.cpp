@@ -1,0 +1,158 @@
+// The uninstall list: how a command is judged without starting it, both registry views and
+// the user's key, removal of an entry.
+#include <gtest/gtest.h>
+
+#include "frame/shellutil.h"
+#include "support/fixtures.h"
+#include "sysconfig/reg_fixture.h"
+#include "sysconfig/uninstall.h"
+
+using namespace vtl;
+
+namespace {
+
+bool NeverAsked(const std::wstring&) {
+  ADD_FAILURE() << "a process start was needed";
+  return false;
+}
+
+TEST(UninstallCommands, ResolvedTheWayProcessCreationFindsThem) {
+  test::TempDir dir;
+  test::WriteFile(dir / L"My App\\un inst.exe", "MZ");
+  test::WriteFile(dir / L"My App\\remove.exe", "MZ");
+  test::MakeDirs(dir / L"Folder.exe");
+  const std::wstring app = dir / L"My App";
+  struct Case {
+    std::wstring command;
+    Resolution want;
+  } cases[] = {
+      {L"\"" + app + L"\\un inst.exe\" /S", Resolution::Found},
+      {L"\"" + app + L"\\missing.exe\" /S", Resolution::Missing},
+      {app + L"\\un inst.exe /S", Resolution::Found},         // blanks tried left to right
+      {app + L"\\remove /quiet", Resolution::Found},          // ".exe" added
+      {app + L"\\gone.exe /x", Resolution::Missing},
+      {dir / L"Folder.exe", Resolution::Missing},             // a folder is no program
+      {L"cmd.exe /c exit 0", Resolution::Found},              // on the search path
+      {L"rundll32 shell32.dll,Control_RunDLL", Resolution::Found},
+      {L"nosuchprogram_vtl.exe /x", Resolution::Missing},
+      {L"Sub\\setup.exe /remove", Resolution::Missing},       // from the current folder
+      {L"   ", Resolution::Missing},
+  };
+  for (const Case& c : cases) {
+    std::string text(c.command.begin(), c.command.end());
+    EXPECT_EQ(ResolveCommand(c.command), c.want) << text;
+  }
+  std::wstring program;
+  ASSERT_EQ(ResolveCommand(app + L"\\un inst.exe /S", &program), Resolution::Found);
+  EXPECT_EQ(program, app + L"\\un inst.exe");
+}
+
+class UninstallKeys : public ::testing::Test {
+protected:
+  void Add(const std::wstring& under, const std::wstring& name, const std::wstring& display, const std::wstring& command) {
+    win::RegKey k = key_.Make(under + L"\\" + name);
+    if (!display.empty()) SetString(k.get(), L"DisplayName", display);
+    if (!command.empty()) SetString(k.get(), L"UninstallString", command);
+  }
+  test::TestKey key_{L"Uninstall"};
+  std::vector<RegPlace> keys_{key_.Place(L"Machine"), key_.Place(L"Machine32"), key_.Place(L"User")};
+};
+
+TEST_F(UninstallKeys, ListsEveryKeyOnceWithAStartableMark) {
+  Add(L"Machine", L"App", L"App 1.0", L"cmd.exe /c exit 0");
+  Add(L"Machine", L"NoName", L"", L"cmd.exe");
+  Add(L"Machine", L"NoCommand", L"Nothing", L"");
+  Add(L"Machine32", L"Old", L"Old 32-bit", L"C:\\nowhere\\uninst.exe");
+  Add(L"Machine32", L"App", L"App 1.0", L"cmd.exe /c exit 0");  // the same program seen twice
+  Add(L"User", L"Mine", L"Per-user tool", L"cmd.exe /c exit 0");
+
+  const std::vector<UninstallEntry> got = ReadUninstallEntries(keys_);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].displayName, L"App 1.0");
+  EXPECT_TRUE(got[0].startable);
+  EXPECT_EQ(got[0].key.path, keys_[0].path);
+  EXPECT_EQ(got[1].displayName, L"Old 32-bit");
+  EXPECT_FALSE(got[1].startable);
+  EXPECT_EQ(got[1].keyName, L"Old");
+  EXPECT_EQ(got[2].displayName, L"Per-user tool");
+  EXPECT_EQ(got[2].key.path, keys_[2].path);
+}
+
+TEST_F(UninstallKeys, ThreeHundredEntriesNeedNoProcessStart) {
+  for (int i = 0; i < 300; ++i)
+    Add(L"Machine", L"P" + std::to_wstring(i), L"Program " + std::to_wstring(i),
+        i % 2 ? L"cmd.exe /c exit 0" : L"C:\\missing\\u" + std::to_wstring(i) + L".exe");
+  const std::vector<UninstallEntry> got = ReadUninstallEntries(keys_, [](const std::wstring& c) {
+    return ResolveCommand(c) == Resolution::Undecided ? NeverAsked(c) : ResolveCommand(c) == Resolution::Found;
+  });
+  ASSERT_EQ(got.size(), 300u);
+  EXPECT_FALSE(got[0].startable);
+  EXPECT_TRUE(got[1].startable);
+}
+
+TEST_F(UninstallKeys, RemovingAnEntryTakesItsWholeKey) {
+  Add(L"Machine", L"App", L"App", L"x.exe");
+  key_.Make(L"Machine\\App\\Sub");
+  std::vector<UninstallEntry> got = ReadUninstallEntries(keys_, [](const std::wstring&) { return false; });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(RemoveUninstallEntry(got[0]));
+  EXPECT_FALSE(OpenKey(key_.Place(L"Machine\\App"), KEY_READ));
+  // Already gone (an uninstaller removed it itself) counts as removed.
+  EXPECT_TRUE(RemoveUninstallEntry(got[0]));
+  // A key that cannot be opened cannot lose the entry.
+  UninstallEntry elsewhere = got[0];
+  elsewhere.key.path += L"\\NotThere";
+  EXPECT_FALSE(RemoveUninstallEntry(elsewhere));
+}
+
+TEST_F(UninstallKeys, DeletingSavesTheWholeEntryFirst) {
+  Add(L"Machine", L"App", L"App", L"x.exe");
+  SetString(key_.Make(L"Machine\\App\\Sub").get(), L"Kept", L"value");
+  test::TempDir dir;
+  const UninstallEntry e = ReadUninstallEntries(keys_, [](const std::wstring&) { return false; }).at(0);
+
+  // A backup that cannot be written removes nothing.
+  test::WriteFile(dir / L"file", "x");
+  EXPECT_EQ(RemoveUninstallEntryWithBackup(e, dir / L"file\\backup.reg"), EntryRemoval::BackupFailed);
+  EXPECT_TRUE(OpenKey(key_.Place(L"Machine\\App"), KEY_READ));
+
+  ASSERT_EQ(RemoveUninstallEntryWithBackup(e, dir / L"backup.reg"), EntryRemoval::Removed);
+  EXPECT_FALSE(OpenKey(key_.Place(L"Machine\\App"), KEY_READ));
+  const std::string file = test::ReadFile(dir / L"backup.reg");
+  std::wstring text(file.size() / 2, L'\0');
+  memcpy(text.data(), file.data(), text.size() * 2);
+  EXPECT_NE(text.find(L"Windows Registry Editor Version 5.00"), std::wstring::npos);
+  EXPECT_NE(text.find(L"[HKEY_CURRENT_USER\\" + key_.path() + L"\\Machine\\App\\Sub]"), std::wstring::npos);
+  EXPECT_NE(text.find(L"\"Kept\"=\"value\""), std::wstring::npos);
+  // An entry already gone needs no backup.
+  EXPECT_EQ(RemoveUninstallEntryWithBackup(e, dir / L"again.reg"), EntryRemoval::Removed);
+  EXPECT_FALSE(test::Exists(dir / L"again.reg"));
+}
+
+// The prefix's own machine keys, both views, and the user's key.
+TEST(UninstallSystemKeys, EntriesInBothViewsAndTheUsersKeyAreListed) {
+  const std::vector<RegPlace> keys = SystemUninstallKeys();
+  ASSERT_EQ(keys.size(), 3u);
+  const wchar_t* names[] = {L"VantrelTest64", L"VantrelTest32", L"VantrelTestUser"};
+  for (size_t i = 0; i < 3; ++i) {
+    win::RegKey k = OpenKey({keys[i].root, keys[i].path + L"\\" + names[i], keys[i].view}, KEY_ALL_ACCESS, true);
+    ASSERT_TRUE(k) << i;
+    SetString(k.get(), L"DisplayName", names[i]);
+    SetString(k.get(), L"UninstallString", L"cmd.exe /c exit 0");
+  }
+  const std::vector<UninstallEntry> got = ReadUninstallEntries(keys);
+  for (size_t i = 0; i < 3; ++i) {
+    int seen = 0;
+    for (const UninstallEntry& e : got)
+      if (e.keyName == names[i]) {
+        ++seen;
+        EXPECT_EQ(e.key.view, keys[i].view);
+        EXPECT_TRUE(e.startable);
+      }
+    EXPECT_EQ(seen, 1) << i;
+    UninstallEntry e{names[i], names[i], L"", keys[i], true};
+    EXPECT_TRUE(RemoveUninstallEntry(e));
+  }
+}
+
+}  // namespace
