@@ -405,6 +405,7 @@ int wmain(int argc, wchar_t** argv) {
     view.CentreOn(main.hwnd());
     view.FlatShow();
     SaveWindow(view.hwnd(), L"dialog_report");
+  }
   // System configuration: the four pages as the prefix has them (one start-up entry added
   // for the picture), the entry dialog and every tweak category.
   {
