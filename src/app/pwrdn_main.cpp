@@ -28,10 +28,12 @@ public:
     if (!CreateForm(nullptr, L"frmPowerDown", w, h, WS_EX_TOPMOST)) return false;
     SetFormCaption(lang.GetMessage(L"sPowerDownTitle"));
     vtl::ui::Show(HelpButton(), false);
-    label_ = controls().Add(ControlKind::Other, L"labPowerDownCountdown", hwnd(), 20, 52, w - 40, 36, L"").hwnd;
+    label_ = controls().Add({.kind = ControlKind::Other, .name = L"labPowerDownCountdown",
+                             .parent = hwnd(), .x = 20, .y = 52, .w = w - 40, .h = 36}).hwnd;
     Font(label_);
     auto button = [&](const wchar_t* name, const std::wstring& text, int x, int result) {
-      auto& b = controls().Add(ControlKind::Button, name, hwnd(), x, h - 42, 120, 25, text);
+      auto& b = controls().Add({.kind = ControlKind::Button, .name = name, .parent = hwnd(), .x = x,
+                                .y = h - 42, .w = 120, .h = 25, .text = text});
       Font(b.hwnd);
       b.onClick = [this, result] { SetModalResult(result); };
     };

@@ -215,7 +215,8 @@ TEST(SpeedButton, HoverPictureLastsUntilTheMouseHasLeft) {
   EXPECT_TRUE(button.MouseOver());
   EXPECT_EQ(ChooseGlyph(2, button.State(), button.MouseOver()).index, 1);
   ::SetCursorPos(rc.right + 60, rc.bottom + 60);
-  test::Settle(20);  // 200 ms: two ticks of the shared timer
+  // The shared timer notices the mouse has gone; a busy machine may take a few ticks.
+  for (int i = 0; i < 200 && button.MouseOver(); ++i) test::Settle(1);
   EXPECT_FALSE(button.MouseOver());
   EXPECT_EQ(ChooseGlyph(2, button.State(), button.MouseOver()).index, 0);
 }

@@ -110,8 +110,9 @@ void BackupFeature::Build(FeatureHost& host) {
 void BackupFeature::BuildSelectPage() {
   HWND page = host_->PageHandle(Page::BackupSelectFiles);
   ui::ControlSet& c = host_->Controls();
-  lvSelect_ = c.Add(ControlKind::ListView, L"lvBackupSelectFiles", page, 16, 8, 541, 316, L"",
-                    LVS_SINGLESEL | LVS_SHAREIMAGELISTS, WS_EX_CLIENTEDGE).hwnd;
+  lvSelect_ = c.Add({.kind = ControlKind::ListView, .name = L"lvBackupSelectFiles", .parent = page,
+                     .x = 16, .y = 8, .w = 541, .h = 316,
+                     .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS, .exStyle = WS_EX_CLIENTEDGE}).hwnd;
   ui::PrepareListView(lvSelect_, true);
   ListView_SetImageList(lvSelect_, images_, LVSIL_SMALL);
   ui::AddButton(c, L"btnBackupSelectFilesAddFolder", page, 16, 332, 104, [this] { btnBackupSelectFilesAddFolderClick(); });
@@ -130,10 +131,12 @@ void BackupFeature::BuildOptionsPage() {
     return wnd;
   };
   auto label = [&](const wchar_t* name, HWND parent, int x, int y, int w) {
-    UseFont(c.Add(ControlKind::Label, name, parent, x, y + 3, w, 18, Caption(name)).hwnd);
+    UseFont(c.Add({.kind = ControlKind::Label, .name = name, .parent = parent, .x = x, .y = y + 3,
+                   .w = w, .h = 18, .text = Caption(name)}).hwnd);
   };
   auto edit = [&](const wchar_t* name, HWND parent, int x, int y, int w, DWORD style = 0) {
-    HWND e = c.Add(ControlKind::Edit, name, parent, x, y, w, 22, L"", style).hwnd;
+    HWND e = c.Add({.kind = ControlKind::Edit, .name = name, .parent = parent, .x = x, .y = y,
+                    .w = w, .h = 22, .style = style}).hwnd;
     UseFont(e);
     return e;
   };
@@ -170,7 +173,8 @@ void BackupFeature::BuildOptionsPage() {
   ui::AddButton(c, L"btnLoadFTPConnection", remotePanel_, 466, 90, 72, [this] { btnLoadFTPConnectionClick(); });
 
   label(L"labZipCompression", page, 16, 160, 140);
-  auto& level = c.Add(ControlKind::ComboBox, L"cmbZipCompression", page, 160, 160, 60, 240);
+  auto& level = c.Add({.kind = ControlKind::ComboBox, .name = L"cmbZipCompression", .parent = page,
+                       .x = 160, .y = 160, .w = 60, .h = 240});
   cmbLevel_ = level.hwnd;
   UseFont(cmbLevel_);
   for (int i = 0; i <= 9; ++i) {
@@ -178,11 +182,13 @@ void BackupFeature::BuildOptionsPage() {
     ::SendMessageW(cmbLevel_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
   }
   ::SendMessageW(cmbLevel_, CB_SETCURSEL, 7, 0);
-  auto& chk = c.Add(ControlKind::CheckBox, L"chkZipPassword", page, 16, 192, 200, 20, Caption(L"chkZipPassword"));
+  auto& chk = c.Add({.kind = ControlKind::CheckBox, .name = L"chkZipPassword", .parent = page,
+                     .x = 16, .y = 192, .w = 200, .h = 20, .text = Caption(L"chkZipPassword")});
   chkPassword_ = chk.hwnd;
   UseFont(chkPassword_);
   chk.onClick = [this] { chkZipPasswordClick(); };
-  auto& pw = c.Add(ControlKind::Edit, L"edZipPassword", page, 220, 191, 200, 22, L"", ES_PASSWORD);
+  auto& pw = c.Add({.kind = ControlKind::Edit, .name = L"edZipPassword", .parent = page, .x = 220,
+                    .y = 191, .w = 200, .h = 22, .style = ES_PASSWORD});
   edPassword_ = pw.hwnd;
   UseFont(edPassword_);
   ::SendMessageW(edPassword_, EM_SETPASSWORDCHAR, L'#', 0);
@@ -195,8 +201,9 @@ void BackupFeature::BuildRestorePage() {
   HWND page = host_->PageHandle(Page::Restore);
   ui::ControlSet& c = host_->Controls();
   auto list = [&](const wchar_t* name, int y) {
-    HWND lv = c.Add(ControlKind::ListView, name, page, 16, y, 541, 124, L"", LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
-                    WS_EX_CLIENTEDGE).hwnd;
+    HWND lv = c.Add({.kind = ControlKind::ListView, .name = name, .parent = page, .x = 16, .y = y,
+                     .w = 541, .h = 124, .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+                     .exStyle = WS_EX_CLIENTEDGE}).hwnd;
     ui::PrepareListView(lv, false);
     ListView_SetImageList(lv, images_, LVSIL_SMALL);
     return lv;

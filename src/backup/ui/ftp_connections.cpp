@@ -15,10 +15,12 @@ bool TfrmFTPConnections::Create(HWND owner) {
   SetFormCaption(lang.GetMessage(L"sFTPConnections"));
   ui::Show(HelpButton(), false);
   auto font = [](HWND c) { ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE); };
-  font(controls().Add(ControlKind::Other, L"labFTPConnections", hwnd(), 20, 40, 400, 18,
-                      lang.GetMessage(L"sFTPConnections")).hwnd);
-  auto& list = controls().Add(ControlKind::ListView, L"lvConnections", hwnd(), 20, 62, w - 40, h - 62 - 52,
-                              L"", LVS_SINGLESEL, WS_EX_CLIENTEDGE);
+  font(controls().Add({.kind = ControlKind::Other, .name = L"labFTPConnections", .parent = hwnd(),
+                       .x = 20, .y = 40, .w = 400, .h = 18,
+                       .text = lang.GetMessage(L"sFTPConnections")}).hwnd);
+  auto& list = controls().Add({.kind = ControlKind::ListView, .name = L"lvConnections",
+                               .parent = hwnd(), .x = 20, .y = 62, .w = w - 40, .h = h - 62 - 52,
+                               .style = LVS_SINGLESEL, .exStyle = WS_EX_CLIENTEDGE});
   list_ = list.hwnd;
   ui::PrepareListView(list_, false);
   ui::SetColumns(list_, {{lang.GetMessage(L"FTPSession"), 100},
@@ -26,8 +28,10 @@ bool TfrmFTPConnections::Create(HWND owner) {
                          {lang.GetMessage(L"FTPUsername"), 100},
                          {lang.GetMessage(L"FTPRemoteDir"), 200}});
   auto button = [&](const wchar_t* name, int x, std::function<void()> click, DWORD style = 0) {
-    auto& b = controls().Add(ControlKind::Button, name, hwnd(), x, h - 40, 84, 25,
-                             lang.HasSection(name) ? lang.GetText(name, L"Caption") : name + 3, style);
+    auto& b = controls().Add({.kind = ControlKind::Button, .name = name, .parent = hwnd(), .x = x,
+                              .y = h - 40, .w = 84, .h = 25,
+                              .text = lang.HasSection(name) ? lang.GetText(name, L"Caption") : name + 3,
+                              .style = style});
     font(b.hwnd);
     b.onClick = std::move(click);
   };

@@ -87,11 +87,13 @@ void SplitFeature::BuildSplitPage() {
   HWND page = host_->PageHandle(Page::SplitFiles);
   ui::ControlSet& controls = host_->Controls();
   auto label = [&](const wchar_t* name, int y) {
-    UseFont(controls.Add(ControlKind::Label, name, page, 16, y, 420, 18, Caption(name), SS_NOPREFIX).hwnd,
+    UseFont(controls.Add({.kind = ControlKind::Label, .name = name, .parent = page, .x = 16, .y = y,
+                          .w = 420, .h = 18, .text = Caption(name), .style = SS_NOPREFIX}).hwnd,
             ui::UiBoldFont());
   };
   auto edit = [&](const wchar_t* name, int y, int w, DWORD style = 0) {
-    HWND e = controls.Add(ControlKind::Edit, name, page, 16, y, w, 23, L"", style, WS_EX_CLIENTEDGE).hwnd;
+    HWND e = controls.Add({.kind = ControlKind::Edit, .name = name, .parent = page, .x = 16, .y = y,
+                           .w = w, .h = 23, .style = style, .exStyle = WS_EX_CLIENTEDGE}).hwnd;
     UseFont(e, ui::UiFont());
     return e;
   };
@@ -109,7 +111,8 @@ void SplitFeature::BuildSplitPage() {
   ::SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edSplitFilesVolumeSize_), 0);
   ::SendMessageW(arrows, UDM_SETRANGE32, 0, 0x7FFFFFFF);
   ::SendMessageW(arrows, UDM_SETPOS32, 0, static_cast<LPARAM>(kDefaultVolumeSize));
-  auto& units = controls.Add(ControlKind::ComboBox, L"cmbSplitFilesSizeUM", page, 150, 94, 90, 200);
+  auto& units = controls.Add({.kind = ControlKind::ComboBox, .name = L"cmbSplitFilesSizeUM",
+                              .parent = page, .x = 150, .y = 94, .w = 90, .h = 200});
   cmbSplitFilesSizeUM_ = units.hwnd;
   UseFont(cmbSplitFilesSizeUM_, ui::UiFont());
   const std::wstring bytes = Language().GetMessage(L"sBytes");
@@ -123,7 +126,8 @@ void SplitFeature::BuildSplitPage() {
                 [this] { edSplitFilesDestinationBrowseClick(); });
 
   auto check = [&](const wchar_t* name, int y) {
-    HWND c = controls.Add(ControlKind::CheckBox, name, page, 16, y, 440, 22, Caption(name)).hwnd;
+    HWND c = controls.Add({.kind = ControlKind::CheckBox, .name = name, .parent = page, .x = 16,
+                           .y = y, .w = 440, .h = 22, .text = Caption(name)}).hwnd;
     UseFont(c, ui::UiFont());
     return c;
   };
@@ -135,8 +139,9 @@ void SplitFeature::BuildSplitPage() {
 void SplitFeature::BuildCombinePage() {
   HWND page = host_->PageHandle(Page::UnsplitFiles);
   ui::ControlSet& controls = host_->Controls();
-  auto& list = controls.Add(ControlKind::ListView, L"lvUnSplitFiles", page, 16, 8, 541, 250, L"",
-                            LVS_SINGLESEL | LVS_SHOWSELALWAYS);
+  auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvUnSplitFiles",
+                             .parent = page, .x = 16, .y = 8, .w = 541, .h = 250,
+                             .style = LVS_SINGLESEL | LVS_SHOWSELALWAYS});
   lvUnSplitFiles_ = list.hwnd;
   ui::PrepareListView(lvUnSplitFiles_, true);
   list.onNotify = [this](NMHDR* hdr) -> LRESULT {
@@ -151,12 +156,14 @@ void SplitFeature::BuildCombinePage() {
     }
     return 0;
   };
-  UseFont(controls.Add(ControlKind::Label, L"labUnsplitFilesDestination", page, 16, 268, 420, 18,
-                       Caption(L"labUnsplitFilesDestination"), SS_NOPREFIX)
+  UseFont(controls.Add({.kind = ControlKind::Label, .name = L"labUnsplitFilesDestination",
+                        .parent = page, .x = 16, .y = 268, .w = 420, .h = 18,
+                        .text = Caption(L"labUnsplitFilesDestination"), .style = SS_NOPREFIX})
               .hwnd,
           ui::UiBoldFont());
   edUnsplitFilesDestination_ =
-      controls.Add(ControlKind::Edit, L"edUnsplitFilesDestination", page, 16, 290, 441, 23, L"", 0, WS_EX_CLIENTEDGE).hwnd;
+      controls.Add({.kind = ControlKind::Edit, .name = L"edUnsplitFilesDestination", .parent = page,
+                    .x = 16, .y = 290, .w = 441, .h = 23, .exStyle = WS_EX_CLIENTEDGE}).hwnd;
   UseFont(edUnsplitFilesDestination_, ui::UiFont());
   ui::AddButton(controls, L"btnUnSplitFilesBrowse", page, 463, 288, 94, [this] { btnUnSplitFilesBrowseClick(); });
   ui::AddButton(controls, L"btnUnsplitFilesDelete", page, 16, 332, 130, [this] { btnUnsplitFilesDeleteClick(); });

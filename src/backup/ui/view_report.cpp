@@ -23,17 +23,22 @@ bool TfrmViewReport::Create(HWND owner, const RunState& run, const ReportFiles& 
   if (!CreateForm(owner, L"frmViewReport", w, h)) return false;
   const TLanguage& lang = Language();
   SetFormCaption(lang.GetText(L"frmViewReport", L"Caption"));
-  auto& list = controls().Add(ControlKind::ListView, L"lvReportFigures", hwnd(), 16, 48, w - 32, 124, L"",
-                              LVS_SINGLESEL | LVS_NOSORTHEADER);
+  auto& list = controls().Add({.kind = ControlKind::ListView, .name = L"lvReportFigures",
+                               .parent = hwnd(), .x = 16, .y = 48, .w = w - 32, .h = 124,
+                               .style = LVS_SINGLESEL | LVS_NOSORTHEADER});
   figures_ = list.hwnd;
   ui::PrepareListView(figures_, false);
   FillFigures(run);
 
-  auto& label = controls().Add(ControlKind::Label, L"labReportActivity", hwnd(), 16, 184, w - 32, 18,
-                               lang.GetMessage(L"sReportActivity"), SS_NOPREFIX);
+  auto& label = controls().Add({.kind = ControlKind::Label, .name = L"labReportActivity",
+                                .parent = hwnd(), .x = 16, .y = 184, .w = w - 32, .h = 18,
+                                .text = lang.GetMessage(L"sReportActivity"), .style = SS_NOPREFIX});
   UseFont(label.hwnd, ui::UiBoldFont());
-  auto& activity = controls().Add(ControlKind::Edit, L"edReportActivity", hwnd(), 16, 206, w - 32, h - 206 - 56, L"",
-                                  ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE);
+  auto& activity = controls().Add({.kind = ControlKind::Edit, .name = L"edReportActivity",
+                                   .parent = hwnd(), .x = 16, .y = 206, .w = w - 32,
+                                   .h = h - 206 - 56,
+                                   .style = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL,
+                                   .exStyle = WS_EX_CLIENTEDGE});
   activity_ = activity.hwnd;
   UseFont(activity_, ui::UiFont());
   std::wstring text;

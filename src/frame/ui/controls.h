@@ -78,11 +78,6 @@ public:
   //   controls.Add({.kind = ControlKind::Label, .name = L"labTitle", .parent = page,
   //                 .x = 16, .y = 8, .w = 200, .h = 18, .style = SS_NOPREFIX});
   Control& Add(const ControlArgs& args);
-  [[deprecated("name the arguments: Add({.kind = ..., .name = ..., ...})")]]
-  Control& Add(ControlKind kind, std::wstring name, HWND parent, int x, int y, int w, int h,
-               const std::wstring& text = {}, DWORD style = 0, DWORD exStyle = 0) {
-    return Add({kind, std::move(name), parent, x, y, w, h, text, style, exStyle});
-  }
   // Adopts a window of ours (panel, image button…) created by the caller.
   Control& Adopt(ControlKind kind, std::wstring name, std::unique_ptr<Window> object);
   // Names a window that someone else owns (a member of a form, for example).

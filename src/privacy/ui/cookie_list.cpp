@@ -23,8 +23,9 @@ bool TfrmCookieList::Create(HWND owner) {
   const int w = 480, h = 400;
   if (!CreateForm(owner, L"frmCookieList", w, h)) return false;
   ui::Show(HelpButton(), false);
-  auto& list = controls().Add(ControlKind::ListView, L"lvCookies", hwnd(), 12, 36, w - 24, h - 36 - 52, L"",
-                              LVS_SINGLESEL | LVS_NOSORTHEADER);
+  auto& list = controls().Add({.kind = ControlKind::ListView, .name = L"lvCookies",
+                               .parent = hwnd(), .x = 12, .y = 36, .w = w - 24, .h = h - 36 - 52,
+                               .style = LVS_SINGLESEL | LVS_NOSORTHEADER});
   list_ = list.hwnd;
   ui::PrepareListView(list_, true);
   const int y = h - 40;
@@ -36,7 +37,8 @@ bool TfrmCookieList::Create(HWND owner) {
       {L"btnClose", L"Close", w - 12 - 88, [this] { SetModalResult(ui::mrCancel); }},
   };
   for (const B& b : buttons) {
-    auto& c = controls().Add(ControlKind::Button, b.name, hwnd(), b.x, y, 88, 26, Caption(b.name, b.text));
+    auto& c = controls().Add({.kind = ControlKind::Button, .name = b.name, .parent = hwnd(),
+                              .x = b.x, .y = y, .w = 88, .h = 26, .text = Caption(b.name, b.text)});
     ::SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
     c.onClick = b.click;
   }

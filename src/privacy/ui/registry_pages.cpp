@@ -56,11 +56,13 @@ void RegistryCleanerPages::BuildOptionsPage() {
     std::wstring text = Caption(name);
     for (auto& c : text)
       if (c == L'|') c = L'\n';
-    auto& l = controls.Add(ControlKind::Label, name, page, x, y, w, h, text, SS_NOPREFIX);
+    auto& l = controls.Add({.kind = ControlKind::Label, .name = name, .parent = page, .x = x,
+                            .y = y, .w = w, .h = h, .text = text, .style = SS_NOPREFIX});
     UseFont(l.hwnd, font);
   };
   auto radio = [&](const wchar_t* name, int y, DWORD style) {
-    auto& r = controls.Add(ControlKind::RadioButton, name, page, 32, y, 300, 20, Caption(name), style);
+    auto& r = controls.Add({.kind = ControlKind::RadioButton, .name = name, .parent = page, .x = 32,
+                            .y = y, .w = 300, .h = 20, .text = Caption(name), .style = style});
     UseFont(r.hwnd, ui::UiBoldFont());
   };
   label(L"labRegistryCleanerMode", 16, 8, 500, 18, ui::UiBoldFont());
@@ -75,8 +77,9 @@ void RegistryCleanerPages::BuildOptionsPage() {
 void RegistryCleanerPages::BuildFindingsPage() {
   ui::ControlSet& controls = host_.Controls();
   HWND page = host_.PageHandle(Page::RegistryCleaner);
-  auto& list = controls.Add(ControlKind::ListView, L"lvRegistryCleaner", page, 8, 8, 557, 284, L"",
-                            LVS_SINGLESEL | LVS_NOSORTHEADER);
+  auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvRegistryCleaner",
+                             .parent = page, .x = 8, .y = 8, .w = 557, .h = 284,
+                             .style = LVS_SINGLESEL | LVS_NOSORTHEADER});
   list_ = list.hwnd;
   ui::PrepareListView(list_, true);
   safetyImages_ = ImageList_LoadImageW(::GetModuleHandleW(nullptr), L"Security", 16, 0, RGB(255, 0, 255),

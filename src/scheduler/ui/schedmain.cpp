@@ -162,10 +162,11 @@ void TfrmSchedulerMain::BuildControls() {
     };
   }
 
-  funcName_ = c.Add(ControlKind::Label, L"labFuncName", hwnd(), kRowsX, 46, 300, 20).hwnd;
+  funcName_ = c.Add({.kind = ControlKind::Label, .name = L"labFuncName", .parent = hwnd(),
+                     .x = kRowsX, .y = 46, .w = 300, .h = 20}).hwnd;
   SetFont(funcName_, ui::UiBoldFont());
-  chkEnabled_ = c.Add(ControlKind::CheckBox, L"chkEnabled", hwnd(), kRowsX, 68, 300, 20,
-                      Caption(L"chkEnabled")).hwnd;
+  chkEnabled_ = c.Add({.kind = ControlKind::CheckBox, .name = L"chkEnabled", .parent = hwnd(),
+                       .x = kRowsX, .y = 68, .w = 300, .h = 20, .text = Caption(L"chkEnabled")}).hwnd;
   SetFont(chkEnabled_);
 
   auto groupPanel = std::make_unique<ui::Panel>();
@@ -175,13 +176,15 @@ void TfrmSchedulerMain::BuildControls() {
   c.Adopt(ControlKind::GroupBox, L"grpIntervals", std::move(groupPanel));
 
   auto label = [&](const wchar_t* name, int x, int y, int w, const std::wstring& text) {
-    HWND l = c.Add(ControlKind::Label, name, group, x, y + 3, w, 18, text).hwnd;
+    HWND l = c.Add({.kind = ControlKind::Label, .name = name, .parent = group, .x = x, .y = y + 3,
+                    .w = w, .h = 18, .text = text}).hwnd;
     SetFont(l);
     return l;
   };
   auto spin = [&](const wchar_t* name, int x, int y, int w, int min, int max) {
     Spin s;
-    s.edit = c.Add(ControlKind::Edit, name, group, x, y, w, 22, L"", ES_NUMBER).hwnd;
+    s.edit = c.Add({.kind = ControlKind::Edit, .name = name, .parent = group, .x = x, .y = y,
+                    .w = w, .h = 22, .style = ES_NUMBER}).hwnd;
     SetFont(s.edit);
     s.arrows = ::CreateWindowExW(0, UPDOWN_CLASSW, L"",
                                  WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_SETBUDDYINT |
@@ -196,8 +199,9 @@ void TfrmSchedulerMain::BuildControls() {
   for (int r = 0; r < 8; ++r) {
     const int y = 20 + r * 25;
     const int w = r == 5 ? 300 : r == 7 ? 250 : r == 6 ? 80 : 62;
-    radios_[r] = c.Add(ControlKind::RadioButton, kRadioNames[r], group, 10, y, w, 20, L"",
-                       r == 0 ? WS_GROUP : 0).hwnd;
+    radios_[r] = c.Add({.kind = ControlKind::RadioButton, .name = kRadioNames[r], .parent = group,
+                        .x = 10, .y = y, .w = w, .h = 20,
+                        .style = static_cast<DWORD>(r == 0 ? WS_GROUP : 0)}).hwnd;
     SetFont(radios_[r]);
   }
   const int rowY[8] = {20, 45, 70, 95, 120, 145, 170, 195};
@@ -211,12 +215,14 @@ void TfrmSchedulerMain::BuildControls() {
   label(L"labHourColon", 255, rowY[2], 8, L":");
   min_ = spin(L"edMin", 264, rowY[2] - 1, 48, 0, 59);
   label(L"labWeeks", 138, rowY[3], 80, Caption(L"labWeeks"));
-  days_ = c.Add(ControlKind::ComboBox, L"cmbDays", group, 220, rowY[3] - 1, 130, 200).hwnd;
+  days_ = c.Add({.kind = ControlKind::ComboBox, .name = L"cmbDays", .parent = group, .x = 220,
+                 .y = rowY[3] - 1, .w = 130, .h = 200}).hwnd;
   SetFont(days_);
   label(L"labMonths", 138, rowY[4], 100, Caption(L"labMonths"));
   dayOfMonth_ = spin(L"edDayofMonth", 240, rowY[4] - 1, 48, 1, 31);
   label(L"labMonths2", 294, rowY[4], 110, Caption(L"labMonths2"));
-  date_ = c.Add(ControlKind::Edit, L"edDate", group, 94, rowY[6] - 1, 96, 22).hwnd;
+  date_ = c.Add({.kind = ControlKind::Edit, .name = L"edDate", .parent = group, .x = 94,
+                 .y = rowY[6] - 1, .w = 96, .h = 22}).hwnd;
   SetFont(date_);
   ui::AddButton(c, L"btnDate", group, 192, rowY[6] - 1, 26, [this] { btnDateClick(); }, 22);
   onDateHour_ = spin(L"edOnDateHour", 224, rowY[6] - 1, 48, 0, 23);
@@ -234,15 +240,18 @@ void TfrmSchedulerMain::BuildControls() {
   const int listH = 136, listW = kRowsW;
 
   HWND registry = notebook_->PageHandle(0);
-  registryList_ = c.Add(ControlKind::ListView, L"RegistryList", registry, 0, 0, listW, listH, L"",
-                        LVS_NOCOLUMNHEADER | LVS_SINGLESEL).hwnd;
+  registryList_ = c.Add({.kind = ControlKind::ListView, .name = L"RegistryList", .parent = registry,
+                         .x = 0, .y = 0, .w = listW, .h = listH,
+                         .style = LVS_NOCOLUMNHEADER | LVS_SINGLESEL}).hwnd;
   ui::PrepareListView(registryList_, true);
   ui::SetColumns(registryList_, {{L"", listW - 30}});
   for (const wchar_t* root : {L"HKEY_CURRENT_USER", L"HKEY_LOCAL_MACHINE", L"HKEY_USERS"})
     ui::AddRow(registryList_, root);
 
-  privacyTree_ = c.Add(ControlKind::TreeView, L"PrivacyTree", notebook_->PageHandle(1), 0, 0, listW,
-                       listH, L"", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, WS_EX_CLIENTEDGE)
+  privacyTree_ = c.Add({.kind = ControlKind::TreeView, .name = L"PrivacyTree",
+                        .parent = notebook_->PageHandle(1), .x = 0, .y = 0, .w = listW, .h = listH,
+                        .style = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
+                        .exStyle = WS_EX_CLIENTEDGE})
                      .hwnd;
   // Check boxes must be switched on after the tree exists to get their state pictures.
   ::SetWindowLongW(privacyTree_, GWL_STYLE, ::GetWindowLongW(privacyTree_, GWL_STYLE) | TVS_CHECKBOXES);
@@ -282,8 +291,9 @@ void TfrmSchedulerMain::BuildControls() {
   auto listPage = [&](int page, const wchar_t* listName, const wchar_t* addName,
                       const wchar_t* delName, std::function<void()> add) {
     HWND parent = notebook_->PageHandle(page);
-    HWND list = c.Add(ControlKind::ListView, listName, parent, 0, 0, listW - 116, listH, L"",
-                      LVS_NOCOLUMNHEADER | LVS_SINGLESEL).hwnd;
+    HWND list = c.Add({.kind = ControlKind::ListView, .name = listName, .parent = parent, .x = 0,
+                       .y = 0, .w = listW - 116, .h = listH,
+                       .style = LVS_NOCOLUMNHEADER | LVS_SINGLESEL}).hwnd;
     ui::PrepareListView(list, false);
     ui::SetColumns(list, {{L"", listW - 146}});
     ui::AddButton(c, addName, parent, listW - 108, 0, 108, std::move(add));

@@ -42,21 +42,25 @@ unsigned PopupMenu(HWND owner, std::initializer_list<MenuItem> items) {
 }
 
 HWND PageKit::Label(const std::wstring& name, HWND parent, int x, int y, int w, int h, const std::wstring& text) {
-  return Font(controls_.Add(ControlKind::Label, name, parent, x, y, w, h, text.empty() ? Caption(name) : text,
-                            SS_NOPREFIX).hwnd);
+  return Font(controls_.Add({.kind = ControlKind::Label, .name = name, .parent = parent, .x = x,
+                             .y = y, .w = w, .h = h, .text = text.empty() ? Caption(name) : text,
+                             .style = SS_NOPREFIX}).hwnd);
 }
 
 HWND PageKit::Check(const std::wstring& name, HWND parent, int x, int y, int w, int h) {
-  return Font(controls_.Add(ControlKind::CheckBox, name, parent, x, y, w, h, Caption(name)).hwnd);
+  return Font(controls_.Add({.kind = ControlKind::CheckBox, .name = name, .parent = parent, .x = x,
+                             .y = y, .w = w, .h = h, .text = Caption(name)}).hwnd);
 }
 
 HWND PageKit::Radio(const std::wstring& name, HWND parent, int x, int y, int w, bool firstOfGroup) {
-  return Font(controls_.Add(ControlKind::RadioButton, name, parent, x, y, w, 20, Caption(name),
-                            firstOfGroup ? WS_GROUP : 0).hwnd);
+  return Font(controls_.Add({.kind = ControlKind::RadioButton, .name = name, .parent = parent,
+                             .x = x, .y = y, .w = w, .h = 20, .text = Caption(name),
+                             .style = static_cast<DWORD>(firstOfGroup ? WS_GROUP : 0)}).hwnd);
 }
 
 HWND PageKit::Edit(const std::wstring& name, HWND parent, int x, int y, int w, DWORD style) {
-  return Font(controls_.Add(ControlKind::Edit, name, parent, x, y, w, 22, L"", style).hwnd);
+  return Font(controls_.Add({.kind = ControlKind::Edit, .name = name, .parent = parent, .x = x,
+                             .y = y, .w = w, .h = 22, .style = style}).hwnd);
 }
 
 HWND PageKit::Combo(const std::wstring& name, HWND parent, int x, int y, int w,
@@ -66,7 +70,8 @@ HWND PageKit::Combo(const std::wstring& name, HWND parent, int x, int y, int w,
                                           ::CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP |
                                                                 WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
                                                             x, y, w, 220, parent, nullptr, nullptr, nullptr))
-                     : controls_.Add(ControlKind::ComboBox, name, parent, x, y, w, 220);
+                     : controls_.Add({.kind = ControlKind::ComboBox, .name = name, .parent = parent,
+                                      .x = x, .y = y, .w = w, .h = 220});
   for (const std::wstring& item : items) ::SendMessageW(c.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
   return Font(c.hwnd);
 }

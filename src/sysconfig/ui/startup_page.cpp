@@ -54,7 +54,9 @@ bool TfrmStartUpEdit::Create(HWND owner, const Data& data) {
   ::EnableWindow(name, !data.editing);
   ::EnableWindow(where, !data.editing);
   auto button = [&](const wchar_t* id, const wchar_t* fallback, int x, int result, DWORD style) {
-    auto& b = controls().Add(ControlKind::Button, id, hwnd(), x, h - 42, 84, 25, sysui::Caption(id, fallback), style);
+    auto& b = controls().Add({.kind = ControlKind::Button, .name = id, .parent = hwnd(), .x = x,
+                              .y = h - 42, .w = 84, .h = 25, .text = sysui::Caption(id, fallback),
+                              .style = style});
     ::SendMessageW(b.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
     b.onClick = [this, result] { SetModalResult(result); };
   };
@@ -96,7 +98,9 @@ bool EditStartupEntry(HWND owner, TfrmStartUpEdit::Data& data) {
 StartupPage::StartupPage(FeatureHost& host) : host_(host) {
   HWND page = host_.PageHandle(Page::StartUpManager);
   ui::ControlSet& controls = host_.Controls();
-  auto& list = controls.Add(ControlKind::ListView, L"lvStartupManager", page, 16, 8, 541, 316, L"", LVS_SINGLESEL);
+  auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvStartupManager",
+                             .parent = page, .x = 16, .y = 8, .w = 541, .h = 316,
+                             .style = LVS_SINGLESEL});
   list_ = list.hwnd;
   ui::PrepareListView(list_, true);
   const TLanguage& lang = Language();

@@ -33,8 +33,9 @@ constexpr const wchar_t* kBootRadios[] = {L"radBootSafe", L"radBootNormal", L"ra
 TweakPage::TweakPage(FeatureHost& host) : host_(host) {
   HWND page = host_.PageHandle(Page::SystemTweak);
   ui::ControlSet& controls = host_.Controls();
-  auto& sel = controls.Add(ControlKind::ListView, L"lvSystemTweakSelector", page, 8, 8, 150, 316, L"",
-                           LVS_SINGLESEL | LVS_NOCOLUMNHEADER);
+  auto& sel = controls.Add({.kind = ControlKind::ListView, .name = L"lvSystemTweakSelector",
+                            .parent = page, .x = 8, .y = 8, .w = 150, .h = 316,
+                            .style = LVS_SINGLESEL | LVS_NOCOLUMNHEADER});
   selector_ = sel.hwnd;
   ui::PrepareListView(selector_, false);
   ui::SetColumns(selector_, {{L"", 140}});
@@ -47,7 +48,9 @@ TweakPage::TweakPage(FeatureHost& host) : host_(host) {
     }
     return 0;
   };
-  auto& title = controls.Add(ControlKind::Label, L"labRegTweakCategory", page, 170, 8, 380, 20, L"", SS_NOPREFIX);
+  auto& title = controls.Add({.kind = ControlKind::Label, .name = L"labRegTweakCategory",
+                              .parent = page, .x = 170, .y = 8, .w = 380, .h = 20,
+                              .style = SS_NOPREFIX});
   ::SendMessageW(title.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiBoldFont()), FALSE);
   auto nb = std::make_unique<ui::Notebook>();
   nb->Create(page, 166, 34, 400, 290, host_.PageBackground());
@@ -119,8 +122,10 @@ void TweakPage::BuildPages() {
   sysui::SetNumber(C(L"edBootShow"), 30);
 
   p = notebook_->PageHandle(kNtPage);
-  auto& logon = host_.Controls().Add(ControlKind::CheckBox, L"chkTweakLogonEnabled", p, 4, 4, w, 20,
-                                     sysui::Caption(L"chkTweakLogonEnabled"));
+  auto& logon = host_.Controls().Add({.kind = ControlKind::CheckBox,
+                                      .name = L"chkTweakLogonEnabled", .parent = p, .x = 4, .y = 4,
+                                      .w = w, .h = 20,
+                                      .text = sysui::Caption(L"chkTweakLogonEnabled")});
   ::SendMessageW(logon.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
   logon.onClick = [this] { chkTweakLogonEnabledClick(); };
   group = kit.Group(L"FlatGroupBox4", p, 4, 30, 376, 116);

@@ -61,7 +61,9 @@ DWORD RunAndWaitPumped(const std::wstring& commandLine) {
 UninstallPage::UninstallPage(FeatureHost& host) : host_(host), keys_(SystemUninstallKeys()) {
   HWND page = host_.PageHandle(Page::AddRemovePrograms);
   ui::ControlSet& controls = host_.Controls();
-  auto& list = controls.Add(ControlKind::ListView, L"lvAddRemovePrograms", page, 16, 8, 541, 316, L"", LVS_SINGLESEL);
+  auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvAddRemovePrograms",
+                             .parent = page, .x = 16, .y = 8, .w = 541, .h = 316,
+                             .style = LVS_SINGLESEL});
   list_ = list.hwnd;
   ui::PrepareListView(list_, true);
   images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);
