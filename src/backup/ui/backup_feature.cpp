@@ -45,7 +45,7 @@ std::wstring Format(std::wstring text, const std::wstring& arg) {
   return text;
 }
 
-void UseFont(HWND c) { ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE); }
+using ui::UseFont;
 
 WorkControl Pumped(bool& stop) { return WorkControl{[] { ui::ProcessMessages(); }, &stop}; }
 

@@ -16,7 +16,7 @@ namespace vtl {
 
 using backup_ui::Message;
 using backup_ui::Title;
-using backup_ui::UseFont;
+using ui::UseFont;
 using ui::ControlKind;
 
 namespace {

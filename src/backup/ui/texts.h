@@ -19,6 +19,4 @@ inline std::wstring Message(const wchar_t* key, const std::wstring& arg = {}) {
 // The title of the program's message boxes.
 inline std::wstring Title() { return ui::AppTitle(); }
 
-inline void UseFont(HWND wnd, HFONT font) { ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE); }
-
 }  // namespace vtl::backup_ui

@@ -11,7 +11,7 @@
 
 namespace vtl {
 
-using backup_ui::UseFont;
+using ui::UseFont;
 using ui::ControlKind;
 
 

@@ -33,7 +33,7 @@ std::wstring Caption(const wchar_t* section, const wchar_t* fallback = nullptr) 
   return fallback ? fallback : section;
 }
 
-void UseFont(HWND wnd, HFONT font) { ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE); }
+using ui::UseFont;
 
 int CALLBACK CompareDriveRows(LPARAM a, LPARAM b, LPARAM data) {
   auto* ctx = reinterpret_cast<std::pair<HWND, int>*>(data);

@@ -132,4 +132,8 @@ HFONT UiBoldFont() {
   return font.get();
 }
 
+void UseFont(HWND wnd, HFONT font) {
+  ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
 }  // namespace vtl::ui

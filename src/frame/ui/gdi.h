@@ -91,5 +91,7 @@ HFONT MakeFont(const wchar_t* face, int points, bool bold = false, bool underlin
 // The program's ordinary dialog font.
 HFONT UiFont();
 HFONT UiBoldFont();
+// Gives a control its font (the dialog font unless told otherwise).
+void UseFont(HWND wnd, HFONT font = UiFont());
 
 }  // namespace vtl::ui

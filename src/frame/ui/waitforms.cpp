@@ -14,9 +14,6 @@ namespace {
 constexpr UINT_PTR kIndicatorTimer = 1;
 constexpr UINT_PTR kPumpTimer = 2;
 
-void UseFont(HWND wnd, HFONT font) {
-  ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-}
 }  // namespace
 
 // --- ActivityIndicator --------------------------------------------------------------

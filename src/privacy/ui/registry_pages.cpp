@@ -22,7 +22,7 @@ std::wstring Caption(const wchar_t* section) { return Language().GetText(section
 std::wstring Message(const wchar_t* key) { return Language().GetMessage(key); }
 std::wstring Title() { return Language().GetText(L"Application", L"Caption"); }
 
-void UseFont(HWND wnd, HFONT font) { ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE); }
+using ui::UseFont;
 
 ui::ActivityIndicator* ScanAnimation(FeatureHost& host) {
   ui::Control* c = host.Controls().Find(L"ScanAnimate");
