@@ -407,7 +407,7 @@ void CleanupPages::StartScan() {
   finder_.SetAllowed(AllowedDuplicates());
   const bool duplicates = mode == mdDuplicateFiles;
   walker_.StopRequested = false;
-  WorkControl work{[] { ui::ProcessMessages(); }, &walker_.StopRequested};
+  WorkControl work{PacedPump([] { ui::ProcessMessages(); }), &walker_.StopRequested};
   try {
     RunFileScan(Targets(), scanner, walker_,
                 [this, duplicates](TFile&& f) {
@@ -444,7 +444,7 @@ void CleanupPages::RunEmptyFolderScan() {
   std::vector<TFile> found;
   try {
     found = vtl::RunEmptyFolderScan(Targets(), host_.ProtectedFolders(), junk, stopEmptyScan_,
-                                    WorkControl{[] { ui::ProcessMessages(); }, &stopEmptyScan_});
+                                    WorkControl{PacedPump([] { ui::ProcessMessages(); }), &stopEmptyScan_});
   } catch (...) {
   }
   ::SetCursor(old);

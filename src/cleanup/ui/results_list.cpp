@@ -125,6 +125,7 @@ void ResultsList::Refresh() { Rebuild(); }
 
 void ResultsList::Rebuild() {
   visible_.clear();
+  visible_.reserve(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i)
     if (!rows_[i].hidden) visible_.push_back(i);
   ListView_SetItemCountEx(lv_, static_cast<int>(visible_.size()), LVSICF_NOSCROLL);
