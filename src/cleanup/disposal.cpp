@@ -221,8 +221,12 @@ bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, Move
                               target.size() < MAX_PATH;
     if (method == MoveMethod::ShellThenPlain && ordinaryForm && ShellMove(path, target)) return true;
     if (Exists(target)) return false;  // the shell may have got part of the way
-    return ::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), MOVEFILE_COPY_ALLOWED) &&
-           IsGone(path);
+    if (::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), MOVEFILE_COPY_ALLOWED))
+      return IsGone(path);
+    // Across drives the move copies first; one that failed part way (a full disk) leaves a
+    // partial copy where nothing was before, which goes while the original is in place.
+    if (Exists(path) && Exists(target)) ::DeleteFileW(LongPath(target).c_str());
+    return false;
   } catch (...) {
     return false;
   }
