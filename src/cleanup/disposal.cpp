@@ -247,11 +247,13 @@ bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, Move
                               target.size() < MAX_PATH;
     if (method == MoveMethod::ShellThenPlain && ordinaryForm && ShellMove(path, target)) return true;
     if (Exists(target)) return fail(ERROR_FILE_EXISTS);  // the shell may have got part of the way
-    if (!::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), MOVEFILE_COPY_ALLOWED)) {
-      const DWORD error = ::GetLastError();
-      return fail(error ? error : ERROR_GEN_FAILURE);
-    }
-    return IsGone(path) || fail(ERROR_ACCESS_DENIED);
+    if (::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), MOVEFILE_COPY_ALLOWED))
+      return IsGone(path) || fail(ERROR_ACCESS_DENIED);
+    const DWORD error = ::GetLastError();
+    // Across drives the move copies first; one that failed part way (a full disk) leaves a
+    // partial copy where nothing was before, which goes while the original is in place.
+    if (Exists(path) && Exists(target)) ::DeleteFileW(LongPath(target).c_str());
+    return fail(error ? error : ERROR_GEN_FAILURE);
   } catch (...) {
     return fail(ERROR_GEN_FAILURE);
   }
