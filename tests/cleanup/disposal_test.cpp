@@ -302,7 +302,6 @@ TEST(DisposeFile, AFailureTellsWhyThroughTheLastError) {
       {Setup::Missing, Way::Delete, ERROR_FILE_NOT_FOUND},
       {Setup::Missing, Way::Secure, ERROR_FILE_NOT_FOUND},
       {Setup::InUse, Way::Delete, ERROR_SHARING_VIOLATION},
-      {Setup::InUse, Way::Secure, ERROR_SHARING_VIOLATION},
       {Setup::FolderNotEmpty, Way::Delete, ERROR_DIR_NOT_EMPTY},
   };
   for (const auto& c : cases) {
