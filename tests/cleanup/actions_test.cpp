@@ -22,6 +22,21 @@ using namespace vtl;
 
 namespace {
 
+// The names (without folders) in a ZIP archive; none when it cannot be opened.
+std::set<std::string> Members(const std::wstring& zip) {
+  std::set<std::string> out;
+  unzFile uz = unzOpen64(WideToUtf8(zip).c_str());
+  if (!uz) return out;
+  for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK; rc = unzGoToNextFile(uz)) {
+    char name[512];
+    unzGetCurrentFileInfo64(uz, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
+    std::string n = name;
+    out.insert(n.substr(n.find_last_of('/') + 1));
+  }
+  unzClose(uz);
+  return out;
+}
+
 class Actions : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -99,17 +114,7 @@ TEST_F(Actions, OnlyTickedFilesAreRemovedOrArchived) {
     pages_->mnZipFilesClick();
     EXPECT_EQ(pick.asked(), std::vector<std::wstring>{Language().GetMessage(L"BackupOK")});
   }
-  unzFile uz = unzOpen64(WideToUtf8(zip).c_str());
-  ASSERT_NE(uz, nullptr);
-  std::set<std::string> members;
-  for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK; rc = unzGoToNextFile(uz)) {
-    char name[512];
-    unzGetCurrentFileInfo64(uz, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
-    std::string n = name;
-    members.insert(n.substr(n.find_last_of('/') + 1));
-  }
-  unzClose(uz);
-  EXPECT_EQ(members, (std::set<std::string>{"a.txt", "c.txt"}));
+  EXPECT_EQ(Members(zip), (std::set<std::string>{"a.txt", "c.txt"}));
 
   user.AnswerNext(ui::mrYes);
   pages_->mnDeleteFilesClick();
@@ -304,20 +309,6 @@ TEST_F(Actions, TheHostsRootIsListedButNotTickedAndAsksBeforeItIs) {
 }
 
 namespace {
-
-std::set<std::string> Members(const std::wstring& zip) {
-  std::set<std::string> out;
-  unzFile uz = unzOpen64(WideToUtf8(zip).c_str());
-  if (!uz) return out;
-  for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK; rc = unzGoToNextFile(uz)) {
-    char name[512];
-    unzGetCurrentFileInfo64(uz, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
-    std::string n = name;
-    out.insert(n.substr(n.find_last_of('/') + 1));
-  }
-  unzClose(uz);
-  return out;
-}
 
 // Holds a file open the way another program would: no one may delete it meanwhile.
 struct HeldOpen {

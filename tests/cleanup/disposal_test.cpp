@@ -2,6 +2,7 @@
 // securely deleted file lands and what its record says.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -290,6 +291,45 @@ TEST(DisposeFile, AFileInUseFailsEveryWayAndStaysWhole) {
   }
 }
 
+TEST(DisposeFile, AFailureTellsWhyThroughTheLastError) {
+  enum class Setup { ReadOnly, Missing, InUse, FolderNotEmpty };
+  const struct {
+    Setup setup;
+    Way way;
+    DWORD error;
+  } cases[] = {
+      {Setup::ReadOnly, Way::Delete, ERROR_ACCESS_DENIED},
+      {Setup::Missing, Way::Delete, ERROR_FILE_NOT_FOUND},
+      {Setup::Missing, Way::Secure, ERROR_FILE_NOT_FOUND},
+      {Setup::InUse, Way::Delete, ERROR_SHARING_VIOLATION},
+      {Setup::FolderNotEmpty, Way::Delete, ERROR_DIR_NOT_EMPTY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(WayName(c.way)) + " " + std::to_string(static_cast<int>(c.setup)));
+    StoreGuard guard(L'D');
+    DriveDir dir(L'D');
+    TestTables tables;
+    std::wstring path = dir / L"item.txt";
+    if (c.setup == Setup::FolderNotEmpty) {
+      path = dir / L"folder";
+      WriteFile(path + L"\\arrived.txt", "x");
+    } else if (c.setup != Setup::Missing) {
+      WriteFile(path, "12345");
+    }
+    if (c.setup == Setup::ReadOnly) ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    DWORD error = 0;
+    {
+      std::optional<LockedFile> lock;
+      if (c.setup == Setup::InUse) lock.emplace(path);
+      ::SetLastError(0);
+      EXPECT_TRUE(Dispose(path, c.way, tables.Recovery()));
+      error = ::GetLastError();
+    }
+    EXPECT_EQ(error, c.error);
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
 TEST(DisposeFile, FreedFilesAndBytesGoToTheModesCategoryOnlyWhenRemoved) {
   struct Case {
     Way way;
@@ -409,6 +449,18 @@ TEST(MoveFileToFolder, ASameNameFileInTheTargetLeavesBothFilesWhereTheyAre) {
     EXPECT_EQ(ReadFile(dir / L"from\\big.iso"), "the found file");
     EXPECT_EQ(ReadFile(dir / L"to\\big.iso"), "the file already there");
   }
+}
+
+TEST(MoveFileToFolder, AFailureTellsWhyThroughTheLastError) {
+  DriveDir dir(L'D');
+  WriteFile(dir / L"a.txt", "mine");
+  WriteFile(dir / L"to\\a.txt", "theirs");
+  ::SetLastError(0);
+  EXPECT_FALSE(MoveFileToFolder(dir / L"a.txt", dir / L"to", MoveMethod::Plain));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  ::SetLastError(0);
+  EXPECT_FALSE(MoveFileToFolder(dir / L"gone.txt", dir / L"to", MoveMethod::Plain));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(MoveFileToFolder, MovesUnderItsOwnNameWithinAndAcrossDrives) {

@@ -93,6 +93,7 @@ RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
     if (item && IsFileRow(item)) SetChecked(item, !IsChecked(item));
     return 0;
   };
+  ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
   images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);
   ui::Bitmap pictures(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), L"Recovery",
                                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
