@@ -77,7 +77,7 @@ public:
     if (cache_) {
       key = ToLower(candidate);
       if (const bool* known = cache_->Known(key)) return *known;
-      if (cache_->IsNoFolder(FolderOf(key))) return false;
+      if (key.find(L'/') == std::wstring::npos && cache_->IsNoFolder(FolderOf(key))) return false;
     }
     const DWORD attrs = ::GetFileAttributesW(candidate.c_str());
     const DWORD error = attrs == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_SUCCESS;
@@ -85,11 +85,15 @@ public:
     if (attrs != INVALID_FILE_ATTRIBUTES) exists = true;
     else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) exists = false;
     else return Slow().Names(candidate);
+    // A slash also parts folders ("app.exe /min" looks inside "app.exe"): the folders of
+    // such a text are not the ones its backslashes show.
     if (cache_) {
       cache_->Remember(key, exists);
-      if (!exists) cache_->RememberNoFolder(key);
-      // Something on the way to it is no folder, so neither is the folder it is in.
-      if (error == ERROR_PATH_NOT_FOUND) cache_->RememberNoFolder(FolderOf(key));
+      if (key.find(L'/') == std::wstring::npos) {
+        if (!exists) cache_->RememberNoFolder(key);
+        // Something on the way to it is no folder, so neither is the folder it is in.
+        if (error == ERROR_PATH_NOT_FOUND) cache_->RememberNoFolder(FolderOf(key));
+      }
     }
     return exists;
   }
