@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <set>
@@ -60,6 +61,47 @@ SYSTEMTIME Now(const DisposalEnv& env) {
   return t;
 }
 
+enum class Reserve { Made, Taken, Failed };
+
+// Makes an empty file of exactly this name in the store, for the stored file to be renamed
+// over. Under Wine, a name that is not in a folder makes the system read the whole folder
+// to look for it in another case, twice per rename: with tens of thousands of stored files
+// that look cost more than the move, and secure deletion slowed as the store grew. A
+// creation asked for with its exact case skips that look (the digit names have no case),
+// and the rename then finds its target at once.
+Reserve ReserveStoreName(const std::wstring& target) {
+  using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
+                                      ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+  static const auto create = reinterpret_cast<NtCreateFileFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtCreateFile")));
+  constexpr LONG kNameCollision = static_cast<LONG>(0xC0000035);
+  const std::wstring longTarget = LongPath(target);
+  if (!create || longTarget.rfind(L"\\\\?\\", 0) != 0) return Reserve::Failed;
+  std::wstring ntName = L"\\??\\" + longTarget.substr(4);
+  UNICODE_STRING name{static_cast<USHORT>(ntName.size() * sizeof(wchar_t)),
+                      static_cast<USHORT>(ntName.size() * sizeof(wchar_t)), ntName.data()};
+  OBJECT_ATTRIBUTES attrs{};
+  attrs.Length = sizeof attrs;
+  attrs.ObjectName = &name;
+  attrs.Attributes = 0;  // exact case: no search of the folder for another spelling
+  IO_STATUS_BLOCK io{};
+  HANDLE h = nullptr;
+  const LONG status = create(&h, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attrs, &io, nullptr, FILE_ATTRIBUTE_NORMAL, 0,
+                             FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (status == kNameCollision) return Reserve::Taken;
+  if (status < 0) return Reserve::Failed;
+  ::CloseHandle(h);
+  return Reserve::Made;
+}
+
+// Takes back a reservation that no file was moved onto: only while it is still empty.
+void DropReservation(const std::wstring& target) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (::GetFileAttributesExW(LongPath(target).c_str(), GetFileExInfoStandard, &data) &&
+      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
+    ::DeleteFileW(LongPath(target).c_str());
+}
+
 // The record goes in first and the file follows: a file in the store without its record
 // could never be found again, while a record whose move failed is simply taken back.
 bool SecureDelete(const std::wstring& path, Table& recoveryFiles, const DisposalEnv& env) {
@@ -70,18 +112,24 @@ bool SecureDelete(const std::wstring& path, Table& recoveryFiles, const Disposal
   for (int n = 0; n < kMaxStoreNames; ++n) {
     const std::wstring name = n == 0 ? digits : digits + L"_" + std::to_wstring(n);
     const std::wstring target = store + name;
-    // No look before the move: in a store of many thousand files a look for a name that
-    // is not there makes Wine read the whole folder. The rename itself refuses a taken name.
+    const Reserve reserved = ReserveStoreName(target);
+    if (reserved == Reserve::Taken) continue;
     Record r;
     r.SetDateTime(L"Date", now)
         .Set(L"OriginalFileName", path)
         .Set(L"NewLocation", store)
         .Set(L"NewFileName", name);
     const std::optional<long long> rowId = recoveryFiles.Append(r);
-    if (!rowId) return false;
+    if (!rowId) {
+      if (reserved == Reserve::Made) DropReservation(target);
+      return false;
+    }
     // A rename only: the store is on the file's own drive, and a copy would leave the
-    // file's content behind if the delete after it failed.
-    if (::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), 0)) {
+    // file's content behind if the delete after it failed. It replaces nothing but the
+    // empty file reserved for it a moment ago; without a reservation (a system that
+    // cannot make one) the rename itself refuses a taken name.
+    const DWORD flags = reserved == Reserve::Made ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), flags)) {
       if (IsGone(path)) return true;
       // The host kept the file where it was: the record must not claim it is stored.
       recoveryFiles.Delete(*rowId);
@@ -89,6 +137,10 @@ bool SecureDelete(const std::wstring& path, Table& recoveryFiles, const Disposal
     }
     const DWORD error = ::GetLastError();
     recoveryFiles.Delete(*rowId);
+    if (reserved == Reserve::Made) {
+      DropReservation(target);
+      return false;
+    }
     // Someone took the name between the look and the move: try the next one.
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
   }

@@ -74,9 +74,10 @@ std::vector<TRecoveryDay> ReadRecoveryList(const Table& recoveryFiles) {
         days.push_back({DayOf(f.Date), {}});
         day = &days.back();
       }
-      // The newest deletion of a day is shown on top.
-      day->Files.insert(day->Files.begin(), std::move(f));
+      day->Files.push_back(std::move(f));
     }
+    // The newest deletion of a day is shown on top.
+    for (TRecoveryDay& d : days) std::reverse(d.Files.begin(), d.Files.end());
   } catch (...) {
     days.clear();
   }
@@ -96,24 +97,41 @@ RecoveryBatch::RecoveryBatch(Table& recoveryFiles) : table_(recoveryFiles) {
   }
 }
 
+RecoveryBatch::~RecoveryBatch() { Commit(); }
+
 // The record of the file: its own row when that row still holds the file (a row id can
 // be given to a new record once the old one is gone), otherwise the first that holds it.
-std::optional<long long> RecoveryBatch::Find(const TRecoveryFile& f) const {
+std::optional<size_t> RecoveryBatch::Find(const TRecoveryFile& f) const {
   if (f.RowId != 0) {
     const auto it = byRowId_.find(f.RowId);
-    if (it != byRowId_.end() && !gone_[it->second] && Holds(records_[it->second], f)) return f.RowId;
+    if (it != byRowId_.end() && !gone_[it->second] && Holds(records_[it->second], f)) return it->second;
   }
   const auto named = byName_.find(f.NewFileName);
   if (named == byName_.end()) return std::nullopt;
   for (size_t i : named->second)
-    if (!gone_[i] && Holds(records_[i], f)) return records_[i].RowId;
+    if (!gone_[i] && Holds(records_[i], f)) return i;
   return std::nullopt;
 }
 
-bool RecoveryBatch::Delete(long long rowId) {
-  if (!table_.Delete(rowId)) return false;
-  if (const auto it = byRowId_.find(rowId); it != byRowId_.end()) gone_[it->second] = 1;
-  return true;
+bool RecoveryBatch::Commit() {
+  if (pending_.empty()) return true;
+  bool ok = false;
+  try {
+    if (table_.Begin()) {
+      ok = true;
+      for (size_t i : pending_) ok = ok && table_.Delete(records_[i].RowId);
+      if (ok) ok = table_.Commit();
+      else table_.Rollback();
+    }
+  } catch (...) {
+    table_.Rollback();
+    ok = false;
+  }
+  // Records the table kept can still be acted on.
+  if (!ok)
+    for (size_t i : pending_) gone_[i] = 0;
+  pending_.clear();
+  return ok;
 }
 
 RestoreResult RecoveryBatch::Restore(const TRecoveryFile& file) {
@@ -125,25 +143,27 @@ RestoreResult RecoveryBatch::Restore(const TRecoveryFile& file) {
     const DWORD attrs = ::GetFileAttributesW(stored.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY))
       return RestoreResult::StoredFileMissing;
-    if (::GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES)
-      return RestoreResult::TargetExists;
-    const DWORD parent = ::GetFileAttributesW(ParentFolder(original).c_str());
-    if (parent == INVALID_FILE_ATTRIBUTES || !(parent & FILE_ATTRIBUTE_DIRECTORY))
-      return RestoreResult::FolderMissing;
 
     // A rename, without replacing: whatever took the former name since then is the user's
-    // newer file and stays as it is.
+    // newer file and stays as it is. The rename's own answer tells a taken name and a
+    // missing folder apart; a look before it would read the former folder once more
+    // under Wine for every file of a large restore.
     if (!::MoveFileExW(stored.c_str(), original.c_str(), 0)) {
-      switch (::GetLastError()) {
-        case ERROR_ALREADY_EXISTS:
-        case ERROR_FILE_EXISTS: return RestoreResult::TargetExists;
-        case ERROR_PATH_NOT_FOUND: return RestoreResult::FolderMissing;
-        case ERROR_FILE_NOT_FOUND: return RestoreResult::StoredFileMissing;
-        default: return RestoreResult::MoveFailed;
-      }
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return RestoreResult::TargetExists;
+      const DWORD parent = ::GetFileAttributesW(ParentFolder(original).c_str());
+      if (error == ERROR_PATH_NOT_FOUND || parent == INVALID_FILE_ATTRIBUTES || !(parent & FILE_ATTRIBUTE_DIRECTORY))
+        return RestoreResult::FolderMissing;
+      if (error == ERROR_FILE_NOT_FOUND) return RestoreResult::StoredFileMissing;
+      // A folder of the former name refuses the rename otherwise.
+      if (::GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES) return RestoreResult::TargetExists;
+      return RestoreResult::MoveFailed;
     }
-    const std::optional<long long> rowId = Find(file);
-    return rowId && Delete(*rowId) ? RestoreResult::Ok : RestoreResult::RecordKept;
+    const std::optional<size_t> index = Find(file);
+    if (!index || !table_.IsUsable()) return RestoreResult::RecordKept;
+    gone_[*index] = 1;
+    pending_.push_back(*index);
+    return RestoreResult::Ok;
   } catch (...) {
     return RestoreResult::MoveFailed;
   }
@@ -152,20 +172,25 @@ RestoreResult RecoveryBatch::Restore(const TRecoveryFile& file) {
 ForgetResult RecoveryBatch::Forget(const TRecoveryFile& file) {
   try {
     if (!table_.IsUsable()) return ForgetResult::Failed;
-    const std::optional<long long> rowId = Find(file);
-    if (!rowId) return ForgetResult::NotFound;
-    return Delete(*rowId) ? ForgetResult::Ok : ForgetResult::Failed;
+    const std::optional<size_t> index = Find(file);
+    if (!index) return ForgetResult::NotFound;
+    gone_[*index] = 1;
+    pending_.push_back(*index);
+    return ForgetResult::Ok;
   } catch (...) {
     return ForgetResult::Failed;
   }
 }
 
 RestoreResult RestoreFile(const TRecoveryFile& file, Table& recoveryFiles) {
-  return RecoveryBatch(recoveryFiles).Restore(file);
+  RecoveryBatch batch(recoveryFiles);
+  const RestoreResult r = batch.Restore(file);
+  if (r == RestoreResult::Ok && !batch.Commit()) return RestoreResult::RecordKept;
+  return r;
 }
 
 bool DeleteRecoveryRecord(const TRecoveryFile& file, Table& recoveryFiles) {
-  return RecoveryBatch(recoveryFiles).Forget(file) == ForgetResult::Ok;
+  return ForgetFile(file, recoveryFiles) == ForgetResult::Ok;
 }
 
 ForgetResult ForgetFile(const TRecoveryFile& file, Table& recoveryFiles) {
@@ -173,7 +198,9 @@ ForgetResult ForgetFile(const TRecoveryFile& file, Table& recoveryFiles) {
   RecoveryBatch batch(recoveryFiles);
   // The read found the table damaged.
   if (!recoveryFiles.IsUsable()) return ForgetResult::Failed;
-  return batch.Forget(file);
+  const ForgetResult r = batch.Forget(file);
+  if (r == ForgetResult::Ok && !batch.Commit()) return ForgetResult::Failed;
+  return r;
 }
 
 namespace {

@@ -67,23 +67,35 @@ enum class ForgetResult : int {
 ForgetResult ForgetFile(const TRecoveryFile& file, Table& recoveryFiles);
 
 // Restores or forgets many files from one read of the table: a list of tens of thousands
-// of files is not read again for each of them. The results are those of RestoreFile and
-// ForgetFile. The batch assumes no one else changes the table while it lives.
+// of files is not read again for each of them. Restore and Forget act at once on the
+// files, but the records of the files they succeed for (Ok) go only at the next Commit,
+// all in one change of the table: the records of files moved back are deleted after the
+// moves, so a program killed half way never loses the record of a file that is still in
+// the store (the records of files already back are found stale at the next start). Until
+// its Commit succeeded, an Ok counts as RecordKept (or Failed). The batch assumes no one
+// else changes the table while it lives; what is left pending at its end is committed.
 class RecoveryBatch {
 public:
   explicit RecoveryBatch(Table& recoveryFiles);
+  ~RecoveryBatch();
+  RecoveryBatch(const RecoveryBatch&) = delete;
+  RecoveryBatch& operator=(const RecoveryBatch&) = delete;
+
   RestoreResult Restore(const TRecoveryFile& file);
   ForgetResult Forget(const TRecoveryFile& file);
+  // Deletes the records of the files restored or forgotten since the last Commit. False
+  // when the table refused: then every one of those records stays.
+  bool Commit();
 
 private:
-  std::optional<long long> Find(const TRecoveryFile& file) const;
-  bool Delete(long long rowId);
+  std::optional<size_t> Find(const TRecoveryFile& file) const;
 
   Table& table_;
   std::vector<Record> records_;                                 // table order
   std::unordered_map<long long, size_t> byRowId_;               // into records_
   std::unordered_map<std::wstring, std::vector<size_t>> byName_;  // NewFileName, table order
-  std::vector<char> gone_;                                      // deleted by this batch
+  std::vector<char> gone_;                                      // deleted or pending
+  std::vector<size_t> pending_;                                 // to delete at Commit
 };
 
 // What the start of the restore page found when the table and the stores disagreed: a

@@ -116,6 +116,8 @@ UnixNameFn WineUnixName() {
   return fn;
 }
 
+}  // namespace
+
 std::string UnixNameOf(const std::wstring& path) {
   const UnixNameFn fn = WineUnixName();
   if (!fn) return {};
@@ -125,8 +127,6 @@ std::string UnixNameOf(const std::wstring& path) {
   ::HeapFree(::GetProcessHeap(), 0, name);
   return out;
 }
-
-}  // namespace
 
 std::wstring LongPath(const std::wstring& path) {
   if (path.rfind(L"\\\\?\\", 0) == 0) return path;
@@ -170,6 +170,12 @@ bool IsLinkedPath(const std::wstring& path) {
   const std::optional<std::wstring> folderFinal = FinalPathOf(parent.get());
   if (!folderFinal) return true;
   return IsLinkedEntry(*folderFinal, longPath);
+}
+
+bool IsHostRootDrivePath(const std::wstring& path) {
+  // Only the drive itself: a folder inside it is a precise choice.
+  if (path.size() < 2 || path.size() > 3 || path[1] != L':' || (path.size() == 3 && path[2] != L'\\')) return false;
+  return IsHostRootDrive(path[0]);
 }
 
 bool IsHostRootDrive(wchar_t letter) {

@@ -80,6 +80,12 @@ bool IsLinkedPath(const std::wstring& path);
 // folder that holds the Wine prefix: walking it would walk the host's own files. Always
 // false on Windows (the test needs Wine's own export).
 bool IsHostRootDrive(wchar_t letter);
+// True for "X:" or "X:\" of such a drive; a folder inside it is not the drive.
+bool IsHostRootDrivePath(const std::wstring& path);
+
+// Under Wine, the host's name of a Windows path (UTF-8), from Wine's own export; empty on
+// Windows or for a path Wine cannot name.
+std::string UnixNameOf(const std::wstring& path);
 
 // "X:\Vantrel Recycled" for every drive letter in use: the recycle stores a scan must
 // treat as protected (a file deleted there could never be restored, while its record stays).

@@ -268,6 +268,27 @@ bool Table::Delete(long long rowId) {
   return db_.Changes() == 1;
 }
 
+bool Table::Begin() {
+  if (!IsUsable()) return false;
+  if (db_.Exec("BEGIN IMMEDIATE")) return true;
+  Failed(db_.ErrorCode());
+  return false;
+}
+
+bool Table::Commit() {
+  if (!db_.IsOpen()) return false;
+  if (db_.Exec("COMMIT")) return true;
+  const int code = db_.ErrorCode();
+  // A commit that failed may leave the batch open: nothing of it is kept.
+  db_.Exec("ROLLBACK");
+  Failed(code);
+  return false;
+}
+
+void Table::Rollback() {
+  if (db_.IsOpen()) db_.Exec("ROLLBACK");
+}
+
 long long Table::DeleteByValue(std::wstring_view field, std::wstring_view value, Match match,
                                Scope scope) {
   if (!IsUsable() || !Field(field)) return -1;

@@ -100,6 +100,14 @@ public:
   // r when there is none. Returns the row id of the stored record.
   std::optional<long long> SaveByKey(std::wstring_view keyField, const Record& r);
 
+  // Many changes stored as one: after Begin, the changes of this table (and of any other
+  // table of its database) reach the file together at Commit, or none of them when Commit
+  // fails or Rollback is called. Thousands of changes then cost one write to disk instead
+  // of one each. Begin fails while a batch is open.
+  bool Begin();
+  bool Commit();
+  void Rollback();
+
 private:
   friend class TableStore;
   // Creates the table when missing (seeding the junk patterns if asked), checks its

@@ -44,8 +44,13 @@ private:
   void Key(HKEY key, const std::wstring& path, int depth);
   void Judge(const std::wstring& path, const std::wstring& name, const std::wstring& text);
   void Found(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text, bool cls);
-  void SetCurrent(const std::wstring& text) {
-    if (o_.currentKey) *o_.currentKey = text;
+  // Written for every key: the text is rebuilt in place, without a new string each time.
+  void SetCurrent(const std::wstring& path) {
+    if (!o_.currentKey) return;
+    std::wstring& text = *o_.currentKey;
+    text.assign(rootName_).append(L"\\");
+    if (path.find(L'\\') == std::wstring::npos) text.append(L"\\");
+    text.append(path);
   }
 
   const RegScanOptions& o_;
@@ -55,6 +60,8 @@ private:
   std::wstring rootName_;
   std::vector<BYTE> data_;
   std::vector<wchar_t> name_;
+  // The files and folders a hive names again and again are looked up once per walk.
+  PathCheckCache paths_;
 };
 
 void RegistryWalk::Found(const std::wstring& keyPath, const std::wstring& name, const std::wstring& text,
@@ -70,7 +77,7 @@ void RegistryWalk::Found(const std::wstring& keyPath, const std::wstring& name, 
 }
 
 void RegistryWalk::Judge(const std::wstring& path, const std::wstring& name, const std::wstring& text) {
-  const TPathValue r = CheckPathValue(text, true);
+  const TPathValue r = CheckPathValue(text, true, &paths_);
   if (r == pvMissing || (r == pvUndecided && o_.mode == RegCleanMode::Advanced))
     Found(ShownPath(path), name, text, false);
 }
@@ -89,7 +96,7 @@ void RegistryWalk::Hive(const RegScanRoot& start) {
 }
 
 void RegistryWalk::Key(HKEY key, const std::wstring& path, int depth) {
-  SetCurrent(rootName_ + L"\\" + ShownPath(path));
+  SetCurrent(path);
   DWORD subKeys = 0, longestKey = 0, values = 0, longestName = 0, longestData = 0;
   if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &longestKey, nullptr, &values, &longestName,
                          &longestData, nullptr, nullptr) != ERROR_SUCCESS)
@@ -141,7 +148,7 @@ void RegistryWalk::ClassServers() {
   if (::RegOpenKeyExW(root_, classesPath.c_str(), 0, KEY_READ, classes.put()) != ERROR_SUCCESS) return;
   for (const std::wstring& id : SubKeyNames(classes.get())) {
     work_.Pump();
-    SetCurrent(rootName_ + L"\\" + classesPath + L"\\" + id);
+    SetCurrent(classesPath + L"\\" + id);
     win::RegKey cls;
     if (id.empty() || ::RegOpenKeyExW(classes.get(), id.c_str(), 0, KEY_READ, cls.put()) != ERROR_SUCCESS)
       continue;
@@ -157,7 +164,7 @@ void RegistryWalk::ClassServers() {
       // the other classes are still examined.
       if (!ReadRegValue(server.get(), L"", type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) continue;
       const std::wstring text = StringOf(data.data(), data.size());
-      if (CheckPathValue(text, true) == pvMissing) Found(classesPath, id, text, true);
+      if (CheckPathValue(text, true, &paths_) == pvMissing) Found(classesPath, id, text, true);
     }
   }
 }

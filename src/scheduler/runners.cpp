@@ -172,6 +172,12 @@ RunReport RunJunkFiles(const std::wstring& parameters, const RunEnv& env) {
     // Only a full path: a relative text would be searched below the current folder.
     const std::wstring dir = WithTrailingBackslash(folder);
     if (PathRoot(dir).empty()) continue;
+    // Under Wine a drive can be the host's own root: an unattended run never walks it, as
+    // the main program never ticks it on its own (a folder inside it is still walked).
+    if (IsHostRootDrivePath(folder) || IsHostRootDrivePath(dir)) {
+      report.notes.push_back(dir + L": the drive is the host system's own root; left out");
+      continue;
+    }
     walker.Walk(dir, true, work);
   }
   for (const auto& f : hits) {

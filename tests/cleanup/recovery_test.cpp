@@ -7,6 +7,7 @@
 #include "cleanup/disposal.h"
 #include "cleanup/recovery.h"
 #include "frame/fsutil.h"
+#include "frame/sqlitedb.h"
 #include "frame/strings.h"
 #include "recycle_fixtures.h"
 
@@ -285,6 +286,9 @@ TEST(RecoveryBatch, RestoresAndForgetsFromOneRead) {
   EXPECT_EQ(batch.Forget(files[3]), ForgetResult::Ok);
   EXPECT_EQ(batch.Forget(files[3]), ForgetResult::NotFound);
   EXPECT_EQ(batch.Restore(files[1]), RestoreResult::Ok);
+  // The records go together, after the moves: a program killed before then keeps them all.
+  EXPECT_EQ(t.ReadAll().size(), 4u);
+  ASSERT_TRUE(batch.Commit());
 
   EXPECT_EQ(ReadFile(dir / L"f0.txt"), "content 0");
   EXPECT_EQ(ReadFile(dir / L"f1.txt"), "content 1");
@@ -292,6 +296,37 @@ TEST(RecoveryBatch, RestoresAndForgetsFromOneRead) {
   const auto left = t.ReadAll();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].Get(L"OriginalFileName"), dir / L"f2.txt");
+}
+
+// Another program holding the table: the batch's records all stay, the files already moved
+// back stay back, and the next look at the list finds those records stale.
+TEST(RecoveryBatch, ATableThatRefusesTheCommitKeepsEveryRecord) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables tables;
+  Table& t = tables.Recovery();
+  const TRecoveryFile restored = Deleted(dir / L"a.txt", "a", t, At(2004, 3, 5, 7, 8, 9, 1));
+  const TRecoveryFile forgotten = Deleted(dir / L"b.txt", "b", t, At(2004, 3, 5, 7, 8, 9, 2));
+
+  RecoveryBatch batch(t);
+  EXPECT_EQ(batch.Restore(restored), RestoreResult::Ok);
+  EXPECT_EQ(batch.Forget(forgotten), ForgetResult::Ok);
+  {
+    db::Database other;
+    ASSERT_TRUE(other.Open(tables.RecycleFile()));
+    ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
+    EXPECT_FALSE(batch.Commit());
+    other.Exec("ROLLBACK");
+  }
+  EXPECT_EQ(t.ReadAll().size(), 2u);
+  EXPECT_EQ(ReadFile(dir / L"a.txt"), "a");
+  EXPECT_TRUE(Exists(forgotten.NewLocation + forgotten.NewFileName));
+
+  // The kept records can still be acted on.
+  EXPECT_EQ(batch.Forget(forgotten), ForgetResult::Ok);
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_EQ(ReconcileRecycleStores(t).staleRecords, std::vector<std::wstring>{dir / L"a.txt"});
+  EXPECT_TRUE(t.ReadAll().empty());
 }
 
 // A program killed between moving a file and changing its record leaves the two out of

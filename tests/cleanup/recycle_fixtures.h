@@ -54,6 +54,7 @@ public:
   // the restore table refuses every write.
   explicit TestTables(bool damagedRecycle);
   Table& Recovery() { return store_.RecoveryFiles(); }
+  const std::wstring& RecycleFile() const { return store_.RecycleFile(); }
 
 private:
   TempDir dir_;

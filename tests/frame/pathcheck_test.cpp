@@ -42,6 +42,11 @@ protected:
 TEST_F(PathValues, JudgesTextsAgainstTheRealDrives) {
   const std::wstring folder = dir / L"App Dir";
   const struct { std::wstring text; bool requireDrive; TPathValue expected; } cases[] = {
+      {app + L"\\x.dll", true, pvMissing},                 // a file is no folder: nothing in it
+      {folder + L"\\gone\\a.exe", true, pvMissing},
+      {folder + L"\\gone", true, pvMissing},
+      {folder + L"\\*.exe", true, pvExists},                // a search pattern finds app.exe
+      {folder + L"\\*.dll", true, pvMissing},
       {L"", true, pvNotLocal},
       {L"", false, pvNotLocal},
       {app, true, pvExists},
@@ -75,9 +80,17 @@ TEST_F(PathValues, JudgesTextsAgainstTheRealDrives) {
       {L"Q:\\a.exe", true, pvNotLocal},                     // no such drive
       {L"\"E:\\setup.exe\" /x", true, pvNotLocal},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(CheckPathValue(c.text, c.requireDrive), c.expected)
-        << WideToUtf8(c.text) << (c.requireDrive ? " (drive required)" : "");
+  // A walk's cache answers as the system does, whatever it has learnt before: every case
+  // alone, then all of them twice through one cache, in this order.
+  PathCheckCache shared;
+  for (int pass = 0; pass < 3; ++pass)
+    for (const auto& c : cases) {
+      PathCheckCache fresh;
+      EXPECT_EQ(pass == 0 ? CheckPathValue(c.text, c.requireDrive) : CheckPathValue(c.text, c.requireDrive, &shared),
+                c.expected)
+          << WideToUtf8(c.text) << (c.requireDrive ? " (drive required)" : "") << " pass " << pass;
+      if (pass == 0) EXPECT_EQ(CheckPathValue(c.text, c.requireDrive, &fresh), c.expected) << WideToUtf8(c.text);
+    }
 }
 
 TEST_F(PathValues, LeavesCurrentFolderAndErrorModeAsTheyWere) {

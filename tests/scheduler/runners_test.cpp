@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "cleanup/scan.h"
 #include "frame/appfolder.h"
@@ -127,6 +128,25 @@ TEST(JunkFilesRun, AnEmptyOrRelativeListDoesNothing) {
   ::SetCurrentDirectoryW(previous);
   EXPECT_EQ(r.files, 0u);
   EXPECT_TRUE(Exists(dir / L"x.tmp"));
+}
+
+// Under Wine, Z: is the host's "/": a scheduled junk run must never walk it (and delete the
+// host's *.bak files), while a folder picked inside such a drive is the user's own choice.
+TEST(JunkFilesRun, ADriveThatIsTheHostsRootIsLeftOut) {
+  if (!IsHostRootDrive(L'Z')) GTEST_SKIP() << "Z: is not the host's root here";
+  JunkTree t;
+  RunEnv env = Env();
+  // The run walks everything before it deletes anything: a walk of Z: stops here, before
+  // a single host file could go.
+  env.detail = [](const std::wstring& folder) {
+    if (folder.size() >= 2 && (folder[0] == L'Z' || folder[0] == L'z') && folder[1] == L':')
+      throw std::runtime_error("the host's root was walked");
+  };
+  RunReport r;
+  EXPECT_NO_THROW(r = RunJunkFiles(L"Z:\\|z:|" + t.dir.path() + L"|", env));
+  ASSERT_EQ(r.notes.size(), 2u);
+  EXPECT_NE(r.notes[0].find(L"Z:\\"), std::wstring::npos);
+  EXPECT_TRUE(Sorted(r.removed).count(t.dir / L"report.bak"));
 }
 
 TEST(AppLauncherRun, OpensEachListedProgramAndSkipsMissingOnes) {

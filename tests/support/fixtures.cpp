@@ -87,19 +87,6 @@ void RemoveTree(const std::wstring& given) {
 
 namespace {
 
-using UnixNameFn = char*(CDECL*)(const wchar_t*);
-
-std::string UnixName(const std::wstring& path) {
-  const auto fn = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!fn) return {};
-  char* name = fn(path.c_str());
-  if (!name) return {};
-  std::string out(name);
-  ::HeapFree(::GetProcessHeap(), 0, name);
-  return out;
-}
-
 // Runs a host program (Wine starts Unix programs too) and waits for it.
 bool RunHost(const wchar_t* program, std::wstring commandLine) {
   STARTUPINFOW si{};
@@ -131,8 +118,8 @@ std::wstring Quoted(const std::string& unixPath) {
 
 UnixLink::UnixLink(const std::wstring& target, const std::wstring& link) : link_(link) {
   const size_t slash = link.find_last_of(L'\\');
-  const std::string folder = UnixName(link.substr(0, slash));
-  const std::string to = UnixName(target);
+  const std::string folder = UnixNameOf(link.substr(0, slash));
+  const std::string to = UnixNameOf(target);
   if (folder.empty() || to.empty()) return;
   std::string name;
   for (wchar_t c : link.substr(slash + 1)) name += static_cast<char>(c);  // ASCII fixture names

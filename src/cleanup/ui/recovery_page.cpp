@@ -16,35 +16,53 @@ using ui::ControlKind;
 
 namespace {
 
-// The tick boxes are our own state pictures (1 unticked, 2 ticked), toggled by us for file
-// rows only: the tree's own boxes would give every row one, day rows included, and tick
-// them on a click although a day row stands for nothing that could be restored.
-HIMAGELIST MakeTickBoxes() {
-  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 0);
-  HDC screen = ::GetDC(nullptr);
-  for (int i = 0; i < 3; ++i) {
-    ui::Bitmap bmp(::CreateCompatibleBitmap(screen, 16, 16));
-    {
-      ui::MemoryDC dc(screen);
-      dc.Select(bmp.get());
-      RECT all{0, 0, 16, 16};
-      ui::Brush key(::CreateSolidBrush(RGB(255, 0, 255)));
-      ::FillRect(dc.get(), &all, key.get());
-      RECT box{2, 2, 15, 15};
-      if (i > 0) ::DrawFrameControl(dc.get(), &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (i == 2 ? DFCS_CHECKED : 0));
-    }
-    ImageList_AddMasked(list, bmp.get(), RGB(255, 0, 255));
-  }
-  ::ReleaseDC(nullptr, screen);
-  return list;
-}
-
 std::wstring DayText(const SYSTEMTIME& day) {
   wchar_t buf[128] = {};
   if (day.wYear == 0 || !::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &day, nullptr,
                                            buf, 128, nullptr))
     return L"?";
   return buf;
+}
+
+// How often a run over the ticked rows serves the window, and how often it stores the
+// changed records (each store is one write to disk, so they are fewer).
+constexpr DWORD kPumpMs = 50;
+constexpr DWORD kCommitMs = 1000;
+
+// Pictures of the rows: a day; a file with its box empty; a file with its box ticked.
+enum RowImage { kDayImage = 0, kFileImage = 1, kTickedFileImage = 2 };
+constexpr int kImageWidth = 34, kImageHeight = 16;
+constexpr COLORREF kMaskColour = RGB(255, 0, 255);
+
+HIMAGELIST MakeRowImages() {
+  HIMAGELIST out = ImageList_Create(kImageWidth, kImageHeight, ILC_COLOR32 | ILC_MASK, 3, 0);
+  HIMAGELIST pictures = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 0);
+  ui::Bitmap strip(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), L"Recovery", IMAGE_BITMAP, 0, 0,
+                                                     LR_CREATEDIBSECTION)));
+  if (strip) ImageList_AddMasked(pictures, strip.get(), kMaskColour);
+  HDC screen = ::GetDC(nullptr);
+  ui::Brush mask(::CreateSolidBrush(kMaskColour));
+  for (int kind : {kDayImage, kFileImage, kTickedFileImage}) {
+    ui::Bitmap face(::CreateCompatibleBitmap(screen, kImageWidth, kImageHeight));
+    {
+      ui::MemoryDC dc(screen);
+      dc.Select(face.get());
+      RECT all{0, 0, kImageWidth, kImageHeight};
+      ::FillRect(dc.get(), &all, mask.get());
+      if (kind == kDayImage) {
+        ImageList_Draw(pictures, 0, dc.get(), 0, 0, ILD_TRANSPARENT);
+      } else {
+        RECT box{1, 1, 14, 14};
+        ::DrawFrameControl(dc.get(), &box, DFC_BUTTON,
+                           DFCS_BUTTONCHECK | DFCS_FLAT | (kind == kTickedFileImage ? DFCS_CHECKED : 0));
+        ImageList_Draw(pictures, 1, dc.get(), 18, 0, ILD_TRANSPARENT);
+      }
+    }
+    ImageList_AddMasked(out, face.get(), kMaskColour);
+  }
+  ::ReleaseDC(nullptr, screen);
+  ImageList_Destroy(pictures);
+  return out;
 }
 
 bool Confirm(HWND owner, const wchar_t* key) { return ui::Confirm(owner, Language().GetMessage(key)); }
@@ -79,28 +97,10 @@ RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
        .style = TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT,
        .exStyle = WS_EX_CLIENTEDGE});
   tree_ = tree.hwnd;
-  tree.onNotify = [this](NMHDR* hdr) -> LRESULT {
-    HTREEITEM item = nullptr;
-    if (hdr->code == NM_CLICK) {
-      TVHITTESTINFO hit{};
-      const DWORD pos = ::GetMessagePos();
-      hit.pt = {GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
-      ::ScreenToClient(tree_, &hit.pt);
-      if (TreeView_HitTest(tree_, &hit) && (hit.flags & TVHT_ONITEMSTATEICON)) item = hit.hItem;
-    } else if (hdr->code == TVN_KEYDOWN && reinterpret_cast<NMTVKEYDOWN*>(hdr)->wVKey == VK_SPACE) {
-      item = TreeView_GetSelection(tree_);
-    }
-    if (item && IsFileRow(item)) SetChecked(item, !IsChecked(item));
-    return 0;
-  };
   ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
-  images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);
-  ui::Bitmap pictures(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), L"Recovery",
-                                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-  if (pictures) ImageList_AddMasked(images_, pictures.get(), RGB(255, 0, 255));
+  images_ = MakeRowImages();
   TreeView_SetImageList(tree_, images_, TVSIL_NORMAL);
-  boxes_ = MakeTickBoxes();
-  TreeView_SetImageList(tree_, boxes_, TVSIL_STATE);
+  tree.onNotify = [this](NMHDR* hdr) { return OnNotify(hdr); };
 
   ui::AddButton(controls, L"btnSelectAllRecoveryFiles", page, 16, 332, 96, [this] { btnSelectAllRecoveryFilesClick(); });
   ui::AddButton(controls, L"btnUnselectAllRecoveryFiles", page, 116, 332, 96, [this] { btnUnselectAllRecoveryFilesClick(); });
@@ -111,7 +111,6 @@ RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
 
 RecoveryPage::~RecoveryPage() {
   if (images_) ImageList_Destroy(images_);
-  if (boxes_) ImageList_Destroy(boxes_);
 }
 
 void RecoveryPage::ReportReconcile(const RecoveryReconcile& found) {
@@ -144,32 +143,33 @@ void RecoveryPage::ShowRecoveryList() {
   ReportReconcile(ReconcileRecycleStores(host_.Tables().RecoveryFiles(), stores));
   ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
   TreeView_DeleteAllItems(tree_);
+  entries_.clear();
   days_ = ReadRecoveryList(host_.Tables().RecoveryFiles());
+  size_t files = 0;
+  for (const TRecoveryDay& day : days_) files += day.Files.size();
+  entries_.reserve(files);
   for (const TRecoveryDay& day : days_) {
     std::wstring text = DayText(day.Date);
     TVINSERTSTRUCTW ins{};
     ins.hParent = TVI_ROOT;
     ins.hInsertAfter = TVI_LAST;
-    ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_PARAM;
+    ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
     ins.item.pszText = text.data();
-    ins.item.iImage = ins.item.iSelectedImage = 0;
+    ins.item.iImage = ins.item.iSelectedImage = kDayImage;
     ins.item.lParam = 0;
-    // A day row has no check box.
-    ins.item.state = INDEXTOSTATEIMAGEMASK(0) | TVIS_EXPANDED;
-    ins.item.stateMask = TVIS_STATEIMAGEMASK | TVIS_EXPANDED;
+    // Expanded only once its files are in: rows added below an open day make the tree
+    // work out the place of every row after them, each time.
     HTREEITEM dayItem = TreeView_InsertItem(tree_, &ins);
     for (const TRecoveryFile& f : day.Files) {
       std::wstring name = f.OriginalFileName;
       TVINSERTSTRUCTW child{};
       child.hParent = dayItem;
       child.hInsertAfter = TVI_LAST;
-      child.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_STATE;
+      child.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
       child.item.pszText = name.data();
-      child.item.iImage = child.item.iSelectedImage = 1;
-      child.item.lParam = reinterpret_cast<LPARAM>(&f);
-      child.item.state = INDEXTOSTATEIMAGEMASK(1);
-      child.item.stateMask = TVIS_STATEIMAGEMASK;
-      TreeView_InsertItem(tree_, &child);
+      child.item.iImage = child.item.iSelectedImage = I_IMAGECALLBACK;
+      child.item.lParam = static_cast<LPARAM>(entries_.size() + 1);
+      entries_.push_back({TreeView_InsertItem(tree_, &child), &f, false});
     }
     TreeView_Expand(tree_, dayItem, TVE_EXPAND);
   }
@@ -179,40 +179,82 @@ void RecoveryPage::ShowRecoveryList() {
 
 std::vector<RecoveryPage::FileRow> RecoveryPage::FileRows() const {
   std::vector<FileRow> out;
-  for (HTREEITEM day = TreeView_GetRoot(tree_); day; day = TreeView_GetNextSibling(tree_, day))
-    for (HTREEITEM f = TreeView_GetChild(tree_, day); f; f = TreeView_GetNextSibling(tree_, f)) {
-      TVITEMW it{};
-      it.mask = TVIF_PARAM;
-      it.hItem = f;
-      TreeView_GetItem(tree_, &it);
-      out.push_back({f, reinterpret_cast<const TRecoveryFile*>(it.lParam)});
-    }
+  for (const Entry& e : entries_)
+    if (e.item) out.push_back({e.item, e.file});
   return out;
 }
 
-bool RecoveryPage::IsFileRow(HTREEITEM item) const {
+RecoveryPage::Entry* RecoveryPage::EntryOf(HTREEITEM item) {
+  return const_cast<Entry*>(static_cast<const RecoveryPage*>(this)->EntryOf(item));
+}
+
+const RecoveryPage::Entry* RecoveryPage::EntryOf(HTREEITEM item) const {
+  if (!item) return nullptr;
   TVITEMW it{};
   it.mask = TVIF_PARAM;
   it.hItem = item;
-  return TreeView_GetItem(tree_, &it) && it.lParam != 0;
+  if (!TreeView_GetItem(tree_, &it) || it.lParam <= 0 || static_cast<size_t>(it.lParam) > entries_.size())
+    return nullptr;
+  const Entry& e = entries_[static_cast<size_t>(it.lParam) - 1];
+  return e.item == item ? &e : nullptr;
 }
 
-bool RecoveryPage::IsChecked(HTREEITEM item) const { return TreeView_GetCheckState(tree_, item) == 1; }
-void RecoveryPage::SetChecked(HTREEITEM item, bool on) { TreeView_SetCheckState(tree_, item, on); }
+bool RecoveryPage::IsChecked(HTREEITEM item) const {
+  const Entry* e = EntryOf(item);
+  return e && e->checked;
+}
+
+void RecoveryPage::SetChecked(HTREEITEM item, bool on) {
+  Entry* e = EntryOf(item);
+  if (!e || e->checked == on) return;
+  Toggle(*e);
+}
+
+void RecoveryPage::Toggle(Entry& e) {
+  e.checked = !e.checked;
+  RECT r{};
+  if (TreeView_GetItemRect(tree_, e.item, &r, FALSE)) ::InvalidateRect(tree_, &r, FALSE);
+}
 
 void RecoveryPage::CheckAll(bool on) {
-  // Without redrawing between rows: tens of thousands of rows would each repaint the tree.
-  ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
-  for (const FileRow& r : FileRows()) SetChecked(r.item, on);
-  ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(tree_, nullptr, TRUE);
+  for (Entry& e : entries_) e.checked = on;
+  ::InvalidateRect(tree_, nullptr, FALSE);
+}
+
+LRESULT RecoveryPage::OnNotify(NMHDR* hdr) {
+  switch (hdr->code) {
+    case TVN_GETDISPINFOW: {
+      auto* info = reinterpret_cast<NMTVDISPINFOW*>(hdr);
+      const auto index = static_cast<size_t>(info->item.lParam);
+      const bool ticked = index > 0 && index <= entries_.size() && entries_[index - 1].checked;
+      if (info->item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))
+        info->item.iImage = info->item.iSelectedImage = ticked ? kTickedFileImage : kFileImage;
+      return 0;
+    }
+    case NM_CLICK: {
+      // A click on a file row's picture (its box) ticks or unticks the row.
+      const DWORD pos = ::GetMessagePos();
+      TVHITTESTINFO hit{};
+      hit.pt = {GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+      ::ScreenToClient(tree_, &hit.pt);
+      if (TreeView_HitTest(tree_, &hit) && (hit.flags & TVHT_ONITEMICON))
+        if (Entry* e = EntryOf(hit.hItem)) Toggle(*e);
+      return 0;
+    }
+    case TVN_KEYDOWN:
+      if (reinterpret_cast<NMTVKEYDOWN*>(hdr)->wVKey == VK_SPACE)
+        if (Entry* e = EntryOf(TreeView_GetSelection(tree_))) Toggle(*e);
+      return 0;
+    default:
+      return 0;
+  }
 }
 
 template <typename Act>
-void RecoveryPage::ForEachTicked(const wchar_t* progressKey, Act act) {
-  std::vector<FileRow> ticked;
-  for (const FileRow& r : FileRows())
-    if (r.file && IsChecked(r.item)) ticked.push_back(r);
+void RecoveryPage::ForEachTicked(const wchar_t* progressKey, RecoveryBatch& batch, Act act) {
+  std::vector<size_t> ticked;
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].item && entries_[i].checked) ticked.push_back(i);
   if (ticked.empty()) return;
   BusyScope busy(host_);
   ui::TfrmProgress& progress = host_.Progress();
@@ -223,16 +265,41 @@ void RecoveryPage::ForEachTicked(const wchar_t* progressKey, Act act) {
   progress.SetAnimationVisible(false);
   progress.ShowProgress(host_.Owner());
   ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
-  DWORD lastPump = ::GetTickCount();
-  for (size_t i = 0; i < ticked.size() && !progress.Cancelled(); ++i) {
-    if (act(*ticked[i].file)) TreeView_DeleteItem(tree_, ticked[i].item);
-    // The window is pumped by time: once per file would cost more than the files.
-    if (::GetTickCount() - lastPump >= 50) {
-      progress.SetPosition(static_cast<long long>(i + 1));
+  // Rows leave a closed day without the tree placing every row after them again.
+  std::vector<HTREEITEM> days;
+  for (HTREEITEM day = TreeView_GetRoot(tree_); day; day = TreeView_GetNextSibling(tree_, day)) {
+    days.push_back(day);
+    TreeView_Expand(tree_, day, TVE_COLLAPSE);
+  }
+  // The rows acted on since the last commit. They leave the list only with their records:
+  // when the table refuses the batch, all of them stay.
+  std::vector<size_t> acted;
+  auto settle = [&] {
+    if (batch.Commit())
+      for (size_t i : acted) {
+        TreeView_DeleteItem(tree_, entries_[i].item);
+        entries_[i].item = nullptr;
+      }
+    acted.clear();
+  };
+  DWORD lastPump = ::GetTickCount(), lastCommit = lastPump;
+  for (size_t n = 0; n < ticked.size() && !progress.Cancelled(); ++n) {
+    if (act(*entries_[ticked[n]].file)) acted.push_back(ticked[n]);
+    // The window is served by time, and the table changed by batches: once per file would
+    // cost more than the files.
+    const DWORD now = ::GetTickCount();
+    if (now - lastCommit >= kCommitMs) {
+      settle();
+      lastCommit = now;
+    }
+    if (now - lastPump >= kPumpMs) {
+      progress.SetPosition(static_cast<long long>(n + 1));
       ui::ProcessMessages();
       lastPump = ::GetTickCount();
     }
   }
+  settle();
+  for (HTREEITEM day : days) TreeView_Expand(tree_, day, TVE_EXPAND);
   ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
   ::InvalidateRect(tree_, nullptr, TRUE);
   progress.CloseProgress();
@@ -244,7 +311,7 @@ void RecoveryPage::btnRecoveryFilesClick() {
   // back and its record is gone.
   RecoveryBatch batch(host_.Tables().RecoveryFiles());
   std::vector<Leftover> stayed;
-  ForEachTicked(L"sRestoringFiles", [&](const TRecoveryFile& f) {
+  ForEachTicked(L"sRestoringFiles", batch, [&](const TRecoveryFile& f) {
     ::SetLastError(0);
     const RestoreResult r = batch.Restore(f);
     if (r != RestoreResult::Ok) stayed.push_back({f.OriginalFileName, RestoreReason(r, ::GetLastError())});
@@ -257,7 +324,7 @@ void RecoveryPage::btnRecoveryFilesClick() {
 void RecoveryPage::btnDeleteRecoveryFilesClick() {
   if (!Confirm(host_.Owner(), L"DeleteRecoveryFilesConfirm")) return;
   RecoveryBatch batch(host_.Tables().RecoveryFiles());
-  ForEachTicked(L"sDeletingFiles", [&](const TRecoveryFile& f) { return batch.Forget(f) == ForgetResult::Ok; });
+  ForEachTicked(L"sDeletingFiles", batch, [&](const TRecoveryFile& f) { return batch.Forget(f) == ForgetResult::Ok; });
 }
 
 }  // namespace vtl

@@ -33,24 +33,36 @@ public:
   };
   std::vector<FileRow> FileRows() const;
   bool IsChecked(HTREEITEM item) const;
-  bool IsFileRow(HTREEITEM item) const;
   void SetChecked(HTREEITEM item, bool on);
 
 private:
+  // A file row as the page keeps it. The tick is ours, not the tree's: the tree asks for a
+  // row's picture (its box empty or ticked) only when it paints the row, so ticking tens of
+  // thousands of rows is a change of flags and one repaint.
+  struct Entry {
+    HTREEITEM item = nullptr;  // null once the row has left the list
+    const TRecoveryFile* file = nullptr;
+    bool checked = false;
+  };
+
   void CheckAll(bool on);
+  Entry* EntryOf(HTREEITEM item);
+  const Entry* EntryOf(HTREEITEM item) const;
+  void Toggle(Entry& e);
+  LRESULT OnNotify(NMHDR* hdr);
   // Runs `act` on every file row ticked when it starts, with the progress window (Cancel
   // stops after the current file) and the main window disabled; rows it succeeds for are
-  // removed.
+  // removed once the batch has stored their records' deletion.
   template <typename Act>
-  void ForEachTicked(const wchar_t* progressKey, Act act);
+  void ForEachTicked(const wchar_t* progressKey, RecoveryBatch& batch, Act act);
   // Tells the user what the start of the page found out of step in the recycle stores.
   void ReportReconcile(const RecoveryReconcile& found);
 
   FeatureHost& host_;
   HWND tree_ = nullptr;
   HIMAGELIST images_ = nullptr;
-  HIMAGELIST boxes_ = nullptr;  // the file rows' tick boxes
   std::vector<TRecoveryDay> days_;  // what the rows point into
+  std::vector<Entry> entries_;      // the file rows in display order; a row's lParam is its index + 1
 };
 
 }  // namespace vtl
