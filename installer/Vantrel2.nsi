@@ -54,6 +54,8 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 Vantrel"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+; Beside this script (makensis works in its folder); drawn by tools/art/make_art.py.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "welcome.bmp"
 !define MUI_WELCOMEPAGE_TEXT "Setup will install ${PRODUCT} ${VERSION}, the maintenance suite for \
   your PC, with its tray scheduler and help.$\r$\n$\r$\nAn earlier installation is updated in \
   place: your settings, lists and backups stay as they are.$\r$\n$\r$\nClick Next to continue."
