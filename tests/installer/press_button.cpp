@@ -1,7 +1,7 @@
 // Presses a button of a top-level window, for walking the setup's pages under Xvfb where
 // there is no window manager and no input tool: press_button <window title> <button id>.
-// Waits up to half a minute (a busy machine) for a visible window of that title with an
-// enabled button; exit code 0 when pressed. Button id 0 only waits for the window.
+// Waits up to half a minute (a busy machine) for a visible window whose title starts so,
+// with an enabled button; exit code 0 when pressed. Button id 0 only waits for the window.
 #include <windows.h>
 
 #include <cwchar>
@@ -21,7 +21,8 @@ BOOL CALLBACK Visit(HWND wnd, LPARAM lp) {
   auto& s = *reinterpret_cast<Search*>(lp);
   wchar_t text[256] = {};
   ::GetWindowTextW(wnd, text, 256);
-  if (s.title != text || !::IsWindowVisible(wnd)) return TRUE;
+  // The setup adds the page's name to the title on some pages.
+  if (std::wstring(text).rfind(s.title, 0) != 0 || !::IsWindowVisible(wnd)) return TRUE;
   HWND button = s.id ? ::GetDlgItem(wnd, s.id) : nullptr;
   if (s.id && !(button && ::IsWindowEnabled(button) && ::IsWindowVisible(button))) return TRUE;
   s.wnd = wnd;
