@@ -1,7 +1,8 @@
 // Presses a button of a top-level window, for walking the setup's pages under Xvfb where
 // there is no window manager and no input tool: press_button <window title> <button id>.
 // Waits up to half a minute (a busy machine) for a visible window whose title starts so,
-// with an enabled button; exit code 0 when pressed. Button id 0 only waits for the window.
+// with an enabled button; exit code 0 when pressed. Button id 0 only waits for the window,
+// a negative id only waits until that button can be pressed (a page that is working).
 #include <windows.h>
 
 #include <cwchar>
@@ -23,7 +24,7 @@ BOOL CALLBACK Visit(HWND wnd, LPARAM lp) {
   ::GetWindowTextW(wnd, text, 256);
   // The setup adds the page's name to the title on some pages.
   if (std::wstring(text).rfind(s.title, 0) != 0 || !::IsWindowVisible(wnd)) return TRUE;
-  HWND button = s.id ? ::GetDlgItem(wnd, s.id) : nullptr;
+  HWND button = s.id ? ::GetDlgItem(wnd, s.id < 0 ? -s.id : s.id) : nullptr;
   if (s.id && !(button && ::IsWindowEnabled(button) && ::IsWindowVisible(button))) return TRUE;
   s.wnd = wnd;
   return FALSE;
@@ -37,7 +38,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 0; i < 300; ++i) {
     ::EnumWindows(Visit, reinterpret_cast<LPARAM>(&s));
     if (s.wnd) {
-      if (s.id)
+      if (s.id > 0)
         ::SendMessageW(s.wnd, WM_COMMAND, MAKEWPARAM(s.id, BN_CLICKED),
                        reinterpret_cast<LPARAM>(::GetDlgItem(s.wnd, s.id)));
       return 0;
