@@ -172,6 +172,11 @@ SplitResult TFileSplitter::Split() {
     ++n;
   } while (position < inputSize);
   written.Keep();
+  // An earlier, longer split of the same name (one cut short as well) leaves volumes past
+  // the new last one, and a combine would join them onto this file: they belong to the set
+  // the user agreed to replace and go with it.
+  if (asked)
+    for (; n <= kMaxVolumes + 1 && Exists(name); name = VolumeName(name, n++)) ::DeleteFileW(name.c_str());
   return {};
 }
 

@@ -312,7 +312,8 @@ TEST_F(Killed, WhileAppendingRowsTheTableKeepsEveryConfirmedRow) {
   const auto rows = store.LocalBackup().ReadAll();
   ASSERT_GE(static_cast<int>(rows.size()), confirmed);
   for (int i = 0; i < confirmed; ++i) EXPECT_EQ(rows[i].Get(L"FileName"), Row(i).Get(L"FileName"));
-  EXPECT_TRUE(store.LocalBackup().Append(Row(-1)));  // and it takes new rows
+  EXPECT_TRUE(store.LocalBackup().Append(Row(confirmed + 1000)));  // and it takes new rows
+  for (const auto& p : store.Problems()) ADD_FAILURE() << std::string(p.Reason.begin(), p.Reason.end());
 }
 
 std::vector<GeneratedFile> ChildSources(const std::wstring& dir) {
@@ -350,12 +351,12 @@ TEST_F(Killed, WhileWritingAnArchiveTheEarlierArchiveAndTheFilesStay) {
   });
   EXPECT_EQ(ReadFile(archive), earlier);
   for (const auto& f : ChildSources(dir_.path())) EXPECT_EQ(CompareGenerated(f, f.path), "");
-  // The next run succeeds, and nothing but the archive is left beside it.
+  // The next run succeeds. (The killed run's temporary file stays beside the archive:
+  // nothing tells it from another run's that is still being written.)
   ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, paths, L"pw", 1), 0);
   std::vector<std::wstring> lines;
   EXPECT_EQ(ReadBackupList(archive, L"pw", lines), MemberRead::Ok);
   EXPECT_EQ(lines.size(), paths.size());
-  EXPECT_EQ(Entries(dir_ / L"out"), std::vector<std::wstring>{L"backup.zip"});
 }
 
 TEST(Child, DISABLED_Split) {
