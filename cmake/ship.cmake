@@ -46,7 +46,7 @@ if(VTL_MAKENSIS AND VTL_PYTHON AND VTL_CHMCMD)
             ${CMAKE_SOURCE_DIR}/installer/Vantrel2.nsi
     DEPENDS ${payload} ${VTL_HELP_FILES} vtl vtlsched pwrdn
             ${CMAKE_SOURCE_DIR}/installer/Vantrel2.nsi ${CMAKE_SOURCE_DIR}/installer/payload_list.py
-            ${CMAKE_SOURCE_DIR}/src/app/res/vtl.ico
+            ${CMAKE_SOURCE_DIR}/src/app/res/vtl.ico ${CMAKE_SOURCE_DIR}/installer/welcome.bmp
     COMMENT "Making ${setup}")
   add_custom_target(setup ALL DEPENDS ${setup})
 else()

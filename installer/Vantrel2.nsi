@@ -54,6 +54,8 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 Vantrel"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+; Beside this script (makensis works in its folder); drawn by tools/art/make_art.py.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "welcome.bmp"
 !define MUI_WELCOMEPAGE_TEXT "Setup will install ${PRODUCT} ${VERSION}, the maintenance suite for \
   your PC, with its tray scheduler and help.$\r$\n$\r$\nAn earlier installation is updated in \
   place: your settings, lists and backups stay as they are.$\r$\n$\r$\nClick Next to continue."
@@ -63,9 +65,6 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 Vantrel"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\Help.chm"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the help"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
-!define MUI_UNCOMPONENTSPAGE_SMALLDESC
-!define MUI_UNCOMPONENTSPAGE_TEXT_TOP "The programs, shortcuts and help are always removed. \
-  Your settings, lists, logs and backups stay unless you tick the second box."
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
@@ -74,6 +73,8 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 Vantrel"
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_COMPONENTSPAGE_TEXT_TOP "The programs, their shortcuts and the help are always \
+  removed. Your settings, lists, logs and backups stay unless you tick the box below."
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
 

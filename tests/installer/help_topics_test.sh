@@ -4,7 +4,7 @@
 # The topic paths are read from the sources, so a new topic button is checked at once.
 set -u
 src=$1    # the source tree
-dist=$2   # the assembled installation folder
+dist=$(cd "$2" && pwd)   # the assembled installation folder (absolute: the check cds)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -35,7 +35,8 @@ for chm in "${chms[@]}"; do
       fail "$chm has no ${part#*:} (.${part%:*})"
   done
   # Every link inside: contents and index entries and the topics' own links.
-  mkdir -p "$work/$chm" && (cd "$work/$chm" && 7z x -y "$file" >/dev/null)
+  mkdir -p "$work/$chm" && (cd "$work/$chm" && 7z x -y "$file" >/dev/null) ||
+    fail "$chm cannot be unpacked"
   broken=0
   while IFS= read -r page; do
     dir=$(dirname "$page")

@@ -5,8 +5,8 @@ Run from anywhere:   /usr/bin/python3 tools/art/make_art.py [--sheet /tmp/art_sh
 Needs Pillow only (Debian: apt-get install -y python3-pil). DejaVu Sans, when present,
 is used for the few letters that appear in pictures; otherwise Pillow's own font.
 
-Writes installation/Data/... (pictures loaded at run time from the installation folder)
-and src/app/res/ (frame pieces, message-box pictures, image-list strips and .ico files
+Writes installation/Data/... (pictures loaded at run time from the installation folder),
+installer/ (the setup's pictures) and src/app/res/ (frame pieces, message-box pictures, image-list strips and .ico files
 that the .rc files compile in). The output is deterministic, so re-running it on an
 unchanged script leaves git with nothing to commit.
 
@@ -1518,6 +1518,26 @@ def about_picture():
     return im
 
 
+def setup_side_picture():
+    """Left strip of the setup's welcome and finish pages, in the size the setup wants."""
+    W, H = 164, 314
+    a = Art(W, H, ss=4)
+    a.fill(a.m_rect(0, 0, W, H), a.gradient((32, 92, 140), (18, 128, 146), (0, 0, W, H), "d"))
+    a.fill(a.inter(a.m_rect(0, 0, W, H), a.m_ell(-160, 170, 320, 560)), (255, 255, 255, 14))
+    a.fill(a.m_rect(W - 2, 0, W, H), TEAL)
+    im = a.on(BODY)
+    b = Art(W, H)
+    mark(b, 46, 44, 72, halo=True)
+    measure = ImageDraw.Draw(Image.new("L", (1, 1)))
+    w1 = measure.textlength("Vantrel", font=font(24 * SS)) / SS
+    w2 = measure.textlength("2", font=font(24 * SS)) / SS
+    x = (W - (w1 + 6 + w2)) / 2
+    b.text(x, 148, "Vantrel", 24, WHITE, anchor="lm")
+    b.text(x + w1 + 6, 148, "2", 24, TEAL_L, anchor="lm")
+    im.paste(b.rgba(), (0, 0), b.rgba())
+    return im
+
+
 # ---------------------------------------------------------------- in-page button pieces
 BTN_H = 24
 BTN_END = 8
@@ -1624,6 +1644,7 @@ def build():
 
     save_bmp(main_background(), DATA / "bg.bmp", "main window background")
     save_bmp(about_picture(), DATA / "about.bmp", "about window")
+    save_bmp(setup_side_picture(), ROOT / "installer" / "welcome.bmp", "setup's welcome page")
 
     images = DATA / "Template" / "Images"
     for name, fn, what in REPORT:
