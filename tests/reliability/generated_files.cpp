@@ -22,6 +22,9 @@ std::vector<uint64_t> SparseBlocks(uint64_t size) {
   return {0, (4ull << 30) - kSparseBlock / 2, size - kSparseBlock};
 }
 
+// The byte at a position of a sparse file's data blocks.
+char SparseByte(const GeneratedFile& f, uint64_t p) { return static_cast<char>((p * 2654435761u) >> 13 ^ f.seed); }
+
 const wchar_t* const kWords[] = {L"Data", L"Grüße", L"日本語", L"Ελληνικά", L"файл", L"naïve", L"x",
                                  L"report 2004", L"über", L"émoji 😀", L"ẞig", L"ǅz", L"a.b", L"ÅÄÖ"};
 
@@ -52,7 +55,7 @@ void ContentStream::Next(char* out, size_t n) {
     std::memset(out, 0, n);
     for (uint64_t start : SparseBlocks(f_.size)) {
       const uint64_t from = std::max(start, pos_), to = std::min(start + kSparseBlock, pos_ + n);
-      for (uint64_t p = from; p < to; ++p) out[p - pos_] = static_cast<char>((p * 2654435761u) >> 13 ^ f_.seed);
+      for (uint64_t p = from; p < to; ++p) out[p - pos_] = SparseByte(f_, p);
     }
   } else if (f_.kind == FileKind::Text) {
     static const char kText[] = "the quick brown fox jumps over the lazy dog 0123456789\r\n";
@@ -74,16 +77,12 @@ bool WriteGenerated(const GeneratedFile& f) {
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
-  ContentStream s(f);
-  std::unique_ptr<char[]> buf(new char[1 << 20]);
   if (f.kind == FileKind::Sparse) {
     DWORD got = 0;
     ::DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &got, nullptr);  // a hint only
     for (uint64_t start : SparseBlocks(f.size)) {
       std::unique_ptr<char[]> data(new char[kSparseBlock]);
-      // The stream is sequential; the bytes of a block depend on the position only.
-      for (uint64_t p = 0; p < kSparseBlock; ++p)
-        data[p] = static_cast<char>(((start + p) * 2654435761u) >> 13 ^ f.seed);
+      for (uint64_t p = 0; p < kSparseBlock; ++p) data[p] = SparseByte(f, start + p);
       LARGE_INTEGER at;
       at.QuadPart = static_cast<LONGLONG>(start);
       DWORD done = 0;
@@ -91,6 +90,8 @@ bool WriteGenerated(const GeneratedFile& f) {
            ::WriteFile(h, data.get(), static_cast<DWORD>(kSparseBlock), &done, nullptr) && done == kSparseBlock;
     }
   } else {
+    ContentStream s(f);
+    std::unique_ptr<char[]> buf(new char[1 << 20]);
     for (uint64_t left = f.size; ok && left > 0;) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(left, 1 << 20));
       s.Next(buf.get(), n);
