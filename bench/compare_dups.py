@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Compares the duplicate sets of our finder (run under Wine, Windows paths, one set per
-line with tab-separated paths) with those of jdupes (Linux paths, sets separated by blank
-lines). Paths are made relative to the tree; hard links of one file stand as one path
-(the smallest of its names), because both tools count them as one file; sets left with
-fewer than two files are dropped. Prints a report; exit status 1 when the sets differ.
+line with tab-separated paths) with those of jdupes (sets separated by blank lines; Linux
+paths natively, Windows paths below the same tree when it ran under Wine). Paths are made
+relative to the tree; hard links of one file stand as one path (the smallest of its
+names), because both tools count them as one file; sets left with fewer than two files
+are dropped. Prints a report; exit status 1 when the sets differ.
   compare_dups.py <ours> <jdupes> <linux tree> <windows tree>"""
 import os
 import sys
@@ -56,13 +57,16 @@ def main(ours_file, theirs_file, linux_root, windows_root):
     lin = os.path.abspath(linux_root)
     with open(theirs_file, encoding="utf-8", errors="surrogateescape") as f:
         for line in f:
-            line = line.rstrip("\n")
+            line = line.rstrip("\r\n")
             if not line:
                 if cur:
                     theirs.append(cur)
                 cur = []
                 continue
-            cur.append(os.path.relpath(os.path.abspath(line), lin))
+            if line.lower().startswith(win):  # the peer run under Wine
+                cur.append(line[len(win):].replace("\\", "/"))
+            else:
+                cur.append(os.path.relpath(os.path.abspath(line), lin))
     if cur:
         theirs.append(cur)
     canon = canonical_names(lin)

@@ -1,9 +1,11 @@
 // The "Same content" duplicate finder over one folder, without a window: the walker, the
 // duplicate scan's rules and the finder, exactly as the duplicates page runs them.
-//   dups_bench <folder> <sets file> [--no-pump]
+//   dups_bench <folder> <sets file> [--no-pump] [--look-threads N]
 // Writes the duplicate sets to the sets file (UTF-8, one line per set: the full paths of
 // its files sorted and separated by a tab; the lines sorted) and prints the files seen,
-// the sets, the files in them, the seconds of the walk, of the verification and in all.
+// the sets, the files in them, the seconds of the walk, of the verification and in all
+// (with the processor seconds of this process beside each part). --look-threads sets how
+// many threads take the first look at the candidates.
 #include <windows.h>
 
 #include <algorithm>
@@ -30,15 +32,33 @@ double Seconds(const LARGE_INTEGER& a, const LARGE_INTEGER& b, const LARGE_INTEG
   return static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
+// Processor seconds of this process so far (all its threads, user and system).
+double CpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const auto v = [](const FILETIME& f) {
+    return static_cast<double>((static_cast<std::uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;
+  };
+  return v(kernel) + v(user);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const bool pump = !(argc == 4 && std::wstring(argv[3]) == L"--no-pump");
-  if ((argc != 3 && pump) || ::GetFileAttributesW(argv[1]) == INVALID_FILE_ATTRIBUTES) {
-    std::fwprintf(stderr, L"usage: dups_bench <existing folder> <sets file> [--no-pump]\n");
+  bool pump = true;
+  unsigned lookThreads = 0;  // the finder's own choice
+  std::vector<std::wstring> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring a = argv[i];
+    if (a == L"--no-pump") pump = false;
+    else if (a == L"--look-threads" && i + 1 < argc) lookThreads = static_cast<unsigned>(_wtoi(argv[++i]));
+    else args.push_back(a);
+  }
+  if (args.size() != 2 || ::GetFileAttributesW(args[0].c_str()) == INVALID_FILE_ATTRIBUTES) {
+    std::fwprintf(stderr, L"usage: dups_bench <existing folder> <sets file> [--no-pump] [--look-threads N]\n");
     return 2;
   }
-  const std::wstring folder = argv[1], setsFile = argv[2];
+  const std::wstring folder = args[0], setsFile = args[1];
 
   vtl::ScanSettings settings;
   settings.mode = vtl::mdDuplicateFiles;
@@ -46,24 +66,28 @@ int wmain(int argc, wchar_t** argv) {
   vtl::FileScanner scanner(settings);
   vtl::TTreeSearchEngine walker;
   vtl::DuplicateFinder finder(vtl::DuplicateMode::SameContent);
+  if (lookThreads) finder.SetLookThreads(lookThreads);
 
   bool stop = false;
-  // A window's pump costs a PeekMessage; so does this one.
-  vtl::WorkControl work{[] {
+  // Paced as the scan page paces its pump; each call that passes costs a PeekMessage.
+  vtl::WorkControl work{vtl::PacedPump([] {
                           MSG msg;
                           while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-                        },
+                        }),
                         &stop};
   if (!pump) work.pump = nullptr;
 
   LARGE_INTEGER freq, t0, t1, t2;
   ::QueryPerformanceFrequency(&freq);
+  const double c0 = CpuSeconds();
   ::QueryPerformanceCounter(&t0);
   vtl::RunFileScan({{folder, true, false}}, scanner, walker,
                    [&](vtl::TFile&& f) { finder.MatchDuplicate(std::move(f)); }, work);
   ::QueryPerformanceCounter(&t1);
+  const double c1 = CpuSeconds();
   const auto groups = finder.Complete(work);
   ::QueryPerformanceCounter(&t2);
+  const double c2 = CpuSeconds();
 
   std::vector<std::string> lines;
   std::uint64_t inSets = 0;
@@ -88,9 +112,10 @@ int wmain(int argc, wchar_t** argv) {
   for (const auto& l : lines) std::fprintf(out, "%s\n", l.c_str());
   std::fclose(out);
 
-  std::printf("files %llu\nsets %llu\nfiles_in_sets %llu\nwalk_seconds %.3f\nverify_seconds %.3f\nseconds %.3f\n",
+  std::printf("files %llu\nsets %llu\nfiles_in_sets %llu\nwalk_seconds %.3f (cpu %.3f)\n"
+              "verify_seconds %.3f (cpu %.3f)\nseconds %.3f\n",
               static_cast<unsigned long long>(walker.FilesReported()),
               static_cast<unsigned long long>(groups.size()), static_cast<unsigned long long>(inSets),
-              Seconds(t0, t1, freq), Seconds(t1, t2, freq), Seconds(t0, t2, freq));
+              Seconds(t0, t1, freq), c1 - c0, Seconds(t1, t2, freq), c2 - c1, Seconds(t0, t2, freq));
   return 0;
 }

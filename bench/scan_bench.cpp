@@ -1,6 +1,8 @@
 // The junk scan over one folder, without a window: the walker, the matcher with the
 // built-in junk patterns and the safety classes, exactly as the scan page runs them.
-//   scan_bench <folder> [--no-large-fetch]
+//   scan_bench <folder> [--no-large-fetch] [--unpaced]
+// --unpaced asks the message queue at every pump call of the walker (per folder and per
+// batch of files), as the scan did before its pump was paced.
 // Prints the files seen, the junk files kept, the seconds of the scan and files per second.
 #include <windows.h>
 
@@ -15,14 +17,15 @@
 
 int wmain(int argc, wchar_t** argv) {
   std::wstring folder;
-  bool largeFetch = true;
+  bool largeFetch = true, paced = true;
   for (int i = 1; i < argc; ++i) {
     const std::wstring a = argv[i];
     if (a == L"--no-large-fetch") largeFetch = false;
+    else if (a == L"--unpaced") paced = false;
     else folder = a;
   }
   if (folder.empty() || ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    std::fwprintf(stderr, L"usage: scan_bench <existing folder> [--no-large-fetch]\n");
+    std::fwprintf(stderr, L"usage: scan_bench <existing folder> [--no-large-fetch] [--unpaced]\n");
     return 2;
   }
 
@@ -37,12 +40,12 @@ int wmain(int argc, wchar_t** argv) {
   std::uint64_t matches = 0, bytes = 0;
   std::wstring current;
   bool stop = false;
-  // A window's pump costs a PeekMessage; so does this one.
-  const vtl::WorkControl work{[] {
-                                MSG msg;
-                                while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-                              },
-                              &stop};
+  const auto peek = [] {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+  };
+  // Paced as the scan page paces its pump; each call that passes costs a PeekMessage.
+  const vtl::WorkControl work{paced ? vtl::PacedPump(peek) : std::function<void()>(peek), &stop};
 
   LARGE_INTEGER freq, t0, t1;
   ::QueryPerformanceFrequency(&freq);

@@ -61,11 +61,20 @@ vtl_install_link() {
 # One persistent wineserver for a whole run: every Wine process start is then quick.
 # Wine's own services start with the first program of a prefix and inherit its output;
 # starting them here, with output sent to /dev/null, keeps ctest from waiting on them.
+# When a server already serves the prefix (a run that is still going, or one left over),
+# `wineserver -p` exits non-zero; that server is used as it is and left running at the
+# end, since it is not this script's to stop.
 vtl_wineserver_start() {
-  wineserver -p >/dev/null 2>&1 </dev/null
+  if wineserver -p >/dev/null 2>&1 </dev/null; then
+    VTL_WINESERVER_OURS=1
+  else
+    echo "note: a wineserver already serves $WINEPREFIX; using it and leaving it running" >&2
+  fi
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
-vtl_wineserver_stop() { wineserver -k >/dev/null 2>&1 || true; }
+vtl_wineserver_stop() {
+  if [ "${VTL_WINESERVER_OURS:-0}" = 1 ]; then wineserver -k >/dev/null 2>&1 || true; fi
+}
 
 # Starts Xvfb on the first free display (screen size WxH as the second argument) and
 # exports DISPLAY; VTL_XVFB_PID names it.

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include <unzip.h>
-#include <iowin32.h>  // after zip.h/unzip.h, which it needs
 #include <zlib.h>
 
 #include "backup/archive.h"
+#include "backup/member_stream.h"
 #include "frame/strings.h"
 
 namespace vtl {
@@ -22,11 +22,6 @@ std::wstring NameKey(std::wstring name) {
   while (!name.empty() && name.back() == L'/') name.pop_back();
   return ToLower(name);
 }
-
-struct UnzCloser {
-  unzFile f;
-  ~UnzCloser() { if (f) unzClose(f); }
-};
 
 bool Inflate(const std::string& in, uint64_t limit, std::string& out) {
   z_stream z{};
@@ -81,15 +76,9 @@ uint8_t ZipCryptoKeys::Encode(uint8_t c) {
 
 std::string ZipPasswordBytes(const std::wstring& password) { return WideToUtf8(password); }
 
-MemberRead ReadArchiveMember(const std::wstring& archivePath, const std::wstring& memberName,
-                             const std::wstring& password, std::string& bytes, uint64_t maxBytes) {
+MemberRead ReadArchiveMemberOf(unzFile in, const std::wstring& memberName, const std::wstring& password,
+                               std::string& bytes, uint64_t maxBytes) {
   bytes.clear();
-  zlib_filefunc64_def io{};
-  fill_win32_filefunc64W(&io);
-  unzFile in = unzOpen2_64(archivePath.c_str(), &io);
-  if (!in) return MemberRead::NoArchive;
-  UnzCloser closer{in};
-
   const std::wstring want = NameKey(memberName);
   bool found = false;
   unz64_file_pos at{};
@@ -179,15 +168,6 @@ std::vector<std::wstring> ParseBackupList(const std::string& bytes) {
     i = j + 1;
   }
   return lines;
-}
-
-MemberRead ReadBackupList(const std::wstring& archivePath, const std::wstring& password,
-                          std::vector<std::wstring>& lines) {
-  lines.clear();
-  std::string bytes;
-  MemberRead r = ReadArchiveMember(archivePath, kBackupListName, password, bytes);
-  if (r == MemberRead::Ok) lines = ParseBackupList(bytes);
-  return r;
 }
 
 }  // namespace vtl

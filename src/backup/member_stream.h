@@ -14,6 +14,10 @@
 
 namespace vtl {
 
+// ReadArchiveMember on an archive that is already open (its caller closes it).
+MemberRead ReadArchiveMemberOf(unzFile in, const std::wstring& memberName, const std::wstring& password,
+                               std::string& bytes, uint64_t maxBytes);
+
 class MemberStream {
 public:
   enum class Result { Ok, Damaged, WrongPassword, NeedPassword };

@@ -38,22 +38,6 @@ void CopyPictures(const std::wstring& from, const std::wstring& to) {
 
 }  // namespace
 
-std::wstring HtmlEscape(std::wstring_view text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (wchar_t c : text) {
-    switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
-      case L'"': out += L"&quot;"; break;
-      case L'\'': out += L"&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::vector<std::wstring> ReportValues(const RunState& run, const std::wstring& now,
                                        const std::function<std::wstring(long long)>& sizeText) {
   std::vector<std::wstring> values{HtmlEscape(now)};
@@ -74,20 +58,6 @@ std::vector<std::wstring> ReportValues(const RunState& run, const std::wstring& 
   for (const std::wstring& line : run.activityLog) log += HtmlEscape(line) + L"<br>\r\n";
   values.push_back(std::move(log));
   return values;
-}
-
-std::wstring FillTemplate(std::wstring_view page, const std::vector<std::wstring>& values) {
-  std::wstring out;
-  size_t from = 0;
-  for (const std::wstring& v : values) {
-    const size_t at = page.find(L"%s", from);
-    if (at == std::wstring_view::npos) break;
-    out.append(page.substr(from, at - from));
-    out += v;
-    from = at + 2;
-  }
-  out.append(page.substr(from));
-  return out;
 }
 
 std::wstring ReportDateTimeText(const SYSTEMTIME& t) {
@@ -114,12 +84,10 @@ ReportFiles ReportFilesOf(const std::wstring& appFolder) {
 bool BuildReport(const ReportFiles& files, const std::vector<std::wstring>& values) {
   std::string bytes;
   if (!ReadWhole(files.templatePage, bytes)) return false;
-  // The template is UTF-8, as is the page written from it.
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-  const std::wstring page = FillTemplate(Utf8ToWide(bytes), values);
+  const std::string page = FillTemplateBytes(std::move(bytes), values);
   MakeFolder(files.reportImages);
   CopyPictures(files.templateImages, files.reportImages);
-  return WriteWhole(files.report, WideToUtf8(page));
+  return WriteWhole(files.report, page);
 }
 
 bool SaveReport(const ReportFiles& files, const std::wstring& savedFolder) {

@@ -31,6 +31,9 @@ std::vector<std::wstring> ReportValues(const RunState& run, const std::wstring& 
 // Replaces the "%s" markers in order; a value is never searched for markers itself.
 // Values left over are dropped, markers left over stay.
 std::wstring FillTemplate(std::wstring_view page, const std::vector<std::wstring>& values);
+// The same on the template file's bytes (UTF-8, with or without a byte-order mark); the
+// page comes back as UTF-8.
+std::string FillTemplateBytes(std::string bytes, const std::vector<std::wstring>& values);
 
 // The user's short date and long time.
 std::wstring ReportDateTimeText(const SYSTEMTIME& t);

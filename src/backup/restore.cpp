@@ -11,6 +11,7 @@
 #include "backup/archive.h"
 #include "backup/archive_read.h"
 #include "backup/member_stream.h"
+#include "frame/fsutil.h"
 #include "frame/strings.h"
 
 namespace vtl {
@@ -49,13 +50,31 @@ struct UnzCloser {
 };
 
 // Makes every folder of the path (the path itself included).
+// The calls take the long form: a backup holds paths past MAX_PATH as well.
 bool MakeFolders(const std::wstring& folder) {
-  DWORD a = ::GetFileAttributesW(folder.c_str());
+  DWORD a = ::GetFileAttributesW(LongPath(folder).c_str());
   if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
   size_t cut = folder.find_last_of(L'\\');
   if (cut == std::wstring::npos || cut < 3) return false;
   if (!MakeFolders(folder.substr(0, cut))) return false;
-  return ::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+  return ::CreateDirectoryW(LongPath(folder).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// A new empty file of a name of its own in the folder, which may be past MAX_PATH (where
+// GetTempFileName gives up); empty when none can be made.
+std::wstring MakeTempIn(const std::wstring& folder) {
+  static unsigned counter = 0;
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::wstring name = folder + L"\\vtr" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                              std::to_wstring(++counter) + L".tmp";
+    HANDLE h = ::CreateFileW(LongPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(h);
+      return name;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return {};
 }
 
 void SetTimeFromMember(HANDLE h, const tm_unz& d) {
@@ -209,7 +228,7 @@ private:
   }
 
   void RestoreFile(const std::wstring& path, const Member& m) {
-    DWORD attrs = ::GetFileAttributesW(path.c_str());
+    DWORD attrs = ::GetFileAttributesW(LongPath(path).c_str());
     bool exists = attrs != INVALID_FILE_ATTRIBUTES;
     if (exists && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
       out_.skipped.push_back({path, RestoreSkip::Unwritable});
@@ -222,26 +241,26 @@ private:
     }
     if (m.encrypted && !EnsurePassword()) return;
     std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
-    wchar_t temp[MAX_PATH + 1] = {};
-    if (!MakeFolders(folder) || folder.size() >= MAX_PATH - 14 || !::GetTempFileNameW(folder.c_str(), L"vtr", 0, temp)) {
+    const std::wstring temp = MakeFolders(folder) ? MakeTempIn(folder) : std::wstring();
+    if (temp.empty()) {
       out_.skipped.push_back({path, RestoreSkip::Unwritable});
       return;
     }
     bool ok = Extract(m, temp, path);
     if (ok) {
       if (exists && (attrs & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
-      if (::MoveFileExW(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::SetFileAttributesW(LongPath(path).c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+      if (::MoveFileExW(LongPath(temp).c_str(), LongPath(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         out_.restored++;
         return;
       }
       out_.skipped.push_back({path, RestoreSkip::Unwritable});
     }
-    ::DeleteFileW(temp);
+    ::DeleteFileW(LongPath(temp).c_str());
   }
 
-  bool Extract(const Member& m, const wchar_t* temp, const std::wstring& path) {
-    HANDLE h = ::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool Extract(const Member& m, const std::wstring& temp, const std::wstring& path) {
+    HANDLE h = ::CreateFileW(LongPath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       out_.skipped.push_back({path, RestoreSkip::Unwritable});
       return false;

@@ -30,13 +30,6 @@ std::wstring FullPath(const std::wstring& path) {
 
 bool SamePath(const std::wstring& a, const std::wstring& b) { return EqualsNoCase(FullPath(a), FullPath(b)); }
 
-size_t ExtensionStart(const std::wstring& path) {
-  const size_t sep = path.find_last_of(L"\\/:");
-  const size_t dot = path.rfind(L'.');
-  if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep)) return path.size();
-  return dot;
-}
-
 SplitResult Fail(SplitError e, const std::wstring& path, unsigned long code = 0) { return {e, path, code}; }
 
 uint16_t Percent(long long part, long long whole) {
@@ -62,26 +55,6 @@ private:
 };
 
 }  // namespace
-
-std::wstring ChangeFileExt(const std::wstring& path, const std::wstring& ext) {
-  return path.substr(0, ExtensionStart(path)) + ext;
-}
-
-std::wstring VolumeName(const std::wstring& previous, unsigned k) {
-  std::wstring digits = std::to_wstring(k);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), L'0');
-  return ChangeFileExt(previous, L"." + digits);
-}
-
-std::wstring FirstVolumeName(const std::wstring& folder, const std::wstring& source) {
-  const size_t sep = source.find_last_of(L"\\/:");
-  std::wstring name = sep == std::wstring::npos ? source : source.substr(sep + 1);
-  const std::wstring ext = name.substr(ExtensionStart(name));
-  if (!ext.empty()) name = name.substr(0, name.find(ext));
-  std::wstring out = folder;
-  if (!out.empty() && out.back() != L'\\') out += L'\\';
-  return out + name + L".spl";
-}
 
 void TFileSplitter::SetFileName(const std::wstring& name) {
   if (name == fileName_) return;
@@ -138,10 +111,7 @@ SplitResult TFileSplitter::Split() {
     return Fail(SplitError::SizeRefused, splitFileName_);
   const long long planned = PlannedVolumes(inputSize);
   if (planned > kMaxVolumes) return Fail(SplitError::TooManyVolumes, splitFileName_);
-  std::memcpy(header_, kSplitSignature, 29);
-  header_[29] = 0;
-  header_[30] = static_cast<uint8_t>(planned & 0xFF);
-  header_[31] = static_cast<uint8_t>((planned >> 8) & 0xFF);
+  MakeSplitHeader(static_cast<unsigned>(planned), header_);
   const auto numOfDisks = static_cast<uint16_t>(planned);
 
   // Existing volume names are asked about once, before anything is written.
@@ -202,12 +172,18 @@ SplitResult TFileSplitter::Split() {
     ++n;
   } while (position < inputSize);
   written.Keep();
+  // An earlier, longer split of the same name (one cut short as well) leaves volumes past
+  // the new last one, and a combine would join them onto this file: they belong to the set
+  // the user agreed to replace and go with it.
+  if (asked)
+    for (; n <= kMaxVolumes + 1 && Exists(name); name = VolumeName(name, n++)) ::DeleteFileW(name.c_str());
   return {};
 }
 
 SplitResult TFileSplitter::Combine() {
   if (!Exists(splitFileName_)) return Fail(SplitError::InputMissing, splitFileName_);
   if (fileName_.empty()) fileName_ = ChangeFileExt(splitFileName_, L".XXX");
+  unsigned counted = 0;
   // The output must not be one of the volumes it is made from.
   {
     std::wstring name = splitFileName_;
@@ -219,11 +195,10 @@ SplitResult TFileSplitter::Combine() {
                                         OPEN_EXISTING, 0, nullptr));
     DWORD got = 0;
     if (!first) return Fail(SplitError::ReadFailed, splitFileName_, ::GetLastError());
-    if (!::ReadFile(first.get(), header_, kSplitHeaderSize, &got, nullptr) || got != kSplitHeaderSize ||
-        std::memcmp(header_, kSplitSignature, 29) != 0 || header_[29] != 0)
+    if (!::ReadFile(first.get(), header_, kSplitHeaderSize, &got, nullptr) ||
+        !ReadSplitHeader(header_, got, counted))
       return Fail(SplitError::NotASplitFile, splitFileName_);
   }
-  const unsigned counted = header_[30] | (header_[31] << 8);
 
   if (Exists(fileName_) && !::DeleteFileW(fileName_.c_str()))
     return Fail(SplitError::WriteFailed, fileName_, ::GetLastError());

@@ -49,6 +49,11 @@ std::wstring ChangeFileExt(const std::wstring& path, const std::wstring& ext);
 // first occurrence of its own extension, then ".spl".
 std::wstring FirstVolumeName(const std::wstring& folder, const std::wstring& source);
 
+// The first volume's header for a split into `volumes` volumes (the low 16 bits).
+void MakeSplitHeader(unsigned volumes, uint8_t (&header)[kSplitHeaderSize]);
+// The volume count of a first volume's header; false when the bytes are no such header.
+bool ReadSplitHeader(const uint8_t* bytes, size_t size, unsigned& volumes);
+
 class TFileSplitter {
 public:
   using NeedDiskEvent = std::function<void(uint16_t diskId, uint16_t numOfDisks, bool& cont)>;

@@ -3,7 +3,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <set>
 #include <vector>
+
+#include "cleanup/classify.h"
 
 #include "frame/fsutil.h"
 #include "frame/shred.h"
@@ -134,12 +138,24 @@ std::wstring RecycleStoreFor(const std::wstring& path) {
 
 std::wstring RowFullPath(const TFile& file) { return file.Path + file.Name; }
 
+namespace {
+
+// Ends a failed call with the reason for the caller's GetLastError: the given code, or what
+// the failing system call left (a general failure when it left none).
+bool FailWith(DWORD code = 0) {
+  if (code) ::SetLastError(code);
+  else if (!::GetLastError()) ::SetLastError(ERROR_GEN_FAILURE);
+  return true;
+}
+
+}  // namespace
+
 bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
                  const DisposalEnv& env) {
   try {
     // Only what the list names is ever touched: no patterns, nothing relative to the
     // current folder.
-    if (path.empty() || HasWildcards(path) || PathRoot(path).empty()) return true;
+    if (path.empty() || HasWildcards(path) || PathRoot(path).empty()) return FailWith(ERROR_INVALID_NAME);
     auto cleaned = [&](long long files, long long bytes) {
       if (env.addCleaned) env.addCleaned(env.category, files, bytes);
     };
@@ -149,42 +165,48 @@ bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recov
     const std::wstring longPath = LongPath(path);
 
     const DWORD attrs = ::GetFileAttributesW(longPath.c_str());
+    const DWORD attrsError = ::GetLastError();
     if (attrs != INVALID_FILE_ATTRIBUTES && IsLinkedPath(path)) {
       note(DisposeNote::LinkLeftAlone);
-      return true;
+      return FailWith(ERROR_CANT_ACCESS_FILE);
     }
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
       // An empty-folder row. Removal fails for a folder that is no longer empty, so a
       // file that arrived since the scan keeps its folder.
-      if (!::RemoveDirectoryW(longPath.c_str()) || !IsGone(path)) return true;
+      if (!::RemoveDirectoryW(longPath.c_str())) return FailWith();
+      if (!IsGone(path)) return FailWith(ERROR_ACCESS_DENIED);
       if (shred || !secure) cleaned(1, 0);
       return false;
     }
 
     if (shred) {
       const auto size = static_cast<long long>(FileSizeOf(longPath));
+      ::SetLastError(0);
       const ShredResult r = ShredFile(path, env.progress, env.work);
       if (r == ShredResult::Link) note(DisposeNote::LinkLeftAlone);
       if (r == ShredResult::NameRemoved) note(DisposeNote::NameOnly);
-      if (!IsShredDone(r)) return true;
+      if (r == ShredResult::Cancelled) return FailWith(ERROR_CANCELLED);
+      if (r == ShredResult::Link) return FailWith(ERROR_CANT_ACCESS_FILE);
+      if (!IsShredDone(r)) return FailWith();
       // A name of a file that stays frees nothing.
       cleaned(1, r == ShredResult::NameRemoved ? 0 : size);
       return false;
     }
 
+    if (attrs == INVALID_FILE_ATTRIBUTES) return FailWith(attrsError);
     if (secure) {
-      if (attrs == INVALID_FILE_ATTRIBUTES) return true;
-      return !SecureDelete(path, recoveryFiles, env);
+      ::SetLastError(0);
+      return SecureDelete(path, recoveryFiles, env) ? false : FailWith();
     }
 
-    if (attrs == INVALID_FILE_ATTRIBUTES) return true;
     const auto size = static_cast<long long>(FileSizeOf(longPath));
     // The read-only attribute is left alone: a plain delete does not override it.
-    if (!::DeleteFileW(longPath.c_str()) || !IsGone(path)) return true;
+    if (!::DeleteFileW(longPath.c_str())) return FailWith();
+    if (!IsGone(path)) return FailWith(ERROR_ACCESS_DENIED);
     cleaned(1, size);
     return false;
   } catch (...) {
-    return true;
+    return FailWith(ERROR_GEN_FAILURE);
   }
 }
 
@@ -201,31 +223,104 @@ bool CreateFolderPath(const std::wstring& folder) {
 }
 
 bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, MoveMethod method) {
+  auto fail = [](DWORD code) {
+    ::SetLastError(code);
+    return false;
+  };
   try {
-    if (path.empty() || HasWildcards(path) || PathRoot(path).empty()) return false;
-    if (folder.empty() || HasWildcards(folder) || PathRoot(folder).empty()) return false;
+    if (path.empty() || HasWildcards(path) || PathRoot(path).empty()) return fail(ERROR_INVALID_NAME);
+    if (folder.empty() || HasWildcards(folder) || PathRoot(folder).empty()) return fail(ERROR_INVALID_NAME);
     const size_t slash = path.find_last_of(L'\\');
     const std::wstring name = path.substr(slash + 1);
-    if (name.empty()) return false;
+    if (name.empty()) return fail(ERROR_INVALID_NAME);
     const std::wstring target = WithTrailingBackslash(folder) + name;
-    if (EqualsNoCase(target, path)) return false;  // already there: nothing moves
-    if (!Exists(path)) return false;
+    if (EqualsNoCase(target, path)) return fail(ERROR_ALREADY_EXISTS);  // already there: nothing moves
+    if (!Exists(path)) return fail(ERROR_FILE_NOT_FOUND);
     // Never replace: a file of that name in the folder keeps its place, and so does ours.
-    if (Exists(target)) return false;
+    if (Exists(target)) return fail(ERROR_FILE_EXISTS);
     // Moving a link would move its target under Wine.
-    if (IsLinkedPath(path)) return false;
+    if (IsLinkedPath(path)) return fail(ERROR_CANT_ACCESS_FILE);
     // The shell takes only the ordinary form, which drops a trailing dot or space and stops
     // at MAX_PATH: such a name would be another file there.
     const wchar_t last = name.back();
     const bool ordinaryForm = last != L'.' && last != L' ' && path.size() < MAX_PATH &&
                               target.size() < MAX_PATH;
     if (method == MoveMethod::ShellThenPlain && ordinaryForm && ShellMove(path, target)) return true;
-    if (Exists(target)) return false;  // the shell may have got part of the way
-    return ::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), MOVEFILE_COPY_ALLOWED) &&
-           IsGone(path);
+    if (Exists(target)) return fail(ERROR_FILE_EXISTS);  // the shell may have got part of the way
+    if (::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), MOVEFILE_COPY_ALLOWED))
+      return IsGone(path) || fail(ERROR_ACCESS_DENIED);
+    const DWORD error = ::GetLastError();
+    // Across drives the move copies first; one that failed part way (a full disk) leaves a
+    // partial copy where nothing was before, which goes while the original is in place.
+    if (Exists(path) && Exists(target)) ::DeleteFileW(LongPath(target).c_str());
+    return fail(error ? error : ERROR_GEN_FAILURE);
   } catch (...) {
-    return false;
+    return fail(ERROR_GEN_FAILURE);
   }
+}
+
+std::vector<std::wstring> EmptiedParents(const std::vector<std::wstring>& removed,
+                                         const std::vector<std::wstring>& roots,
+                                         const std::vector<std::wstring>& protectedFolders) {
+  std::vector<std::wstring> out;
+  try {
+    const TMatch noJunk;
+    auto trim = [](std::wstring p) {
+      while (!p.empty() && p.back() == L'\\') p.pop_back();
+      return p;
+    };
+    auto parentOf = [](const std::wstring& p) {
+      const size_t slash = p.find_last_of(L'\\');
+      return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash);
+    };
+    auto strictlyInsideARoot = [&](const std::wstring& p) {
+      const std::wstring lower = ToLower(p) + L"\\";
+      for (const std::wstring& root : roots) {
+        if (trim(root).empty()) continue;
+        const std::wstring r = ToLower(trim(root)) + L"\\";
+        if (lower.size() > r.size() && lower.rfind(r, 0) == 0) return true;
+      }
+      return false;
+    };
+    // By the lower-case path: the folders of the branch already gone or taken.
+    std::set<std::wstring> gone;
+    std::vector<std::wstring> known;  // their paths as given, for their parents
+    for (const std::wstring& r : removed) {
+      known.push_back(trim(r));
+      gone.insert(ToLower(known.back()));
+    }
+    auto holdsOnlyGone = [&](const std::wstring& folder) {
+      WIN32_FIND_DATAW fd;
+      HANDLE find = ::FindFirstFileW((LongPath(folder) + L"\\*").c_str(), &fd);
+      if (find == INVALID_HANDLE_VALUE) return false;
+      bool only = true;
+      do {
+        const std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        only = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+               !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+               gone.count(ToLower(folder + L"\\" + name)) > 0;
+      } while (only && ::FindNextFileW(find, &fd));
+      ::FindClose(find);
+      return only;
+    };
+    for (size_t next = 0; next < known.size(); ++next) {
+      const std::wstring parent = parentOf(known[next]);
+      if (parent.empty() || gone.count(ToLower(parent)) || !strictlyInsideARoot(parent)) continue;
+      if (ClassifyItem(parent + L"\\", L"", protectedFolders, noJunk) == sfCritical) continue;
+      // A sibling still to be taken keeps it for now; the sibling's own turn looks again.
+      if (!holdsOnlyGone(parent)) continue;
+      gone.insert(ToLower(parent));
+      known.push_back(parent);
+      out.push_back(parent);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const std::wstring& a, const std::wstring& b) {
+      return std::count(a.begin(), a.end(), L'\\') > std::count(b.begin(), b.end(), L'\\');
+    });
+  } catch (...) {
+    out.clear();  // nothing is offered rather than a wrong folder
+  }
+  return out;
 }
 
 std::vector<std::uintptr_t> CheckedKeys(const CheckedRows& rows) {

@@ -83,6 +83,10 @@ struct DisposalEnv {
 // - A shred of a file with more than one name removes this name only (notes NameOnly).
 // - Success means the item is really gone: a delete the system answered with success
 //   while the file stayed counts as failed.
+// - On failure GetLastError tells why, for the window to say: ERROR_ACCESS_DENIED for a
+//   read-only file, ERROR_SHARING_VIOLATION for one another program holds open,
+//   ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND for one that is gone, ERROR_DIR_NOT_EMPTY
+//   for a folder that gained an entry, ERROR_CANCELLED for a stopped shred.
 // Never throws, never shows anything.
 bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
                  const DisposalEnv& env = {});
@@ -101,8 +105,19 @@ enum class MoveMethod {
 
 // Moves the file into the folder under its own name. Never replaces anything: when the
 // folder already holds an entry of that name, nothing is moved and both files stay. A
-// file that is already in that folder does not count as moved. True when it was moved.
+// file that is already in that folder does not count as moved. True when it was moved;
+// otherwise GetLastError tells why (ERROR_FILE_EXISTS: the name is taken there).
 bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, MoveMethod method);
+
+// After the folders in `removed` (full paths) were removed: the folders above them that now
+// hold nothing but removed folders or other folders of the result, up the whole empty
+// branch, deepest first. Only folders strictly inside one of the roots (the scanned
+// targets), and none inside a protected folder; a folder that cannot be listed, or that
+// holds a file, a link or any other folder, is not taken (and so neither is anything
+// above it).
+std::vector<std::wstring> EmptiedParents(const std::vector<std::wstring>& removed,
+                                         const std::vector<std::wstring>& roots,
+                                         const std::vector<std::wstring>& protectedFolders);
 
 // The rows of a list as the checked-rows walk sees them.
 struct CheckedRows {

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <thread>
 
 #include "cleanup/walker.h"
 #include "frame/fsutil.h"
@@ -262,7 +264,12 @@ void DuplicateFinder::MatchDuplicate(TFile&& file) {
     if (mode_ == DuplicateMode::SameContent) {
       // An empty file holds nothing to free, and every empty file "equals" every other.
       if (file.Size == 0) return;
-      candidates_.push_back(PlainCopy(file));
+      // Moved, not copied: every file of the disk passes here.
+      file.LinkTarget.clear();
+      file.Duplicates.clear();
+      file.DuplicateCount = 0;
+      file.DuplicateSize = 0;
+      candidates_.push_back(std::move(file));
       return;
     }
     MatchName(std::move(file));
@@ -344,22 +351,54 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
     progress->SetMax(static_cast<long long>(toLook.size()));
     progress->SetPosition(0);
   }
-  long long step = 0;
-  auto advance = [&] {
-    if (progress) progress->SetPosition(++step);
-  };
-
   std::vector<char> buf(kChunk);
   std::vector<FirstLook> looks(files.size());
   // After Stop nothing more is opened; only what was examined completely can form groups.
   Pacer pacer(work);
   bool stopped = work.Stopped();
-  for (std::size_t i : toLook) {
-    if (stopped) break;
-    looks[i] = LookAt(files[i], buf);
-    advance();
-    stopped = pacer.Tick();
+  {
+    // The first looks are shared with helper threads. Under Wine every open, first read
+    // and close is a round trip to its server; while one thread waits for it another can
+    // read and hash. This thread alone pumps the window; a Stop ends every thread after
+    // the file it is at. Each look lands in the slot of its own file, so the groups do not
+    // depend on which thread looked.
+    std::atomic<std::size_t> next{0};
+    std::atomic<long long> looked{0};
+    std::atomic<bool> halt{stopped};
+    const auto lookNext = [&](std::vector<char>& b) {
+      const std::size_t k = next.fetch_add(1);
+      if (k >= toLook.size()) return false;
+      looks[toLook[k]] = LookAt(files[toLook[k]], b);
+      looked.fetch_add(1);
+      return true;
+    };
+    std::vector<std::thread> helpers;
+    try {
+      for (unsigned t = 1; t < lookThreads_ && t < toLook.size(); ++t)
+        helpers.emplace_back([&] {
+          try {
+            std::vector<char> own(kWholeAtFirstLook);
+            while (!halt.load() && lookNext(own)) {
+            }
+          } catch (...) {
+            // This helper ends (no memory); the others take the remaining files.
+          }
+        });
+    } catch (...) {
+      // No thread to be had: this one looks at everything.
+    }
+    while (!stopped && lookNext(buf)) {
+      if (progress) progress->SetPosition(looked.load());
+      stopped = pacer.Tick();
+    }
+    halt = true;
+    for (auto& h : helpers) h.join();
+    if (progress) progress->SetPosition(looked.load());
   }
+  long long step = progress ? progress->Position() : 0;
+  auto advance = [&] {
+    if (progress) progress->SetPosition(++step);
+  };
 
   // Hard links of one file are one file: of each, the path found first stands for it.
   std::vector<std::size_t> distinct;

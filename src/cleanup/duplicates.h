@@ -34,6 +34,10 @@ public:
   // Blank entries allow nothing (a stored empty pattern must not hide every file).
   void SetAllowed(const std::vector<std::wstring>& patterns);
 
+  // Threads that take the first look at the candidates by content (this one included);
+  // 1 looks at them on the calling thread only. The groups are the same either way.
+  void SetLookThreads(unsigned n) { lookThreads_ = n < 1 ? 1 : n; }
+
   // Forgets every file and group (the start of a scan).
   void Clear();
 
@@ -71,6 +75,7 @@ private:
   std::unordered_map<std::wstring, std::size_t> latest_;
   // By content: every candidate in the order found.
   std::vector<TFile> candidates_;
+  unsigned lookThreads_ = 2;
 };
 
 // The key that decides whether two names are the same: a to z upper-cased, every other

@@ -15,9 +15,11 @@ long long FilterSizeLimit(double value, int unitIndex) {
 
 bool IsHiddenByFilter(const TFile& file, const FilterCriteria& c, const TMatch& nameMatcher) {
   if (c.byName && !file.Name.empty() && !nameMatcher.MatchesFile(file.Name)) return true;
-  const double written = FileTimeToDate(file.LastWriteTime);
-  if (c.notOlderThan && c.notOlderDate > written) return true;
-  if (c.newerThan && written > c.newerDate) return true;
+  // By the day, as the user reads the calendars: a file written at any hour of the picked
+  // day is neither older nor newer than it.
+  const double writtenDay = std::floor(FileTimeToDate(file.LastWriteTime));
+  if (c.notOlderThan && std::floor(c.notOlderDate) > writtenDay) return true;
+  if (c.newerThan && writtenDay > std::floor(c.newerDate)) return true;
   const auto size = static_cast<long long>(file.Size);
   if (c.smallerThan && size >= c.smallerLimit) return true;
   if (c.largerThan && size <= c.largerLimit) return true;

@@ -12,9 +12,9 @@ struct FilterCriteria {
   bool byName = false;
   std::wstring nameMask;
   bool notOlderThan = false;
-  double notOlderDate = 0;  // date-time value: rows last written before it are hidden
+  double notOlderDate = 0;  // date-time value: rows last written on an earlier day are hidden
   bool newerThan = false;
-  double newerDate = 0;     // rows last written after it are hidden
+  double newerDate = 0;     // rows last written on a later day are hidden
   bool smallerThan = false;
   long long smallerLimit = 0;  // rows of this size or more are hidden
   bool largerThan = false;

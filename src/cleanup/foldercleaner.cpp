@@ -22,7 +22,7 @@ FolderCleanResult EmptyListedFolder(const std::wstring& folder, const WorkContro
 
     std::uint64_t bytesBefore = 0, filesBefore = 0;
     GetFolderSize(folder, true, bytesBefore, filesBefore, work);
-    EmptyFolder(folder, false, true, work);
+    EmptyFolder(folder, false, true, work, &result.stayed);
     // What is still there was not cleaned: counting it would report space that was
     // never freed.
     std::uint64_t bytesAfter = 0, filesAfter = 0;

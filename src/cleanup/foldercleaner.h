@@ -3,7 +3,9 @@
 // stays. The main window and the scheduler both empty folders through this routine.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "frame/fsutil.h"
 #include "frame/work.h"
 
 namespace vtl {
@@ -12,6 +14,7 @@ struct FolderCleanResult {
   std::uint64_t files = 0;  // files that were deleted
   std::uint64_t bytes = 0;  // and their bytes: what goes to the folder-cleaner statistics
   std::uint64_t filesLeft = 0;  // files still there afterwards (in use, no access)
+  std::vector<StayedFile> stayed;  // the files whose deletion failed, and why
 };
 
 // Deletes every file inside the folder, read-only ones too, and removes every sub-folder

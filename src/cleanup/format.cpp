@@ -3,6 +3,10 @@
 #include <shellapi.h>
 
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+#include "frame/strings.h"
 
 namespace vtl {
 
@@ -122,17 +126,56 @@ std::wstring DateTimeText(double value) {
   return std::wstring(date) + L' ' + time;
 }
 
+namespace {
+
+std::wstring LowerExtension(const std::wstring& path) {
+  const size_t dot = path.find_last_of(L".\\");
+  return dot == std::wstring::npos || path[dot] != L'.' ? std::wstring() : ToLower(path.substr(dot));
+}
+
+bool HasOwnIcon(const std::wstring& extension) {
+  return extension == L".exe" || extension == L".lnk" || extension == L".ico";
+}
+
+}  // namespace
+
 FileTypeInfo GetFileTypeInfo(const std::wstring& path) {
+  // A list of 200,000 rows asks for each row it shows: the answers are kept.
+  static std::mutex lock;
+  static std::unordered_map<std::wstring, FileTypeInfo> byExtension;
+  static std::unordered_map<std::wstring, int> ownIcons;
+  const std::wstring extension = LowerExtension(path);
   FileTypeInfo out;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto known = byExtension.find(extension);
+    if (known != byExtension.end()) {
+      out = known->second;
+    } else {
+      SHFILEINFOW info{};
+      // Asked by the extension alone: a file that is gone (or on a drive that is slow to
+      // answer) gets the same type and icon as one that is there, without touching the disk.
+      if (::SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                           SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES)) {
+        out.icon = info.iIcon;
+        out.typeName = info.szTypeName;
+        byExtension.emplace(extension, out);
+      }
+    }
+    if (!HasOwnIcon(extension)) return out;
+    auto own = ownIcons.find(ToLower(path));
+    if (own != ownIcons.end()) {
+      out.icon = own->second;
+      return out;
+    }
+  }
+  // Read from the file itself, outside the lock: the shell may take a moment.
   SHFILEINFOW info{};
-  // Asked by the extension alone: a file that is gone (or on a drive that is slow to
-  // answer) gets the same type and icon as one that is there, without touching the disk.
-  if (!::SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
-                        SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_TYPENAME |
-                            SHGFI_USEFILEATTRIBUTES))
-    return out;
+  if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+    return out;  // gone or unreadable: the picture of its kind
   out.icon = info.iIcon;
-  out.typeName = info.szTypeName;
+  std::lock_guard<std::mutex> hold(lock);
+  ownIcons.emplace(ToLower(path), out.icon);
   return out;
 }
 

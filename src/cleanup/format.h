@@ -41,7 +41,8 @@ struct FileTypeInfo {
   std::wstring typeName;   // as the shell names it, at most 80 characters
 };
 // The shell's small icon and type name of the path's extension, whether or not the path
-// exists.
+// exists. Programs, shortcuts and icon files (.exe, .lnk, .ico) that exist show their own
+// picture, read from the file once per path; every other kind is asked once per extension.
 FileTypeInfo GetFileTypeInfo(const std::wstring& path);
 // The system's small icon of a closed folder.
 int FolderIconIndex();

@@ -16,6 +16,26 @@ bool StartsWith(const std::wstring& s, std::wstring_view prefix) {
   return s.size() >= prefix.size() && std::wstring_view(s).substr(0, prefix.size()) == prefix;
 }
 
+// "X:\a\b\" with nothing the system would resolve or trim: no "/", no empty, "." or ".."
+// part, no part ending in a dot or a blank. Paths from a walk have this form, and the
+// duplicate finder opens tens of thousands of them; resolving each again costs a call.
+bool IsResolvedPath(const std::wstring& p) {
+  if (p.size() < 3 || !((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) ||
+      p[1] != L':' || p[2] != L'\\')
+    return false;
+  size_t start = 3;
+  while (start < p.size()) {
+    size_t end = p.find(L'\\', start);
+    if (end == std::wstring::npos) end = p.size();
+    const std::wstring_view part(p.data() + start, end - start);
+    if (part.empty() || part == L"." || part == L".." || part.back() == L'.' || part.back() == L' ' ||
+        part.find(L'/') != std::wstring_view::npos)
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // The absolute form of a path as the user would write it, "\\?\" forms turned back.
 std::wstring NormalPath(const std::wstring& path) {
   if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
@@ -49,6 +69,7 @@ private:
 // content and are entered.
 std::wstring ExtendedPath(const std::wstring& path) {
   if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
+  if (IsResolvedPath(path)) return L"\\\\?\\" + path;
   const std::wstring full = NormalPath(path);
   if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;

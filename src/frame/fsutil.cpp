@@ -237,8 +237,19 @@ void GetFolderSize(const std::wstring& folder, bool recursive, std::uint64_t& by
   } while (::FindNextFileW(find.get(), &fd));
 }
 
+namespace {
+
+// A "\\?\" path as the user knows it.
+std::wstring OrdinaryForm(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+}  // namespace
+
 std::uint64_t EmptyFolder(const std::wstring& folder, bool removeFolder, bool recursive,
-                          const WorkControl& work) {
+                          const WorkControl& work, std::vector<StayedFile>* stayed) {
   const std::wstring base = LongPath(WithoutTrailingBackslash(folder));
   std::uint64_t count = 0;
   {
@@ -266,7 +277,7 @@ std::uint64_t EmptyFolder(const std::wstring& folder, bool removeFolder, bool re
         // A file that is a link is left alone: deleting it would delete its target.
         if (IsLinkedEntry(*baseFinal, full)) continue;
         if (IsFolderEntry(fd)) {
-          if (recursive) count += EmptyFolder(full, false, true, work);
+          if (recursive) count += EmptyFolder(full, false, true, work, stayed);
           if (work.Stopped()) return count;
           // Succeeds only for a folder that is empty by now.
           ::RemoveDirectoryW(full.c_str());
@@ -275,7 +286,7 @@ std::uint64_t EmptyFolder(const std::wstring& folder, bool removeFolder, bool re
             DWORD rest = fd.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
             ::SetFileAttributesW(full.c_str(), rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);
           }
-          ::DeleteFileW(full.c_str());
+          if (!::DeleteFileW(full.c_str()) && stayed) stayed->push_back({OrdinaryForm(full), ::GetLastError()});
           ++count;
         }
       } while (::FindNextFileW(find.get(), &fd));

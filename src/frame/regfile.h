@@ -16,6 +16,8 @@
 
 namespace vtl {
 
+inline constexpr wchar_t kRegFileHeader[] = L"Windows Registry Editor Version 5.00";
+
 // "HKEY_CURRENT_USER" and so on; empty for a handle that is not a predefined root.
 std::wstring RegRootName(HKEY root);
 // The predefined root of that name (full names only); null when unknown.
@@ -79,6 +81,8 @@ enum class RegImportResult {
 // Parses the whole text first (a damaged file changes nothing), then creates the keys and
 // writes the values. `line` receives the 1-based line of the first fault when Damaged.
 RegImportResult ParseRegText(const std::wstring& text, std::vector<RegFileKey>& keys, int* line = nullptr);
+// The file's bytes: UTF-16 LE behind its byte-order mark.
+RegImportResult ParseRegBytes(const std::vector<BYTE>& bytes, std::vector<RegFileKey>& keys, int* line = nullptr);
 RegImportResult ImportRegFile(const std::wstring& path, int* line = nullptr);
 
 // "<program drive>:\Vantrel Backups\Registry\<yyyy-mm-dd hh-nn-ss>.reg" for the moment

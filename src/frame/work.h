@@ -2,6 +2,7 @@
 // What a long-running routine needs from its caller to keep the window alive and to stop
 // early: a pump that processes pending window messages between items, and a stop flag
 // that a Stop or Cancel button sets. Logic code never touches a window itself.
+#include <chrono>
 #include <functional>
 
 namespace vtl {
@@ -13,6 +14,22 @@ struct WorkControl {
   void Pump() const { if (pump) pump(); }
   bool Stopped() const { return stop != nullptr && *stop; }
 };
+
+// Passes the calls on to pump at most once per interval (the first one at once). Asking
+// the window's message queue is a round trip to the system, under Wine to its server, and
+// costs more than listing a small folder; a walk that asked at every folder spent a tenth
+// of its time there. A Stop press still gets through within the interval plus one folder
+// listing or one batch of files, and the scan page's 50 ms label timer keeps its pace.
+inline std::function<void()> PacedPump(std::function<void()> pump,
+                                       std::chrono::milliseconds every = std::chrono::milliseconds(15)) {
+  if (!pump) return pump;
+  return [pump = std::move(pump), every, last = std::chrono::steady_clock::time_point{}]() mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (last != std::chrono::steady_clock::time_point{} && now - last < every) return;
+    pump();
+    last = std::chrono::steady_clock::now();
+  };
+}
 
 // Receives the position of a progress bar that a routine drives (shredding, archives).
 class ProgressSink {

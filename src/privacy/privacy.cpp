@@ -11,6 +11,7 @@
 #include "frame/shellutil.h"
 #include "frame/strings.h"
 #include "frame/win/handles.h"
+#include "privacy/cookie_text.h"
 
 namespace vtl {
 
@@ -33,21 +34,6 @@ std::unique_ptr<BYTE[]> EntryBuffer(DWORD size) { return std::make_unique<BYTE[]
 void DeleteEntry(const BYTE* buffer, std::uint64_t& deleted) {
   const auto* entry = reinterpret_cast<const INTERNET_CACHE_ENTRY_INFOW*>(buffer);
   if (entry->lpszSourceUrlName && ::DeleteUrlCacheEntryW(entry->lpszSourceUrlName)) ++deleted;
-}
-
-// Text lines the way the cookie files are written: CR LF, LF or CR ends a line, and a
-// break at the very end does not start another one.
-std::vector<std::wstring> TextLines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != L'\r' && text[i] != L'\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
 }
 
 bool ReadSmallFile(const std::wstring& path, std::string& out) {
@@ -111,7 +97,7 @@ std::vector<CookieFile> ListCookieFiles(const std::wstring& cookieFolder) {
     const std::wstring path = folder + fd.cFileName;
     std::string bytes;
     if (!ReadSmallFile(path, bytes)) continue;
-    const auto lines = TextLines(CodePageToWide(bytes, CP_ACP));
+    const auto lines = CookieTextLines(bytes);
     // Three lines or fewer is no cookie record the browser wrote; it is never offered.
     if (lines.size() >= 4) out.push_back({path, lines[2]});
   } while (::FindNextFileW(find.get(), &fd));

@@ -164,9 +164,14 @@ TEST_F(Actions, RestoreOntoATakenNameTouchesNeitherFile) {
   const std::wstring stored = mine.file->NewLocation + mine.file->NewFileName;
   recovery_->SetChecked(mine.item, true);
   user.AnswerNext(ui::mrYes);
+  user.AnswerNext(ui::mrOk);  // which file stayed, and why
   recovery_->btnRecoveryFilesClick();
   EXPECT_EQ(test::ReadFile(dir_ / L"twin.txt"), "a new file of the same name");
   EXPECT_EQ(test::ReadFile(stored), "twin.txt");
+  ASSERT_EQ(user.asked().size(), 3u);
+  EXPECT_EQ(user.asked()[2].find(Language().GetMessage(L"sFilesNotRestored")), 0u);
+  EXPECT_NE(user.asked()[2].find(dir_ / L"twin.txt" + L": " + Language().GetMessage(L"sReasonNameTaken")),
+            std::wstring::npos);
   // The row stays; forgetting it removes the record and keeps the stored file.
   bool stillListed = false;
   for (const auto& row : recovery_->FileRows()) stillListed |= row.item == mine.item;
@@ -296,4 +301,185 @@ TEST_F(Actions, TheHostsRootIsListedButNotTickedAndAsksBeforeItIs) {
   ui::SetRowChecked(drives, z, true);
   EXPECT_TRUE(ui::IsRowChecked(drives, z));
   EXPECT_EQ(user.asked().size(), 2u);
+}
+
+namespace {
+
+std::set<std::string> Members(const std::wstring& zip) {
+  std::set<std::string> out;
+  unzFile uz = unzOpen64(WideToUtf8(zip).c_str());
+  if (!uz) return out;
+  for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK; rc = unzGoToNextFile(uz)) {
+    char name[512];
+    unzGetCurrentFileInfo64(uz, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
+    std::string n = name;
+    out.insert(n.substr(n.find_last_of('/') + 1));
+  }
+  unzClose(uz);
+  return out;
+}
+
+// Holds a file open the way another program would: no one may delete it meanwhile.
+struct HeldOpen {
+  explicit HeldOpen(const std::wstring& path)
+      : h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~HeldOpen() {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+  HANDLE h;
+};
+
+}  // namespace
+
+TEST_F(Actions, FilesThatStayAreToldOnceWithTheirReasonAndGoneOnesLeaveTheList) {
+  test::ScriptedPrompts user;
+  List({{L"locked.txt", true}, {L"held.txt", true}, {L"gone.txt", true}, {L"plain.txt", true}});
+  ::SetFileAttributesW((dir_ / L"locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  ::DeleteFileW((dir_ / L"gone.txt").c_str());  // removed after the scan
+  {
+    HeldOpen held(dir_ / L"held.txt");
+    ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
+    user.AnswerNext(ui::mrYes);
+    user.AnswerNext(ui::mrOk);
+    pages_->mnDeleteFilesClick();
+  }
+  EXPECT_EQ(Listed(), (std::set<std::wstring>{L"locked.txt", L"held.txt"}));
+  EXPECT_TRUE(test::Exists(dir_ / L"locked.txt"));
+  EXPECT_TRUE(test::Exists(dir_ / L"held.txt"));
+  EXPECT_FALSE(test::Exists(dir_ / L"plain.txt"));
+  ASSERT_EQ(user.asked().size(), 2u);  // the question, then one message for the whole action
+  const std::wstring& told = user.asked()[1];
+  EXPECT_EQ(told.find(Language().GetMessage(L"sFilesStayed")), 0u);
+  EXPECT_NE(told.find(dir_ / L"locked.txt" + L": " + Language().GetMessage(L"sReasonReadOnly")), std::wstring::npos);
+  EXPECT_NE(told.find(dir_ / L"held.txt" + L": " + Language().GetMessage(L"sReasonInUse")), std::wstring::npos);
+  EXPECT_EQ(told.find(L"gone.txt"), std::wstring::npos);
+
+  // The row menu says the same for its one file.
+  pages_->Results().RowAt(0).checked = false;
+  ui::SelectRow(pages_->Results().hwnd(), 0);
+  user.AnswerNext(ui::mrYes);
+  user.AnswerNext(ui::mrOk);
+  pages_->mnDeleteFileClick();
+  ASSERT_EQ(user.asked().size(), 4u);
+  EXPECT_NE(user.asked()[3].find(dir_ / L"locked.txt" + L": " + Language().GetMessage(L"sReasonReadOnly")),
+            std::wstring::npos);
+  EXPECT_EQ(Listed().size(), 2u);
+  ::SetFileAttributesW((dir_ / L"locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Actions, AMoveOntoATakenNameSaysSoAndMovesNothing) {
+  test::ScriptedPrompts user;
+  List({{L"same.txt", true}, {L"other.txt", true}});
+  test::WriteFile(dir_ / L"dest\\same.txt", "already there");
+  user.AnswerDialog<std::wstring>(L"frmOrganize", dir_ / L"dest");
+  user.AnswerNext(ui::mrOk);
+  pages_->mnMoveFilesClick();
+  EXPECT_EQ(test::ReadFile(dir_ / L"dest\\same.txt"), "already there");
+  EXPECT_EQ(test::ReadFile(dir_ / L"same.txt"), "same.txt");
+  EXPECT_EQ(test::ReadFile(dir_ / L"dest\\other.txt"), "other.txt");
+  EXPECT_EQ(Listed(), std::set<std::wstring>{L"same.txt"});
+  ASSERT_EQ(user.asked().size(), 1u);
+  EXPECT_EQ(user.asked()[0].find(Language().GetMessage(L"sFilesNotMoved")), 0u);
+  EXPECT_NE(user.asked()[0].find(dir_ / L"same.txt" + L": " + Language().GetMessage(L"sReasonNameTaken")),
+            std::wstring::npos);
+}
+
+TEST_F(Actions, NothingTickedIsToldByEveryActionOnTickedRows) {
+  List({{L"a.txt", false}});
+  const struct {
+    const char* action;
+    void (CleanupPages::*click)();
+  } cases[] = {{"zip", &CleanupPages::mnZipFilesClick},
+               {"backup", &CleanupPages::mnBackupFilesClick},
+               {"clean all", &CleanupPages::btnScanResultsCleanAllClick}};
+  for (const auto& c : cases) {
+    test::ScriptedPrompts user;  // no file dialog may open: it would pick nothing anyway
+    main_.ShowPage(Page::ScanResults);
+    user.AnswerNext(ui::mrOk);
+    (pages_->*c.click)();
+    EXPECT_EQ(user.asked(), std::vector<std::wstring>{Language().GetMessage(L"sNoSelectedFiles")}) << c.action;
+    EXPECT_EQ(main_.CurrentPage(), Page::ScanResults) << c.action;
+  }
+}
+
+TEST_F(Actions, AnExistingArchiveIsAddedToOrReplacedAsTheUserSays) {
+  const struct {
+    int answer;
+    std::set<std::string> members;
+  } cases[] = {{ui::mrYes, {"first.txt", "second.txt"}},
+               {ui::mrNo, {"second.txt"}},
+               {ui::mrCancel, {"first.txt"}}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::wstring zip = dir_ / (L"out" + std::to_wstring(++n) + L".zip");
+    test::ScriptedPrompts user;
+    List({{L"first.txt", true}});
+    user.PickNextFiles({zip});
+    user.AnswerNext(ui::mrOk);  // "BackupOK": a new archive asks nothing else
+    pages_->mnZipFilesClick();
+    List({{L"second.txt", true}});
+    user.PickNextFiles({zip});
+    user.AnswerNext(c.answer);
+    if (c.answer != ui::mrCancel) user.AnswerNext(ui::mrOk);
+    pages_->mnZipFilesClick();
+    EXPECT_EQ(user.asked()[1], FormatText(Language().GetMessage(L"sZipExistsAddOrReplace"), {zip}));
+    EXPECT_EQ(Members(zip), c.members) << c.answer;
+  }
+}
+
+TEST_F(Actions, FolderCleanerNamesWhatItCouldNotRemoveAndTheAddedRowIsTheChosenOne) {
+  FolderCleanerPage& cleaner = main_.FeatureOf<CleanupFeature>()->FolderCleaner();
+  Table& table = main_.tables().FolderCleaner();
+  for (const Record& r : table.ReadAll()) table.Delete(r.RowId);
+  test::ScriptedPrompts user;
+  test::WriteFile(dir_ / L"junk\\loose.tmp", "12345");
+  test::WriteFile(dir_ / L"junk\\busy.tmp", "678");
+  user.PickNextFolder(dir_ / L"junk");
+  cleaner.btnFolderCleanerAddFolderClick();
+  {
+    HeldOpen held(dir_ / L"junk\\busy.tmp");
+    user.AnswerNext(ui::mrYes);
+    user.AnswerNext(ui::mrOk);
+    cleaner.btnFolderCleanerEmptyFolderClick();  // right after Add: the new row is the one
+  }
+  EXPECT_FALSE(test::Exists(dir_ / L"junk\\loose.tmp"));
+  EXPECT_TRUE(test::Exists(dir_ / L"junk\\busy.tmp"));
+  ASSERT_EQ(user.asked().size(), 2u);
+  EXPECT_EQ(user.asked()[1].find(FormatText(Language().GetMessage(L"sFolderCleanerLeftFiles"), {dir_ / L"junk"})), 0u);
+  EXPECT_NE(user.asked()[1].find(dir_ / L"junk\\busy.tmp" + L": " + Language().GetMessage(L"sReasonInUse")),
+            std::wstring::npos);
+  EXPECT_EQ(main_.run().runFiles[5], 1);
+  cleaner.btnFolderCleanerRemoveFolderClick();
+}
+
+TEST_F(Actions, DayRowsOfTheRestoreListHaveNoTickBox) {
+  test::ScriptedPrompts user;
+  List({{L"one.txt", true}});
+  user.AnswerNext(ui::mrYes);
+  pages_->mnSecureDeleteFilesClick();
+  recovery_->ShowRecoveryList();
+  main_.ShowPage(Page::RecoveryFiles);
+  main_.ShowCentred(SW_SHOWNOACTIVATE);
+  HWND tree = recovery_->Tree();
+  HTREEITEM day = TreeView_GetRoot(tree);
+  ASSERT_NE(day, nullptr);
+  EXPECT_EQ(TreeView_GetItemState(tree, day, TVIS_STATEIMAGEMASK), 0u);
+  // A click where a box would be, and Space on the day row, give it none either.
+  RECT rc{};
+  ASSERT_TRUE(TreeView_GetItemRect(tree, day, &rc, TRUE));
+  TVHITTESTINFO hit{};
+  for (int x = 1; x < rc.left; ++x) {
+    hit.pt = {x, (rc.top + rc.bottom) / 2};
+    TreeView_HitTest(tree, &hit);
+    if (hit.flags & TVHT_ONITEMSTATEICON) break;
+  }
+  ::PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(hit.pt.x, hit.pt.y));
+  ::PostMessageW(tree, WM_LBUTTONUP, 0, MAKELPARAM(hit.pt.x, hit.pt.y));
+  test::Settle(10);
+  TreeView_SelectItem(tree, day);
+  ::SetFocus(tree);
+  ::PostMessageW(tree, WM_KEYDOWN, VK_SPACE, 0);
+  ::PostMessageW(tree, WM_KEYUP, VK_SPACE, 0);
+  test::Settle(10);
+  EXPECT_EQ(TreeView_GetItemState(tree, day, TVIS_STATEIMAGEMASK), 0u);
 }

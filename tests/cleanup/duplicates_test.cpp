@@ -475,6 +475,36 @@ TEST(DuplicatesByContent, StopEndsTheReadingWithoutAnUnverifiedGroup) {
   EXPECT_TRUE(test::Exists(dir / L"b"));
 }
 
+TEST(DuplicatesByContent, TheGroupsDoNotDependOnHowManyThreadsLook) {
+  TempDir dir;
+  // Twelve contents of five copies each, in sizes that four of them share, plus one file
+  // of each size that differs only in its last byte.
+  std::set<std::set<std::wstring>> expected;
+  std::vector<std::set<std::wstring>> byContent(12);
+  std::vector<std::pair<std::wstring, std::uint64_t>> all;
+  for (int i = 0; i < 60; ++i) {
+    const std::wstring name = L"f" + std::to_wstring(i);
+    const std::string data(64 + i % 4, static_cast<char>('a' + i % 12));
+    test::WriteFile(dir / name, data);
+    byContent[static_cast<size_t>(i % 12)].insert(dir / name);
+    all.push_back({name, data.size()});
+  }
+  for (int k = 0; k < 4; ++k) {
+    std::string almost(64 + k, 'a');
+    almost.back() = 'z';
+    const std::wstring name = L"near" + std::to_wstring(k);
+    test::WriteFile(dir / name, almost);
+    all.push_back({name, almost.size()});
+  }
+  for (const auto& g : byContent) expected.insert(g);
+  for (unsigned threads : {1u, 2u, 4u}) {
+    DuplicateFinder finder(DuplicateMode::SameContent);
+    finder.SetLookThreads(threads);
+    for (const auto& [name, size] : all) finder.MatchDuplicate(Rec(dir.path() + L"\\", name, size));
+    EXPECT_EQ(PathSets(finder.Complete({})), expected) << threads;
+  }
+}
+
 TEST(DuplicatesByContent, ProgressCountsTheFilesExamined) {
   TempDir dir;
   DuplicateFinder finder(DuplicateMode::SameContent);

@@ -7,6 +7,7 @@
 #include "frame/main/mainform.h"
 #include "frame/language.h"
 #include "frame/ui/listview.h"
+#include "frame/ui/spin.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -75,6 +76,14 @@ TEST(Filter, JudgesEachRowByTheCriteriaInOrder) {
   EXPECT_FALSE(hidden(File(L"a", 1, 0, 2020), between));
   EXPECT_TRUE(hidden(File(L"a", 1, 0, 2018), between));
   EXPECT_TRUE(hidden(File(L"a", 1, 0, 2022), between));
+
+  // Both limits on the file's own day keep it, whatever the hour it was written at.
+  FilterCriteria sameDay;
+  sameDay.notOlderThan = sameDay.newerThan = true;
+  sameDay.notOlderDate = sameDay.newerDate = Date(2020, 6, 15);
+  EXPECT_FALSE(hidden(File(L"a", 1, 0, 2020), sameDay));  // written at noon that day
+  sameDay.newerDate = Date(2020, 6, 14);
+  EXPECT_TRUE(hidden(File(L"a", 1, 0, 2020), sameDay));
 }
 
 namespace {
@@ -103,24 +112,36 @@ protected:
 
 }  // namespace
 
-TEST_F(FilterPage, FirstUseStartsWithNothingTickedAndClearShowsAllUnticked) {
+TEST_F(FilterPage, FirstUseKeepsTheClassesTickedAndClearShowsAllUnticked) {
   ResultsList& r = pages_->Results();
   r.CheckAllVisible(true);
-  // OK straight away on the first showing: no class is ticked, so every row is hidden.
+  // OK straight away on the first showing: every class is ticked, so every row shows.
   test::WhenIdle([] { ::SendMessageW(ui::FindControl(test::ActivePopup(), L"btnOK"), BM_CLICK, 0, 0); });
   pages_->btnScaResultsFilterClick();
-  EXPECT_EQ(r.VisibleCount(), 0u);
-  EXPECT_EQ(ui::GetText(main_[L"labScanResultsFilesFoundValue"]), L"0");
+  EXPECT_EQ(r.VisibleCount(), 3u);
+  EXPECT_EQ(ui::GetText(main_[L"labScanResultsFilesFoundValue"]), L"3");
+
+  // A first filter by name alone shows the rows it matches.
+  test::WhenIdle([] {
+    HWND dlg = test::ActivePopup();
+    ::SetWindowTextW(ui::FindControl(dlg, L"edName"), L"*.exe");
+    ::SendMessageW(ui::FindControl(dlg, L"btnOK"), BM_CLICK, 0, 0);
+  });
+  pages_->btnScaResultsFilterClick();
+  ASSERT_EQ(r.VisibleCount(), 1u);
+  EXPECT_EQ(r.VisibleFile(0)->Name, L"crit.exe");
 
   pages_->btnScaResultsClearFilterClick();
   EXPECT_EQ(r.VisibleCount(), 3u);
   for (size_t i = 0; i < r.Size(); ++i) EXPECT_FALSE(r.RowAt(i).checked);
 
-  // A later use keeps the dialog's choices; tick "safe" only.
+  // A later use keeps the dialog's choices; keep "safe" only.
   r.CheckAllVisible(true);
   test::WhenIdle([] {
     HWND dlg = test::ActivePopup();
-    ::SendMessageW(ui::FindControl(dlg, L"chkSafe"), BM_CLICK, 0, 0);
+    ::SetWindowTextW(ui::FindControl(dlg, L"edName"), L"");
+    ::SendMessageW(ui::FindControl(dlg, L"chkWarning"), BM_CLICK, 0, 0);
+    ::SendMessageW(ui::FindControl(dlg, L"chkCritical"), BM_CLICK, 0, 0);
     ::SendMessageW(ui::FindControl(dlg, L"btnOK"), BM_CLICK, 0, 0);
   });
   pages_->btnScaResultsFilterClick();
@@ -135,6 +156,20 @@ TEST_F(FilterPage, FirstUseStartsWithNothingTickedAndClearShowsAllUnticked) {
   test::WhenIdle([] { ::SendMessageW(ui::FindControl(test::ActivePopup(), L"btnCancel"), BM_CLICK, 0, 0); });
   pages_->btnScaResultsFilterClick();  // cancelled: nothing changes
   EXPECT_EQ(r.VisibleCount(), 1u);
+}
+
+TEST_F(FilterPage, ASizeBeyondItsBoxShowsTheLimitThatIsUsed) {
+  TfrmFilter& f = pages_->Filter();
+  std::optional<FilterCriteria> used;
+  test::WhenIdle([&] {
+    ::SetWindowTextW(f[L"edSmallerThan"], L"500");
+    ::SendMessageW(f[L"chkSmallerThan"], BM_CLICK, 0, 0);
+    ::SendMessageW(f[L"btnOK"], BM_CLICK, 0, 0);
+  });
+  used = f.AskFilter();
+  ASSERT_TRUE(used.has_value());
+  EXPECT_EQ(used->smallerLimit, FilterSizeLimit(100, 2));
+  EXPECT_EQ(ui::GetText(f[L"edSmallerThan"]), ui::FormatDecimal(100));
 }
 
 TEST_F(FilterPage, AScriptedAnswerStandsInForTheDialog) {
@@ -158,6 +193,25 @@ TEST_F(FilterPage, TypingANameTicksTheNameCriterion) {
   EXPECT_TRUE(ui::IsChecked(f[L"chkName"]));
   ::SetWindowTextW(f[L"edName"], L"");
   EXPECT_FALSE(ui::IsChecked(f[L"chkName"]));
+}
+
+TEST_F(FilterPage, OkRightAfterAddTakesTheAddedFolder) {
+  Table& table = main_.tables().OraganizeToFolders();
+  for (const Record& r : table.ReadAll()) table.Delete(r.RowId);
+  test::TempDir listed, added;
+  Record r;
+  r.Set(L"Folder", listed.path());
+  table.Append(r);
+  test::ScriptedPrompts user;  // any question would fail the test
+  user.PickNextFolder(added.path());
+  TfrmOrganize& org = pages_->Organize();
+  test::WhenIdle([&] {
+    ::SendMessageW(ui::FindControl(org.hwnd(), L"btnAdd"), BM_CLICK, 0, 0);
+    ::SendMessageW(ui::FindControl(org.hwnd(), L"btnOK"), BM_CLICK, 0, 0);
+  });
+  ASSERT_TRUE(org.Execute());
+  EXPECT_EQ(org.ChosenFolder(), added.path());
+  for (const Record& row : table.ReadAll()) table.Delete(row.RowId);
 }
 
 TEST_F(FilterPage, OrganizeDialogKeepsListAndTableInStep) {

@@ -8,6 +8,7 @@
 #include "cleanup/format.h"
 #include "cleanup/thresholds.h"
 #include "support/fixtures.h"
+#include "support/ui_helpers.h"
 
 using namespace vtl;
 
@@ -112,6 +113,24 @@ TEST(FileType, MissingFilesGetTheTypeOfTheirExtension) {
   EXPECT_EQ(here.typeName, gone.typeName);
   EXPECT_EQ(here.icon, gone.icon);
   EXPECT_GE(gone.icon, 0);
+}
+
+TEST(FileType, ProgramsAndIconFilesShowTheirOwnPicture) {
+  if (GetFileTypeInfo(L"C:\\no such folder\\x.txt").icon == GetFileTypeInfo(L"C:\\no such folder\\x.exe").icon)
+    GTEST_SKIP() << "the shell here has one picture for every kind of file";
+  test::TempDir dir;
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);  // this program carries an icon of its own
+  ASSERT_TRUE(::CopyFileW(self, (dir / L"tool.exe").c_str(), FALSE));
+  test::WriteFile(dir / L"picture.ico", test::ReadFile(test::SourcePath(L"src\\app\\res\\vtl.ico")));
+  for (const wchar_t* name : {L"tool.exe", L"picture.ico"}) {
+    const std::wstring ext = std::wstring(name).substr(std::wstring(name).find(L'.'));
+    const FileTypeInfo own = GetFileTypeInfo(dir / name);
+    const FileTypeInfo kind = GetFileTypeInfo(L"C:\\no such folder\\gone" + ext);
+    EXPECT_NE(own.icon, kind.icon) << ext.c_str();
+    EXPECT_EQ(own.typeName, kind.typeName);
+    EXPECT_EQ(GetFileTypeInfo(dir / name).icon, own.icon);  // the same answer from the cache
+  }
 }
 
 TEST(Thresholds, LargeFileLimit) {

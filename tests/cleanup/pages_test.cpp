@@ -9,6 +9,7 @@
 #include "frame/language.h"
 #include "frame/shellutil.h"
 #include "frame/shortcut.h"
+#include "frame/strings.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
 #include "support/fixtures.h"
@@ -123,6 +124,62 @@ TEST_F(Scans, JunkListsSafeMatchesOnly) {
   EXPECT_GT(pages_->Bar(2).Max(), 0);
   EXPECT_FALSE(Shown(pages_->Bar(1).hwnd()));
   EXPECT_TRUE(Shown(pages_->Bar(2).hwnd()));
+
+  // The timer that showed the folder being scanned ended with the scan.
+  ui::SetText(main_[L"labScanningFileName"], L"-");
+  for (int i = 0; i < 4; ++i) {
+    ::Sleep(60);
+    test::Settle(2);
+  }
+  EXPECT_EQ(Value(L"labScanningFileName"), L"-");
+}
+
+TEST_F(Scans, ResultColumnsFollowTheModeAndShowAWholeDate) {
+  UsePatterns({L"*.tmp"});
+  test::WriteFile(dir_ / L"a\\x.tmp", "1");
+  test::MakeDirs(dir_ / L"empty");
+  test::ScriptedPrompts user;
+  Run(L"btnJunkFiles");
+  HWND lv = main_[L"lvScanResults"];
+  ASSERT_EQ(pages_->Results().Size(), 1u);
+  const int widths[] = {135, 175, 50, 100};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(ListView_GetColumnWidth(lv, c), widths[c]) << c;
+  const std::wstring date = pages_->Results().CellText(pages_->Results().RowAt(0), 4);
+  EXPECT_GT(ListView_GetColumnWidth(lv, 4), ListView_GetStringWidth(lv, date.c_str()) + 8);
+
+  Run(L"btnEmptyFolders");
+  EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(lv)), 2);
+  EXPECT_EQ(ListView_GetColumnWidth(lv, 0), 460);
+}
+
+TEST_F(Scans, RemovingEmptyFoldersOffersTheirEmptiedParentsUpToTheTarget) {
+  test::MakeDirs(dir_ / L"A\\B\\C");
+  test::MakeDirs(dir_ / L"A\\D");
+  test::WriteFile(dir_ / L"keep\\file.txt", "x");
+  test::MakeDirs(dir_ / L"keep\\E");
+  test::ScriptedPrompts user;
+  Run(L"btnEmptyFolders");
+  ASSERT_EQ(pages_->Results().Size(), 3u);  // C, D and E
+  pages_->Results().CheckAllVisible(true);
+  user.AnswerNext(ui::mrYes);  // remove the ticked folders
+  user.AnswerNext(ui::mrYes);  // and the two above them that are empty now (B, A)
+  pages_->mnDeleteFilesClick();
+  ASSERT_EQ(user.asked().size(), 2u);
+  EXPECT_EQ(user.asked()[1], FormatText(Language().GetMessage(L"sRemoveEmptyParentsConfirm"), {L"2"}));
+  EXPECT_FALSE(test::Exists(dir_ / L"A"));
+  EXPECT_TRUE(test::Exists(dir_.path()));  // the scanned target itself stays
+  EXPECT_TRUE(test::Exists(dir_ / L"keep\\file.txt"));
+  EXPECT_EQ(main_.run().runFiles[1], 5);  // three listed and two offered folders
+
+  // Said No to: the emptied parents stay.
+  test::MakeDirs(dir_ / L"F\\G");
+  Run(L"btnEmptyFolders");
+  pages_->Results().CheckAllVisible(true);
+  user.AnswerNext(ui::mrYes);
+  user.AnswerNext(ui::mrNo);
+  pages_->mnDeleteFilesClick();
+  EXPECT_FALSE(test::Exists(dir_ / L"F\\G"));
+  EXPECT_TRUE(test::Exists(dir_ / L"F"));
 }
 
 TEST_F(Scans, JunkInTheWindowsFolderIsNeverListed) {
@@ -384,4 +441,22 @@ TEST_F(Scans, DuplicateGroupsFillTheResultsAndAContentGroupKeepsOneCopy) {
   for (const auto& n : names)
     for (const wchar_t* folder : {L"1\\", L"2\\", L"4\\", L"5\\"}) left += test::Exists(dir_ / (folder + n)) ? 1 : 0;
   EXPECT_EQ(left, 1);
+}
+
+TEST_F(Scans, ADuplicateGroupShowsWhatIsLeftOfItAfterADelete) {
+  Table& t = main_.tables().Duplicates();
+  for (const Record& r : t.ReadAll()) t.Delete(r.RowId);
+  for (const wchar_t* folder : {L"1\\", L"2\\", L"3\\"}) test::WriteFile(dir_ / (folder + std::wstring(L"report.txt")), "0123456789");
+  test::ScriptedPrompts user;
+  main_.FeatureButtonClick(L"btnDuplicateFiles");
+  Run(L"btnDuplicateFiles");
+  HWND groups = main_[L"lvDuplicatesScanResults"];
+  ASSERT_EQ(ui::RowCount(groups), 1);
+  EXPECT_EQ(ui::CellText(groups, 0, 1), L"3");
+  ResultsList& r = pages_->Results();
+  r.RowAt(0).checked = r.RowAt(1).checked = true;
+  user.AnswerNext(ui::mrYes);
+  pages_->mnDeleteFilesClick();
+  EXPECT_EQ(ui::CellText(groups, 0, 1), L"1");
+  EXPECT_EQ(ui::CellText(groups, 0, 2), L"10 bytes");
 }

@@ -270,4 +270,12 @@ TEST(Walker, ExtendedPathForms) {
   EXPECT_EQ(ExtendedPath(L"C:/a/./b/../c"), L"\\\\?\\C:\\a\\c");
   EXPECT_EQ(ExtendedPath(L"\\\\server\\share\\x"), L"\\\\?\\UNC\\server\\share\\x");
   EXPECT_EQ(ExtendedPath(L"\\\\?\\C:\\a"), L"\\\\?\\C:\\a");
+  // A path the system would resolve or trim comes out as the system resolves it; a plain
+  // one (the walk's own form, which skips the call) the same way.
+  for (const wchar_t* p : {L"C:\\a\\b\\", L"c:\\x y\\z.txt", L"C:\\a\\.\\b\\", L"C:\\a\\..\\b",
+                           L"C:\\a\\b.", L"C:\\a\\b ", L"C:\\a\\\\b", L"C:\\a/b", L"C:\\"}) {
+    wchar_t full[MAX_PATH];
+    ASSERT_NE(::GetFullPathNameW(p, MAX_PATH, full, nullptr), 0u) << p;
+    EXPECT_EQ(ExtendedPath(p), std::wstring(L"\\\\?\\") + full) << p;
+  }
 }

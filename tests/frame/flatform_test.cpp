@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/flatform.h"
+#include "frame/ui/gdi.h"
 #include "frame/ui/msgbox_layout.h"
+#include "support/fixtures.h"
 #include "support/ui_helpers.h"
 
 using namespace vtl;
@@ -90,6 +93,7 @@ TEST(FlatMessageBox, ButtonsEndItWithTheirResults) {
   const Case cases[] = {
       {4, L"btnNo", mrNo}, {4, L"btnYes", mrYes}, {0, L"btnOk", mrOk},
       {2, L"btnYesToAll", mrYesToAll}, {3, L"btnCancel", mrCancel},
+      {1, L"btnOk", mrOk},  // a set the box does not know still has a way out
   };
   for (const auto& c : cases) {
     std::wstring pressed = c.press;
@@ -116,7 +120,16 @@ TEST(FlatMessageBox, ShowMessageHasOkAndTheExclamationIcon) {
   EXPECT_NE(box[L"btnOk"], nullptr);
   EXPECT_EQ(box.controls().Find(L"btnYes"), nullptr);
   EXPECT_EQ(box.icon(), iconExclamation);
-  EXPECT_FALSE(::IsWindowVisible(box.CloseButton()) && ::IsWindowVisible(box.hwnd()));
+  // Looked at while the box is on screen: it offers no title-bar close button.
+  bool boxShown = false, closeShown = true;
+  test::WhenIdle([&] {
+    boxShown = ::IsWindowVisible(box.hwnd()) != FALSE;
+    closeShown = ::IsWindowVisible(box.CloseButton()) != FALSE;
+    ::SendMessageW(box[L"btnOk"], BM_CLICK, 0, 0);
+  });
+  EXPECT_EQ(box.FlatShowModal(), mrOk);
+  EXPECT_TRUE(boxShown);
+  EXPECT_FALSE(closeShown);
 }
 
 TEST(FlatInputQuery, LimitsTheTextAndCancelKeepsTheValue) {
@@ -141,6 +154,29 @@ TEST(FlatInputQuery, LimitsTheTextAndCancelKeepsTheValue) {
   });
   ASSERT_TRUE(prompts.InputQuery(nullptr, args));
   EXPECT_EQ(args.value, std::wstring(255, L'a'));
+
+  // Enter in the edit confirms, as the OK button does.
+  test::WhenIdle([] {
+    HWND edit = FindControl(test::ActivePopup(), L"edSession");
+    ::SetWindowTextW(edit, L"typed");
+    ::SetFocus(edit);
+    ::PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  });
+  ASSERT_TRUE(prompts.InputQuery(nullptr, args));
+  EXPECT_EQ(args.value, L"typed");
+}
+
+TEST(Pictures, ADesignTimePathIsReadFromTheApplicationFolder) {
+  // A picture of ours under the application folder, named as the design tools store it.
+  const std::wstring folder = AppFolder() + L"Data";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring placed = folder + L"\\vtl-design-path-test.bmp";
+  test::WriteFile(placed, test::ReadFile(test::SourcePath(L"installation\\Data\\bg.bmp")));
+  Bitmap found(LoadBitmapFile(L"..\\Bin\\Data\\vtl-design-path-test.bmp"));
+  Bitmap missing(LoadBitmapFile(L"..\\Bin\\Data\\no such picture.bmp"));
+  ::DeleteFileW(placed.c_str());
+  EXPECT_NE(found.get(), nullptr);
+  EXPECT_EQ(missing.get(), nullptr);
 }
 
 TEST(ShippedLanguage, HasEveryTitleTheMainWindowShows) {
@@ -155,13 +191,22 @@ TEST(ShippedLanguage, HasEveryTitleTheMainWindowShows) {
     const std::wstring k(key, key + strlen(key));
     EXPECT_NE(lang.GetMessage(k), k) << key;
   }
+  // The Clean All menu and the row menu name the same action the same way.
+  EXPECT_EQ(lang.GetMessage(L"mnSchredFiles").rfind(lang.GetMessage(L"mnSchredFile"), 0), 0u);
 }
 
 #include "frame/ui/waitforms.h"
 
 TEST(PleaseWait, CancelSetsTheStopTargetAndEachShowStartsAfresh) {
+  Language().LoadFromBytes("[btnCancel]\nCaption=Stop it\n");
   TfrmPleaseWait wait;
   ASSERT_TRUE(wait.Create(nullptr));
+  TfrmProgress progress;
+  ASSERT_TRUE(progress.Create(nullptr));
+  // Both windows' Cancel reads as the language file has it.
+  EXPECT_EQ(GetText(wait[L"btnCancel"]), L"Stop it");
+  EXPECT_EQ(GetText(progress[L"btnCancel"]), L"Stop it");
+  Language().Unload();
   bool stop = false;
   wait.SetStopTarget(&stop);
   wait.ShowPleaseWait(L"Scanning", true);
@@ -175,7 +220,20 @@ TEST(PleaseWait, CancelSetsTheStopTargetAndEachShowStartsAfresh) {
   EXPECT_FALSE(wait.Cancelled());
   EXPECT_FALSE(::IsWindowVisible(wait[L"btnCancel"]));
   EXPECT_EQ(GetText(wait[L"labText"]), L"Again");
+  // Without Cancel, neither the title bar's close nor Esc cancels or closes the wait.
+  stop = false;
+  ::SendMessageW(wait.hwnd(), WM_CLOSE, 0, 0);
+  ::SendMessageW(wait.hwnd(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(stop);
+  EXPECT_FALSE(wait.Cancelled());
+  EXPECT_TRUE(::IsWindowVisible(wait.hwnd()));
   wait.CloseWait();
+
+  wait.ShowPleaseWait(L"Once more", true);  // with Cancel, Esc is Cancel
+  ::SendMessageW(wait.hwnd(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(stop);
+  EXPECT_TRUE(wait.Cancelled());
+  EXPECT_FALSE(::IsWindowVisible(wait.hwnd()));
 }
 
 TEST(Progress, CancelReachesTheAttachmentsAndTheWindowStays) {
@@ -197,6 +255,13 @@ TEST(Progress, CancelReachesTheAttachmentsAndTheWindowStays) {
 
   progress.ShowProgress(nullptr);  // the next use starts with Cancelled false
   EXPECT_FALSE(progress.Cancelled());
+  // A loop that hid Cancel cannot be cancelled from the title bar or by Esc either.
+  progress.SetCancelVisible(false);
+  ::SendMessageW(progress.CloseButton(), BM_CLICK, 0, 0);
+  ::SendMessageW(progress.hwnd(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(progress.Cancelled());
+  EXPECT_EQ(archive, 1);
+  EXPECT_TRUE(::IsWindowVisible(progress.hwnd()));
   progress.CloseProgress();
 }
 

@@ -10,6 +10,7 @@
 
 #include "frame/fsutil.h"
 #include "frame/win/handles.h"
+#include "frame/work.h"
 #include "support/fixtures.h"
 
 using namespace vtl;
@@ -92,6 +93,20 @@ TEST_F(FolderTree, GetFolderSizeAddsToTheCounters) {
   GetFolderSize(dir / L"missing", true, bytes, files);
   EXPECT_EQ(bytes, 65u);
   EXPECT_EQ(files, 4u);
+}
+
+TEST(PacedPump, PassesTheFirstCallThenAtMostOncePerInterval) {
+  int calls = 0;
+  const auto slow = PacedPump([&] { ++calls; }, std::chrono::hours(1));
+  for (int i = 0; i < 100; ++i) slow();
+  EXPECT_EQ(calls, 1);  // the first at once, so a short walk still sees its window
+  calls = 0;
+  const auto quick = PacedPump([&] { ++calls; }, std::chrono::milliseconds(1));
+  quick();
+  ::Sleep(20);
+  quick();
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(PacedPump(nullptr));  // no pump stays none: the work runs without a window
 }
 
 TEST_F(FolderTree, GetFolderSizeStopsWhenAsked) {

@@ -92,13 +92,15 @@ TEST(Language, RandomBytesNeverBreakTheObject) {
   vtl::test::TempDir dir;
   const std::wstring path = dir / L"garbage.lng";
   for (uint32_t seed = 1; seed <= 20; ++seed) {
-    const std::string bytes = vtl::test::RandomBytes(4096 + seed * 97, seed);
+    // Damage first, then one good section: the damage must not take the rest with it.
+    const std::string bytes =
+        vtl::test::RandomBytes(4096 + seed * 97, seed) + "\r\n[VtlProbe]\r\nCaption=still read\r\n";
     vtl::test::WriteFile(path, bytes);
     TLanguage lang;
     lang.LoadFromFile(path);
     EXPECT_TRUE(lang.IsLoaded());
-    EXPECT_EQ(lang.GetText(L"Application", L"Caption").empty(), false);
-    (void)lang.GetMessage(L"sLoading");
+    EXPECT_EQ(lang.GetText(L"VtlProbe", L"Caption"), L"still read") << "seed " << seed;
+    EXPECT_EQ(lang.GetText(L"VtlProbe", L"Hint"), L"VtlProbe");
     EXPECT_EQ(vtl::test::ReadFile(path), bytes);  // the file is only read
   }
 }

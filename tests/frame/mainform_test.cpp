@@ -186,6 +186,35 @@ TEST_F(MainWindow, ClosingAsksForTheReportOnlyAfterSomethingWasDone) {
   EXPECT_EQ(user.asked().size(), 1u);
 }
 
+TEST_F(MainWindow, BackupGroupButtonEndsABackupOfFoundFiles) {
+  main_.ShowPage(Page::BackupRestore);
+  main_.SetBackupFromResults(true);  // the results' Backup went elsewhere meanwhile
+  Click(L"btnIBackupData");
+  EXPECT_EQ(main_.CurrentPage(), Page::BackupRestore);
+  EXPECT_FALSE(main_.BackupFromResults());
+}
+
+TEST_F(MainWindow, TopicButtonsTakeTheirHintFromTheLanguageFile) {
+  for (const wchar_t* name : {L"RoundedFlatSpeedButton1", L"RoundedFlatSpeedButton4"}) {
+    const ui::Control* c = main_.Controls().Find(name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->hint, Language().GetText(name, L"Hint"));
+    EXPECT_NE(c->hint, name);
+  }
+}
+
+TEST_F(MainWindow, TotalsAreSavedWhenTheSessionEnds) {
+  main_.AddCleaned(3, 5, 1234);
+  ::SendMessageW(main_.hwnd(), WM_ENDSESSION, FALSE, 0);  // the end was called off
+  RunState read;
+  read.LoadTotals(main_.settings());
+  EXPECT_EQ(read.totalFiles[3], 0);
+  ::SendMessageW(main_.hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  read.LoadTotals(main_.settings());
+  EXPECT_EQ(read.totalFiles[3], 5);
+  EXPECT_EQ(read.totalBytes[3], 1234);
+}
+
 TEST_F(MainWindow, MakesTheProgramFolders) {
   EXPECT_TRUE(test::Exists(AppFolder() + L"Data"));
   EXPECT_TRUE(test::Exists(AppFolder() + L"Temp"));

@@ -58,6 +58,8 @@ TEST(MessageBoxLayout, SetsPlaceTheirButtons) {
       {3, 10, 386, {92, 186, 280}},
       {2, 10, 574, {62, 156, 250, 344, 438}},
       {5, 10, 198, {29, 123}},
+      {1, 10, 198, {60}},  // an unknown set is shown as OK alone
+      {-3, 400, 494, {208}},
   };
   for (const auto& c : cases) {
     MsgBoxLayout l = LayoutMessageBox(64, 20, c.labelWidth, 13, c.set, 25);
@@ -67,7 +69,7 @@ TEST(MessageBoxLayout, SetsPlaceTheirButtons) {
     EXPECT_EQ(lefts, c.lefts) << "set " << c.set;
   }
   EXPECT_EQ(ButtonsOfSet(2).back(), mbCancel);
-  EXPECT_TRUE(ButtonsOfSet(1).empty());
+  EXPECT_EQ(ButtonsOfSet(1), std::vector<MsgButton>{mbOk});
 }
 
 #include "frame/ui/speedbutton.h"

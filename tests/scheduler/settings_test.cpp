@@ -109,7 +109,8 @@ TEST(DateTimeText, ReadsWhatItWritesAndRefusesWhatIsNoDate) {
   ASSERT_TRUE(ParseDateTimeText(FormatDateTimeText(0), never));
   EXPECT_EQ(never, 0);
   DateTime x = 0;
-  for (const wchar_t* bad : {L"", L"tomorrow", L"2/30/2026", L"13/1/2026", L"12/14/2026 25:00:00", L"1/2"})
+  // "3000000" days is past the year 9999: as a last run it would never come due again.
+  for (const wchar_t* bad : {L"", L"tomorrow", L"2/30/2026", L"13/1/2026", L"12/14/2026 25:00:00", L"1/2", L"3000000"})
     EXPECT_FALSE(ParseDateTimeText(bad, x)) << std::wstring(bad).size();
 }
 

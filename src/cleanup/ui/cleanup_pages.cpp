@@ -25,7 +25,6 @@ using ui::ControlKind;
 
 namespace {
 
-constexpr UINT_PTR kScanTimerId = 0x5CA1;
 CleanupPages* g_timerOwner = nullptr;
 
 std::wstring Caption(const wchar_t* section, const wchar_t* fallback = nullptr) {
@@ -344,7 +343,13 @@ void CleanupPages::btnStopScanClick() {
   if (auto* a = dynamic_cast<ui::ActivityIndicator*>(controls_.Find(L"ScanAnimate")->object.get())) a->Stop();
   walker_.StopRequested = true;
   stopEmptyScan_ = true;
-  ::KillTimer(nullptr, kScanTimerId);
+  StopScanTimer();
+}
+
+void CleanupPages::StopScanTimer() {
+  // A thread timer's id is the one SetTimer handed out, not the one asked for.
+  if (scanTimer_) ::KillTimer(nullptr, scanTimer_);
+  scanTimer_ = 0;
 }
 
 void CleanupPages::PrepareResultsForMode() {
@@ -387,7 +392,8 @@ void CleanupPages::StartScan() {
   indicator->Start();
   currentFolder_.clear();
   g_timerOwner = this;
-  ::SetTimer(nullptr, kScanTimerId, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+  StopScanTimer();
+  scanTimer_ = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
     if (g_timerOwner)
       ui::SetText(g_timerOwner->host_.Controls()[L"labScanningFileName"], g_timerOwner->currentFolder_);
   });
@@ -402,7 +408,7 @@ void CleanupPages::StartScan() {
   finder_.SetAllowed(AllowedDuplicates());
   const bool duplicates = mode == mdDuplicateFiles;
   walker_.StopRequested = false;
-  WorkControl work{[] { ui::ProcessMessages(); }, &walker_.StopRequested};
+  WorkControl work{PacedPump([] { ui::ProcessMessages(); }), &walker_.StopRequested};
   try {
     RunFileScan(Targets(), scanner, walker_,
                 [this, duplicates](TFile&& f) {
@@ -414,7 +420,7 @@ void CleanupPages::StartScan() {
   } catch (...) {
     // A failure inside the walk ends it; what was found stays listed.
   }
-  ::KillTimer(nullptr, kScanTimerId);
+  StopScanTimer();
   indicator->Stop();
   if (duplicates) FinishDuplicateScan();
   EndScan();
@@ -439,7 +445,7 @@ void CleanupPages::RunEmptyFolderScan() {
   std::vector<TFile> found;
   try {
     found = vtl::RunEmptyFolderScan(Targets(), host_.ProtectedFolders(), junk, stopEmptyScan_,
-                                    WorkControl{[] { ui::ProcessMessages(); }, &stopEmptyScan_});
+                                    WorkControl{PacedPump([] { ui::ProcessMessages(); }), &stopEmptyScan_});
   } catch (...) {
   }
   ::SetCursor(old);

@@ -12,6 +12,7 @@
 
 #include "cleanup/disposal.h"
 #include "cleanup/duplicates.h"
+#include "cleanup/leftovers.h"
 #include "cleanup/matcher.h"
 #include "cleanup/scan.h"
 #include "cleanup/ui/filter_form.h"
@@ -119,6 +120,21 @@ private:
   ui::TfrmProgress& StartProgress(const wchar_t* textKey, bool animation);
   // Tells the user which paths a disposal left alone or only unlinked, and why.
   void TellDisposeNotes(const std::vector<std::pair<std::wstring, DisposeNote>>& notes);
+  // After a failed disposal or move (error: its GetLastError): true when the row leaves the
+  // list anyway (the file is gone); otherwise the file is added to `stayed` with its reason,
+  // unless the user stopped it or (linksTold) the link message already names it.
+  bool RowLeavesAfterFailure(const std::wstring& path, DWORD error, bool linksTold,
+                             std::vector<Leftover>& stayed);
+  // True when a row is ticked; otherwise tells the user that nothing is.
+  bool CheckedOrSaySo();
+  // After empty folders were removed: one question whether to remove the folders above
+  // them that are empty now, within the scanned targets and outside protected folders.
+  void OfferEmptiedParents(const std::vector<std::wstring>& removed, bool secure, bool shred);
+  // The selected duplicate group's count and size, after some of its files went.
+  void RefreshGroupRow();
+  void SetGroupCells(int row, const TFile& group);
+  // One message after an action's loop: which files stayed and why.
+  void TellLeftovers(const wchar_t* headerKey, const std::vector<Leftover>& stayed);
   int MakeArchive(std::wstring& archive, const std::vector<std::wstring>& files, bool withList,
                   const wchar_t* progressKey);
   void RunMenuCommand(unsigned id);
@@ -127,6 +143,7 @@ private:
   void FinishDuplicateScan();
   bool KeepOneCopy();
   void EndScan();
+  void StopScanTimer();
   HWND Button(const wchar_t* name, HWND parent, int x, int y, int w, std::function<void()> onClick);
   HWND Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold = false);
 
@@ -146,6 +163,7 @@ private:
   TfrmOrganize organize_;
   std::wstring currentFolder_;
   bool scanning_ = false;
+  UINT_PTR scanTimer_ = 0;
   bool stopEmptyScan_ = false;
   HWND statsButton_ = nullptr;
   bool focusTargets_ = false;

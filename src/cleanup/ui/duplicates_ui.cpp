@@ -78,12 +78,30 @@ void CleanupPages::FinishDuplicateScan() {
   for (const auto& g : groups_) {
     const int row = ui::AddRow(groupList_, g->Name, GetFileTypeInfo(g->Path + g->Name).icon,
                                reinterpret_cast<LPARAM>(g.get()));
-    ui::SetCell(groupList_, row, 1, std::to_wstring(g->DuplicateCount));
-    ui::SetCell(groupList_, row, 2, FormatSize(g->DuplicateSize, lang.GetMessage(L"sBytes")));
+    SetGroupCells(row, *g);
     progress.SetPosition(++done);
   }
   progress.CloseProgress();
   if (!groups_.empty()) ui::SelectRow(groupList_, 0);  // fills the results list
+}
+
+void CleanupPages::SetGroupCells(int row, const TFile& group) {
+  ui::SetCell(groupList_, row, 1, std::to_wstring(group.DuplicateCount));
+  ui::SetCell(groupList_, row, 2, FormatSize(group.DuplicateSize, Language().GetMessage(L"sBytes")));
+}
+
+void CleanupPages::RefreshGroupRow() {
+  if (host_.Mode() != mdDuplicateFiles) return;
+  const int row = ui::SelectedRow(groupList_);
+  auto* group = reinterpret_cast<TFile*>(ui::RowData(groupList_, row));
+  if (!group) return;
+  // What is left of the group on the disk, as the results list shows it.
+  const std::vector<TFile> files = GroupFiles(*group);
+  std::uint64_t bytes = 0;
+  for (const TFile& f : files) bytes += f.Size;
+  group->DuplicateCount = static_cast<std::uint32_t>(files.size());
+  group->DuplicateSize = bytes;
+  SetGroupCells(row, *group);
 }
 
 void CleanupPages::lvDuplicatesScanResultsItemSelectedChange(int row) {

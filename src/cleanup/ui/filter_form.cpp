@@ -140,10 +140,11 @@ bool TfrmFilter::Create(HWND owner) {
 }
 
 void TfrmFilter::OnFirstShow() {
-  // The first use in a run starts from nothing chosen, the safety classes included.
-  for (const wchar_t* c : {L"chkName", L"chkNotOlderThan", L"chkNewerThan", L"chkSmallerThan",
-                           L"chkLargerThan", L"chkSafe", L"chkWarning", L"chkCritical"})
+  // The first use in a run starts from no criterion chosen; the three safety classes stay
+  // ticked, so a first filter by name alone shows the rows it matches.
+  for (const wchar_t* c : {L"chkName", L"chkNotOlderThan", L"chkNewerThan", L"chkSmallerThan", L"chkLargerThan"})
     ui::SetChecked((*this)[c], false);
+  for (const wchar_t* c : {L"chkSafe", L"chkWarning", L"chkCritical"}) ui::SetChecked((*this)[c], true);
   ui::SetText((*this)[L"edName"], L"");
   ui::SetChecked((*this)[L"chkName"], false);
   smaller_.SetValue(0);
@@ -175,6 +176,9 @@ FilterCriteria TfrmFilter::Criteria() const {
   c.notOlderDate = CalendarDate((*this)[L"MonthCalendar1"]);
   c.newerThan = on(L"chkNewerThan");
   c.newerDate = CalendarDate((*this)[L"MonthCalendar2"]);
+  // The boxes show the values the filter uses (a typed 500 in a box of 0 to 100 reads 100).
+  smaller_.SetValue(smaller_.Value());
+  larger_.SetValue(larger_.Value());
   c.smallerThan = on(L"chkSmallerThan");
   c.smallerLimit = FilterSizeLimit(smaller_.Value(), unit(L"cmbSmallerThan"));
   c.largerThan = on(L"chkLargerThan");

@@ -4,6 +4,7 @@
 
 #include "cleanup/foldercleaner.h"
 #include "cleanup/format.h"
+#include "cleanup/leftovers.h"
 #include "frame/appfolder.h"
 #include "frame/fsutil.h"
 #include "frame/folderrow.h"
@@ -49,7 +50,8 @@ void FolderCleanerPage::btnFolderCleanerAddFolderClick() {
   Record r;
   r.Set(L"Folder", *folder);
   host_.Tables().FolderCleaner().Append(r);  // a failure to store still shows the row
-  ui::AddRow(list_, *folder, FolderIconIndex());
+  // The new row is the one the buttons act on next.
+  ui::SelectRow(list_, ui::AddRow(list_, *folder, FolderIconIndex()));
 }
 
 void FolderCleanerPage::btnFolderCleanerRemoveFolderClick() {
@@ -84,7 +86,14 @@ void FolderCleanerPage::btnFolderCleanerEmptyFolderClick() {
   }
   // What the folder gave back: files in use stay and are not counted.
   host_.AddCleaned(5, static_cast<long long>(done.files), static_cast<long long>(done.bytes));
-  ui::FlatShowMessage(host_.Owner(), lang.GetMessage(L"FolderCleaned"));
+  if (done.stayed.empty()) {
+    ui::FlatShowMessage(host_.Owner(), lang.GetMessage(L"FolderCleaned"));
+  } else {
+    // Not "emptied": the user is told what is still there and why.
+    std::vector<Leftover> stayed;
+    for (const StayedFile& f : done.stayed) stayed.push_back({f.path, ErrorReason(f.error)});
+    ui::FlatShowMessage(host_.Owner(), LeftoversText(FormatText(lang.GetMessage(L"sFolderCleanerLeftFiles"), {folder}), stayed));
+  }
   host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_FolderCleaner_DeleteFolder"), {folder}));
 }
 

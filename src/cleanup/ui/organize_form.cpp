@@ -77,7 +77,9 @@ void TfrmOrganize::btnAddClick() {
   // The folder picker's title here is the plain word "Folder".
   auto folder = ui::PickFolder(hwnd(), L"Folder");
   if (!folder) return;
-  AddFolderRow(ui::RowCount(list_), list_, 0, L"", *folder);
+  // The added folder is the one OK takes next.
+  const int row = AddFolderRow(ui::RowCount(list_), list_, 0, L"", *folder);
+  if (row >= 0) ui::SelectRow(list_, row);
   Record r;
   r.Set(L"Folder", *folder);
   table_->Append(r);

@@ -1,5 +1,8 @@
 #include "cleanup/ui/recovery_page.h"
 
+#include <windowsx.h>
+
+#include "cleanup/leftovers.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
@@ -13,6 +16,29 @@ using ui::ControlKind;
 
 namespace {
 
+// The tick boxes are our own state pictures (1 unticked, 2 ticked), toggled by us for file
+// rows only: the tree's own boxes would give every row one, day rows included, and tick
+// them on a click although a day row stands for nothing that could be restored.
+HIMAGELIST MakeTickBoxes() {
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 0);
+  HDC screen = ::GetDC(nullptr);
+  for (int i = 0; i < 3; ++i) {
+    ui::Bitmap bmp(::CreateCompatibleBitmap(screen, 16, 16));
+    {
+      ui::MemoryDC dc(screen);
+      dc.Select(bmp.get());
+      RECT all{0, 0, 16, 16};
+      ui::Brush key(::CreateSolidBrush(RGB(255, 0, 255)));
+      ::FillRect(dc.get(), &all, key.get());
+      RECT box{2, 2, 15, 15};
+      if (i > 0) ::DrawFrameControl(dc.get(), &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (i == 2 ? DFCS_CHECKED : 0));
+    }
+    ImageList_AddMasked(list, bmp.get(), RGB(255, 0, 255));
+  }
+  ::ReleaseDC(nullptr, screen);
+  return list;
+}
+
 std::wstring DayText(const SYSTEMTIME& day) {
   wchar_t buf[128] = {};
   if (day.wYear == 0 || !::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &day, nullptr,
@@ -22,6 +48,20 @@ std::wstring DayText(const SYSTEMTIME& day) {
 }
 
 bool Confirm(HWND owner, const wchar_t* key) { return ui::Confirm(owner, Language().GetMessage(key)); }
+
+// Why a restore left the file in the store; `error` is the system's code after a move that
+// was refused.
+std::wstring RestoreReason(RestoreResult r, DWORD error) {
+  const TLanguage& lang = Language();
+  switch (r) {
+    case RestoreResult::TargetExists: return lang.GetMessage(L"sReasonNameTaken");
+    case RestoreResult::FolderMissing: return lang.GetMessage(L"sReasonFolderMissing");
+    case RestoreResult::StoredFileMissing: return lang.GetMessage(L"sReasonStoredMissing");
+    case RestoreResult::RecordKept: return lang.GetMessage(L"sReasonRecordKept");
+    case RestoreResult::BadRecord: return lang.GetMessage(L"sReasonBadRecord");
+    default: return ErrorReason(error ? error : ERROR_SHARING_VIOLATION);
+  }
+}
 
 }  // namespace
 
@@ -36,15 +76,30 @@ RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
        .y = 8,
        .w = 541,
        .h = 316,
-       .style = TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_CHECKBOXES | TVS_FULLROWSELECT,
+       .style = TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT,
        .exStyle = WS_EX_CLIENTEDGE});
   tree_ = tree.hwnd;
-  ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
+  tree.onNotify = [this](NMHDR* hdr) -> LRESULT {
+    HTREEITEM item = nullptr;
+    if (hdr->code == NM_CLICK) {
+      TVHITTESTINFO hit{};
+      const DWORD pos = ::GetMessagePos();
+      hit.pt = {GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+      ::ScreenToClient(tree_, &hit.pt);
+      if (TreeView_HitTest(tree_, &hit) && (hit.flags & TVHT_ONITEMSTATEICON)) item = hit.hItem;
+    } else if (hdr->code == TVN_KEYDOWN && reinterpret_cast<NMTVKEYDOWN*>(hdr)->wVKey == VK_SPACE) {
+      item = TreeView_GetSelection(tree_);
+    }
+    if (item && IsFileRow(item)) SetChecked(item, !IsChecked(item));
+    return 0;
+  };
   images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);
   ui::Bitmap pictures(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), L"Recovery",
                                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
   if (pictures) ImageList_AddMasked(images_, pictures.get(), RGB(255, 0, 255));
   TreeView_SetImageList(tree_, images_, TVSIL_NORMAL);
+  boxes_ = MakeTickBoxes();
+  TreeView_SetImageList(tree_, boxes_, TVSIL_STATE);
 
   ui::AddButton(controls, L"btnSelectAllRecoveryFiles", page, 16, 332, 96, [this] { btnSelectAllRecoveryFilesClick(); });
   ui::AddButton(controls, L"btnUnselectAllRecoveryFiles", page, 116, 332, 96, [this] { btnUnselectAllRecoveryFilesClick(); });
@@ -55,6 +110,7 @@ RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
 
 RecoveryPage::~RecoveryPage() {
   if (images_) ImageList_Destroy(images_);
+  if (boxes_) ImageList_Destroy(boxes_);
 }
 
 void RecoveryPage::ReportReconcile(const RecoveryReconcile& found) {
@@ -115,8 +171,6 @@ void RecoveryPage::ShowRecoveryList() {
       TreeView_InsertItem(tree_, &child);
     }
     TreeView_Expand(tree_, dayItem, TVE_EXPAND);
-    // Inserting children can give the parent a box again.
-    TreeView_SetItemState(tree_, dayItem, INDEXTOSTATEIMAGEMASK(0), TVIS_STATEIMAGEMASK);
   }
   ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
   ::InvalidateRect(tree_, nullptr, TRUE);
@@ -133,6 +187,13 @@ std::vector<RecoveryPage::FileRow> RecoveryPage::FileRows() const {
       out.push_back({f, reinterpret_cast<const TRecoveryFile*>(it.lParam)});
     }
   return out;
+}
+
+bool RecoveryPage::IsFileRow(HTREEITEM item) const {
+  TVITEMW it{};
+  it.mask = TVIF_PARAM;
+  it.hItem = item;
+  return TreeView_GetItem(tree_, &it) && it.lParam != 0;
 }
 
 bool RecoveryPage::IsChecked(HTREEITEM item) const { return TreeView_GetCheckState(tree_, item) == 1; }
@@ -181,7 +242,15 @@ void RecoveryPage::btnRecoveryFilesClick() {
   // One read of the table for the whole run. A row leaves the list only when its file is
   // back and its record is gone.
   RecoveryBatch batch(host_.Tables().RecoveryFiles());
-  ForEachTicked(L"sRestoringFiles", [&](const TRecoveryFile& f) { return batch.Restore(f) == RestoreResult::Ok; });
+  std::vector<Leftover> stayed;
+  ForEachTicked(L"sRestoringFiles", [&](const TRecoveryFile& f) {
+    ::SetLastError(0);
+    const RestoreResult r = batch.Restore(f);
+    if (r != RestoreResult::Ok) stayed.push_back({f.OriginalFileName, RestoreReason(r, ::GetLastError())});
+    return r == RestoreResult::Ok;
+  });
+  if (!stayed.empty())
+    ui::FlatShowMessage(host_.Owner(), LeftoversText(Language().GetMessage(L"sFilesNotRestored"), stayed));
 }
 
 void RecoveryPage::btnDeleteRecoveryFilesClick() {

@@ -33,6 +33,7 @@ public:
   };
   std::vector<FileRow> FileRows() const;
   bool IsChecked(HTREEITEM item) const;
+  bool IsFileRow(HTREEITEM item) const;
   void SetChecked(HTREEITEM item, bool on);
 
 private:
@@ -48,6 +49,7 @@ private:
   FeatureHost& host_;
   HWND tree_ = nullptr;
   HIMAGELIST images_ = nullptr;
+  HIMAGELIST boxes_ = nullptr;  // the file rows' tick boxes
   std::vector<TRecoveryDay> days_;  // what the rows point into
 };
 

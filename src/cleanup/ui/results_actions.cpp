@@ -7,11 +7,11 @@
 
 #include "backup/archive.h"
 #include "cleanup/disposal.h"
+#include "cleanup/leftovers.h"
 #include "cleanup/ui/cleanup_pages.h"
 #include "frame/appfolder.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
-#include "frame/strings.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
 #include "frame/ui/listview.h"
@@ -79,6 +79,20 @@ void CleanupPages::TellDisposeNotes(const std::vector<std::pair<std::wstring, Di
   }
 }
 
+bool CleanupPages::RowLeavesAfterFailure(const std::wstring& path, DWORD error, bool linksTold,
+                                         std::vector<Leftover>& stayed) {
+  // Gone since the scan: nothing is left to act on, so the row goes too.
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  // A stopped shred is the user's own doing; a link has its own message.
+  if (error != ERROR_CANCELLED && !(linksTold && error == ERROR_CANT_ACCESS_FILE))
+    stayed.push_back({path, ErrorReason(error)});
+  return false;
+}
+
+void CleanupPages::TellLeftovers(const wchar_t* headerKey, const std::vector<Leftover>& stayed) {
+  if (!stayed.empty()) ui::FlatShowMessage(host_.Owner(), LeftoversText(Language().GetMessage(headerKey), stayed));
+}
+
 void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred) {
   TFile* file = FocusedFile();
   if (!file) return;
@@ -88,6 +102,7 @@ void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool s
     DisposalEnv env = Disposal();
     env.note = [&](const std::wstring& p, DisposeNote n) { notes.emplace_back(p, n); };
     bool failed = true;
+    DWORD error = 0;
     {
       BusyScope busy(host_);
       // A shred of a big file takes seconds: it shows its bytes and can be cancelled.
@@ -99,12 +114,17 @@ void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool s
         env.work = {[&] { ui::ProcessMessages(); stop = progress->Cancelled(); }, &stop};
       }
       failed = DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env);
+      error = failed ? ::GetLastError() : 0;
       if (progress) progress->CloseProgress();
     }
-    if (!failed) RemoveFocusedRow();
+    std::vector<Leftover> stayed;
+    if (!failed || RowLeavesAfterFailure(path, error, true, stayed)) RemoveFocusedRow();
     TellDisposeNotes(notes);
+    TellLeftovers(L"sFilesStayed", stayed);
+    if (!failed) OfferEmptiedParents({path}, secure, shred);
   }
   RefreshStatistics();
+  RefreshGroupRow();
 }
 
 CheckedRows CleanupPages::CheckedRowAccess() {
@@ -124,6 +144,8 @@ void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* prog
   const CheckedRows rows = CheckedRowAccess();
   const std::vector<std::uintptr_t> snapshot = CheckedKeys(rows);
   std::vector<std::pair<std::wstring, DisposeNote>> notes;
+  std::vector<Leftover> stayed;
+  std::vector<std::wstring> removed;
   {
     // Nothing else of the window may change the rows while the loop pumps messages.
     BusyScope busy(host_);
@@ -142,14 +164,44 @@ void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* prog
           progress.SetFileText(f.Name);
           env.work.Pump();
           if (stop) return false;
-          return !DisposeFile(RowFullPath(f), secure, shred, host_.Tables().RecoveryFiles(), env);
+          const std::wstring path = RowFullPath(f);
+          if (!DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env)) {
+            removed.push_back(path);
+            return true;
+          }
+          return RowLeavesAfterFailure(path, ::GetLastError(), true, stayed);
         },
         &stop);
     progress.CloseProgress();
     results_.Refresh();
   }
   RefreshStatistics();
+  RefreshGroupRow();
   TellDisposeNotes(notes);
+  TellLeftovers(L"sFilesStayed", stayed);
+  OfferEmptiedParents(removed, secure, shred);
+}
+
+void CleanupPages::OfferEmptiedParents(const std::vector<std::wstring>& removed, bool secure, bool shred) {
+  if (host_.Mode() != mdEmptyFolders || removed.empty()) return;
+  std::vector<std::wstring> roots;
+  for (const ScanTarget& t : Targets())
+    if (t.ticked) roots.push_back(t.path);
+  const std::vector<std::wstring> parents = EmptiedParents(removed, roots, host_.ProtectedFolders());
+  if (parents.empty() ||
+      !Confirm(host_.Owner(), FormatText(Language().GetMessage(L"sRemoveEmptyParentsConfirm"),
+                                         {std::to_wstring(parents.size())})))
+    return;
+  long long gone = 0;
+  std::vector<Leftover> stayed;
+  for (const std::wstring& folder : parents) {
+    // Deepest first; a folder that gained an entry meanwhile is not empty and stays.
+    if (::RemoveDirectoryW(LongPath(folder).c_str())) ++gone;
+    else stayed.push_back({folder, ErrorReason(::GetLastError())});
+  }
+  // Counted as the listed folders were: a secure deletion of an empty folder frees nothing.
+  if (gone && (shred || !secure)) host_.AddCleaned(StatisticsCategory(host_.Mode()), gone, 0);
+  TellLeftovers(L"sFilesStayed", stayed);
 }
 
 std::optional<std::wstring> CleanupPages::AskArchiveName() {
@@ -158,9 +210,25 @@ std::optional<std::wstring> CleanupPages::AskArchiveName() {
   args.filter = L"ZIP Files(*.zip)|*.zip";
   args.defaultExt = L"zip";
   args.save = true;
+  args.askOverwrite = false;  // the archive routine adds to an existing archive: asked below
   auto picked = ui::Prompts().PickFiles(host_.Owner(), args);
   if (picked.empty()) return std::nullopt;
-  return picked.front();
+  const std::wstring& name = picked.front();
+  if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
+  const TLanguage& lang = Language();
+  switch (ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"sZipExistsAddOrReplace"), {name}),
+                             ui::bsYesNoCancel, ui::iconQuestion)) {
+    case ui::mrYes:
+      return name;
+    case ui::mrNo:
+      // Replace: the old archive goes only now that the user has said so.
+      if (::DeleteFileW(name.c_str())) return name;
+      ui::FlatShowMessage(host_.Owner(), FormatText(lang.GetMessage(L"sZipNotReplaced"),
+                                                    {name, ErrorReason(::GetLastError())}));
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
 }
 
 int CleanupPages::MakeArchive(std::wstring& archive, const std::vector<std::wstring>& files,
@@ -203,11 +271,18 @@ void CleanupPages::mnZipFileClick() {
   MakeArchive(*name, {RowFullPath(*file)}, false, L"sCreatingZip");
 }
 
+bool CleanupPages::CheckedOrSaySo() {
+  for (size_t i = 0; i < results_.Size(); ++i)
+    if (results_.RowAt(i).checked) return true;
+  ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"sNoSelectedFiles"));
+  return false;
+}
+
 void CleanupPages::mnZipFilesClick() {
+  if (!CheckedOrSaySo()) return;
   std::vector<std::wstring> files;
   for (size_t i = 0; i < results_.Size(); ++i)
     if (results_.RowAt(i).checked) files.push_back(RowFullPath(*results_.RowAt(i).file));
-  if (files.empty()) return;
   auto name = AskArchiveName();
   if (!name) return;
   if (MakeArchive(*name, files, false, L"sCreatingBackup") == 0)
@@ -230,9 +305,7 @@ void CleanupPages::mnBackupFileClick() {
 }
 
 void CleanupPages::mnBackupFilesClick() {
-  bool any = false;
-  for (size_t i = 0; i < results_.Size() && !any; ++i) any = results_.RowAt(i).checked;
-  if (!any) return;
+  if (!CheckedOrSaySo()) return;
   host_.SetBackupFromResults(true);
   host_.ShowPage(Page::Backup);
 }
@@ -242,9 +315,14 @@ void CleanupPages::mnMoveFileClick() {
   if (!file) return;
   const std::optional<std::wstring> folder = organize_.AskFolder();
   if (!folder) return;
-  if (MoveFileToFolder(RowFullPath(*file), *folder, MoveMethod::ShellThenPlain))
+  const std::wstring path = RowFullPath(*file);
+  std::vector<Leftover> stayed;
+  if (MoveFileToFolder(path, *folder, MoveMethod::ShellThenPlain) ||
+      RowLeavesAfterFailure(path, ::GetLastError(), false, stayed))
     RemoveFocusedRow();
   RefreshStatistics();
+  RefreshGroupRow();
+  TellLeftovers(L"sFilesNotMoved", stayed);
 }
 
 void CleanupPages::mnMoveFilesClick() {
@@ -260,6 +338,7 @@ void CleanupPages::mnMoveFilesClick() {
   }
   const CheckedRows rows = CheckedRowAccess();
   const std::vector<std::uintptr_t> snapshot = CheckedKeys(rows);
+  std::vector<Leftover> stayed;
   {
     BusyScope busy(host_);
     ui::TfrmProgress& progress = StartProgress(L"sOrganizingFile", true);
@@ -272,13 +351,18 @@ void CleanupPages::mnMoveFilesClick() {
           progress.SetFileText(f.Name);
           ui::ProcessMessages();
           stop = progress.Cancelled();
-          return !stop && MoveFileToFolder(RowFullPath(f), folder, MoveMethod::Plain);
+          if (stop) return false;
+          const std::wstring path = RowFullPath(f);
+          return MoveFileToFolder(path, folder, MoveMethod::Plain) ||
+                 RowLeavesAfterFailure(path, ::GetLastError(), false, stayed);
         },
         &stop);
     progress.CloseProgress();
     results_.Refresh();
   }
   RefreshStatistics();
+  RefreshGroupRow();
+  TellLeftovers(L"sFilesNotMoved", stayed);
 }
 
 void CleanupPages::mnPropertiesFileClick() {
@@ -294,12 +378,7 @@ void CleanupPages::lvScanResultsDblClick() {
 }
 
 void CleanupPages::btnScanResultsCleanAllClick() {
-  bool any = false;
-  for (size_t i = 0; i < results_.Size() && !any; ++i) any = results_.RowAt(i).checked;
-  if (!any) {
-    ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"sNoSelectedFiles"));
-    return;
-  }
+  if (!CheckedOrSaySo()) return;
   const TLanguage& lang = Language();
   HMENU menu = ::CreatePopupMenu();
   ::AppendMenuW(menu, MF_STRING, idSecureDeleteAll, lang.GetMessage(L"mnSecureDeleteFiles").c_str());

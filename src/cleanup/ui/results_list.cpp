@@ -66,26 +66,45 @@ void ResultsList::Attach(HWND lv, HMODULE pictures) {
   bytesText_ = Language().GetMessage(L"sBytes");
 }
 
+namespace {
+
+// Wide enough for a whole date and time in the user's formats: a sample with wide digits,
+// measured in the list's font, never narrower than the given width.
+int DateTimeColumnWidth(HWND lv, int atLeast) {
+  SYSTEMTIME sample{2026, 12, 0, 28, 22, 58, 58, 0};
+  const std::wstring text = DateTimeText(SystemTimeToDate(sample));
+  HDC dc = ::GetDC(lv);
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(lv, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(lv, dc);
+  return std::max(atLeast, static_cast<int>(size.cx) + 16);  // the cell's own margins
+}
+
+}  // namespace
+
 void ResultsList::SetColumns(ResultColumns kind) {
   columns_ = kind;
   const TLanguage& lang = Language();
   auto cap = [&](const wchar_t* section) { return lang.GetText(section, L"Caption"); };
   switch (kind) {
     case ResultColumns::Files:
-      // The columns fit the list's width, so no horizontal scrolling is needed.
       ui::SetColumns(lv_, {{cap(L"lvScanResultsJunkFilesColumnName1"), 135},
-                           {cap(L"lvScanResultsJunkFilesColumnName2"), 160},
-                           {cap(L"lvScanResultsJunkFilesColumnName3"), 62},
-                           {cap(L"lvScanResultsJunkFilesColumnName4"), 80},
-                           {cap(L"lvScanResultsJunkFilesColumnName5"), 100}});
+                           {cap(L"lvScanResultsJunkFilesColumnName2"), 175},
+                           {cap(L"lvScanResultsJunkFilesColumnName3"), 50},
+                           {cap(L"lvScanResultsJunkFilesColumnName4"), 100},
+                           {cap(L"lvScanResultsJunkFilesColumnName5"), DateTimeColumnWidth(lv_, 100)}});
       break;
     case ResultColumns::BrokenLinks:
       ui::SetColumns(lv_, {{cap(L"lvScanResultsJunkFilesColumnName1"), 150},
-                           {cap(L"lvScanResultsJunkFilesColumnName2"), 180},
-                           {cap(L"lvScanResultsJunkFilesColumnName6"), 205}});
+                           {cap(L"lvScanResultsJunkFilesColumnName2"), 300},
+                           {cap(L"lvScanResultsJunkFilesColumnName6"), 250}});
       break;
     case ResultColumns::EmptyFolders:
-      ui::SetColumns(lv_, {{cap(L"lvScanResultsEmptyFilesColumnName1"), 535}});
+      // Two columns under one caption; the folder path stands in the first.
+      ui::SetColumns(lv_, {{cap(L"lvScanResultsEmptyFilesColumnName1"), 460},
+                           {cap(L"lvScanResultsEmptyFilesColumnName1"), 400}});
       break;
   }
 }
@@ -106,6 +125,7 @@ void ResultsList::Refresh() { Rebuild(); }
 
 void ResultsList::Rebuild() {
   visible_.clear();
+  visible_.reserve(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i)
     if (!rows_[i].hidden) visible_.push_back(i);
   ListView_SetItemCountEx(lv_, static_cast<int>(visible_.size()), LVSICF_NOSCROLL);

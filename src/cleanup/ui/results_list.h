@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,7 +82,9 @@ private:
 
   HWND lv_ = nullptr;
   ResultColumns columns_ = ResultColumns::Files;
-  std::vector<Row> rows_;
+  // A deque, not a vector: a million rows grow it without the moment at which the old and
+  // the doubled block of a vector both stand, which set the peak working set of a scan.
+  std::deque<Row> rows_;
   std::vector<size_t> visible_;
   HIMAGELIST stateImages_ = nullptr;
   bool sortDescending_ = false;

@@ -388,8 +388,7 @@ void TfrmMain::BuildHubPage(Page page, const std::vector<HubButton>& buttons) {
                      1);
       const std::wstring topic = f.topic ? f.topic : L"";
       auto& c = controls_.Adopt(ControlKind::SpeedButton, f.topicButton, std::move(help));
-      c.onClick = [topic] { ui::OpenHelp(topic, nullptr); };
-      hints_.Set(c.hwnd, L"Help on this feature");
+      c.onClick = [topic] { ui::OpenHelp(topic, nullptr); };  // its hint comes with the texts
     }
   }
 }
@@ -479,6 +478,8 @@ void TfrmMain::GroupButtonClick(Group g) {
   mode_ = mdNone;
   HideGroupFrames();
   const GroupInfo& info = kGroups[static_cast<size_t>(g)];
+  // Entering the backup by its own button: a backup of found files marked earlier is over.
+  if (info.page == Page::BackupRestore) backupFromResults_ = false;
   ui::Show(controls_[info.frame], true);
   for (const auto& f : features_) f->FeatureChosen(info.bigButton);
   ShowPage(info.page);
@@ -631,6 +632,10 @@ LRESULT TfrmMain::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       OfferReport();  // closing is never refused
       ::DestroyWindow(hwnd());
+      return 0;
+    case WM_ENDSESSION:
+      // At logoff or shutdown the process may end without a close or destroy reaching us.
+      if (wp) run_.SaveTotals(settings_);
       return 0;
     case WM_DESTROY:
       run_.SaveTotals(settings_);

@@ -102,7 +102,7 @@ bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const st
     ::SendMessageW(b.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
     const int result = pb.button;
     b.onClick = [this, result] { SetModalResult(result); };
-    if (pb.button == mbCancel || (pb.button == mbOk && buttonSet == 0)) escapeResult_ = result;
+    if (pb.button == mbCancel || (pb.button == mbOk && l.buttons.size() == 1)) escapeResult_ = result;
     first = false;
   }
   if (!l.buttons.empty()) ::SetFocus(controls()[ButtonName(l.buttons.front().button)]);
@@ -176,6 +176,16 @@ bool TfrmInputQuery::Build(HWND owner, const InputQueryArgs& args) {
   return true;
 }
 
+bool TfrmInputQuery::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  // Enter in the edit comes as IDOK from no control: the default button's answer.
+  if (msg == WM_COMMAND && LOWORD(wp) == IDOK && lp == 0) {
+    SetModalResult(mrOk);
+    result = 0;
+    return true;
+  }
+  return false;
+}
+
 std::wstring TfrmInputQuery::Value() const { return GetText((*this)[L"edSession"]); }
 
 int FlatDialogPrompts::MessageBox(HWND owner, const std::wstring& caption,
@@ -229,7 +239,7 @@ std::vector<std::wstring> FlatDialogPrompts::PickFiles(HWND owner, const FileDia
   ofn.lpstrTitle = args.title.empty() ? nullptr : args.title.c_str();
   ofn.lpstrDefExt = args.defaultExt.empty() ? nullptr : args.defaultExt.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
-              (args.save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST) |
+              (args.save ? (args.askOverwrite ? OFN_OVERWRITEPROMPT : 0) | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST) |
               (args.multiSelect ? OFN_ALLOWMULTISELECT : 0);
   const BOOL ok = args.save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn);
   if (!ok) return {};

@@ -31,6 +31,9 @@ class TfrmInputQuery : public TFlatForm {
 public:
   bool Build(HWND owner, const InputQueryArgs& args);
   std::wstring Value() const;
+
+protected:
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 };
 
 // The prompts the programs use: flat dialogs and the system's folder and file pickers.

@@ -248,10 +248,7 @@ void TFlatForm::Close() {
   if (closing_) return;
   CloseAction action = CloseAction::Hide;
   OnClose(action);
-  if (action == CloseAction::None) {
-    ::ShowWindow(hwnd(), SW_HIDE);
-    return;
-  }
+  if (action == CloseAction::None) return;  // the window stays as it is
   if (inModal_) {
     if (modalResult_ == mrNone) modalResult_ = mrCancel;
     return;

@@ -1,5 +1,8 @@
 #include "frame/ui/gdi.h"
 
+#include "frame/appfolder.h"
+#include "frame/ui/apply_language.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,7 +67,10 @@ std::optional<size_t> SoundBitmapBits(std::string_view bytes) {
   return offBits;
 }
 
-HBITMAP LoadBitmapFile(const std::wstring& path) {
+HBITMAP LoadBitmapFile(const std::wstring& storedPath) {
+  // A picture named the way the design tools store it ("..\Bin\Data\...") is the one
+  // under the installation's folder, wherever the program was started from.
+  const std::wstring path = RewriteDesignPath(storedPath, AppFolder());
   // Read once and checked before the system sees a byte of it: a file cut short would
   // otherwise be drawn from beyond its end.
   std::string bytes;

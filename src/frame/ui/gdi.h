@@ -77,7 +77,9 @@ private:
 
 SIZE BitmapSize(HBITMAP bmp);
 // Loads a .bmp file as a DIB section; null when it cannot be read or is not a sound
-// picture (SoundBitmapBits), so a damaged file gives a plain face instead of a crash.
+// picture (SoundBitmapBits), so a damaged file gives a plain face instead of a crash. A
+// path stored relative to the build folder ("..\Bin\...") is read from the application
+// folder (RewriteDesignPath).
 HBITMAP LoadBitmapFile(const std::wstring& path);
 // For the bytes of a .bmp file: the offset of its pixel bits when the header is one the
 // system draws (an info header of version 3 to 5, 1 to 32 bits per pixel, uncompressed or

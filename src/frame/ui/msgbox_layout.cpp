@@ -9,7 +9,8 @@ std::vector<MsgButton> ButtonsOfSet(int set) {
     case 3: return {mbYes, mbNo, mbCancel};
     case 4:
     case 5: return {mbYes, mbNo};
-    default: return {};
+    // A set the box does not know still gets a button that ends it.
+    default: return {mbOk};
   }
 }
 
@@ -32,12 +33,11 @@ MsgBoxLayout LayoutMessageBox(int labelLeft, int labelTop, int labelWidth, int l
   const int w = l.width;
   int first = 0, step = 94;
   switch (buttonSet) {
-    case 0: first = (w - 78) / 2; break;
     case 2: first = (w - 326) / 4; break;
     case 3: first = (w - 202) / 2; break;
     case 4:
     case 5: first = (w - 140) / 2; break;
-    default: break;
+    default: first = (w - 78) / 2; break;  // 0 and the sets shown as it
   }
   int x = first;
   for (MsgButton b : ButtonsOfSet(buttonSet)) {

@@ -27,6 +27,9 @@ struct FileDialogArgs {
   std::wstring initialPath;
   bool save = false;
   bool multiSelect = false;
+  // A save dialog asks before an existing file is picked; off where the caller asks its
+  // own question (an archive that can be added to rather than replaced).
+  bool askOverwrite = true;
 };
 
 class UserPrompts {

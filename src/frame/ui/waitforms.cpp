@@ -14,6 +14,14 @@ namespace {
 constexpr UINT_PTR kIndicatorTimer = 1;
 constexpr UINT_PTR kPumpTimer = 2;
 
+// Cancel by its own style: the window itself may be hidden at that moment.
+bool Offered(HWND button) { return (::GetWindowLongW(button, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+std::wstring CancelCaption() {
+  const TLanguage& lang = Language();
+  return lang.IsLoaded() && lang.HasSection(L"btnCancel") ? lang.GetText(L"btnCancel", L"Caption") : L"Cancel";
+}
+
 }  // namespace
 
 // --- ActivityIndicator --------------------------------------------------------------
@@ -79,7 +87,7 @@ bool TfrmPleaseWait::Create(HWND owner) {
   controls().Register(ControlKind::Animation, L"Animate", indicator_.hwnd());
   auto& cancel = controls().Add({.kind = ControlKind::Button, .name = L"btnCancel",
                                  .parent = hwnd(), .x = (w - 84) / 2, .y = h - 38, .w = 84, .h = 25,
-                                 .text = L"Cancel"});
+                                 .text = CancelCaption()});
   UseFont(cancel.hwnd, UiFont());
   cancel.onClick = [this] { btnCancelClick(); };
   CentreOnScreen();
@@ -119,8 +127,9 @@ void TfrmPleaseWait::btnCancelClick() {
 }
 
 void TfrmPleaseWait::OnClose(CloseAction& action) {
-  // The title bar's close button is a Cancel.
-  btnCancelClick();
+  // The title bar's close button and Esc are a Cancel, where the caller offers one; a wait
+  // that cannot be cancelled stays until its caller closes it.
+  if (Offered((*this)[L"btnCancel"])) btnCancelClick();
   action = CloseAction::None;
 }
 
@@ -150,7 +159,7 @@ bool TfrmProgress::Create(HWND owner) {
   ::SendMessageW(bar.hwnd, PBM_SETRANGE32, 0, 100);
   auto& cancel = controls().Add({.kind = ControlKind::Button, .name = L"btnCancel",
                                  .parent = hwnd(), .x = (w - 84) / 2, .y = h - 40, .w = 84, .h = 25,
-                                 .text = L"Cancel"});
+                                 .text = CancelCaption()});
   UseFont(cancel.hwnd, UiFont());
   cancel.onClick = [this] { btnCancelClick(); };
   return true;
@@ -159,7 +168,9 @@ bool TfrmProgress::Create(HWND owner) {
 void TfrmProgress::OnEveryShow() {
   Show(HelpButton(), false);
   // The title bar's close button acts as Cancel; the window stays until its caller closes it.
-  if (Control* close = ControlOf(CloseButton())) close->onClick = [this] { btnCancelClick(); };
+  if (Control* close = ControlOf(CloseButton())) close->onClick = [this] {
+    if (Offered((*this)[L"btnCancel"])) btnCancelClick();
+  };
   cancelled_ = false;
   if (::IsWindowVisible(indicator_.hwnd())) indicator_.Start();
 }
@@ -182,7 +193,7 @@ void TfrmProgress::btnCancelClick() {
 }
 
 void TfrmProgress::OnClose(CloseAction& action) {
-  btnCancelClick();
+  if (Offered((*this)[L"btnCancel"])) btnCancelClick();
   action = CloseAction::None;
 }
 
