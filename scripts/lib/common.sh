@@ -76,11 +76,12 @@ vtl_wineserver_stop() {
   if [ "${VTL_WINESERVER_OURS:-0}" = 1 ]; then wineserver -k >/dev/null 2>&1 || true; fi
 }
 
-# Starts Xvfb on the first free display and exports DISPLAY; VTL_XVFB_PID names it.
+# Starts Xvfb on the first free display (screen size WxH as the second argument) and
+# exports DISPLAY; VTL_XVFB_PID names it.
 vtl_xvfb_start() {
   local n=${1:-90}
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 "${2:-1280x1024}x24" -nolisten tcp >/dev/null 2>&1 &
   VTL_XVFB_PID=$!
   export DISPLAY=":$n"
   local i

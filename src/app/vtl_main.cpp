@@ -16,6 +16,7 @@
 #include "frame/strings.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/flatform.h"
+#include "frame/ui/keyboard.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
 #include "frame/ui/waitforms.h"
@@ -72,11 +73,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   if (!languageOk) tell(L"sLanguageFileUnusable", languageFile);
 
   MSG msg;
-  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (!::IsDialogMessageW(main.hwnd(), &msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-  }
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) vtl::ui::DispatchLoopMessage(msg);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "frame/settings.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/flatform.h"
+#include "frame/ui/keyboard.h"
 #include "frame/ui/single_instance.h"
 #include "frame/win/handles.h"
 #include "res/art_ids.h"
@@ -54,12 +55,7 @@ int WINAPI wWinMain(HINSTANCE module, HINSTANCE, PWSTR, int) {
   instance.Publish(main.hwnd());
 
   MSG msg;
-  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (!::IsDialogMessageW(main.hwnd(), &msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-  }
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) vtl::ui::DispatchLoopMessage(msg);
   main.SaveAtExit();
   return 0;
 }

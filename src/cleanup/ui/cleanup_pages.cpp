@@ -11,6 +11,7 @@
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/picture_button.h"
@@ -508,7 +509,7 @@ void CleanupPages::BuildResultsPage() {
   Button(L"btnScanResultsUnSelectAll", page, 108, 300, 96, [this] { results_.CheckAllVisible(false); });
   Button(L"btnScaResultsFilter", page, 208, 300, 84, [this] { btnScaResultsFilterClick(); });
   Button(L"btnScaResultsClearFilter", page, 296, 300, 96, [this] { btnScaResultsClearFilterClick(); });
-  ::SetWindowPos(controls_[L"btnScanStatictics"], nullptr, 430, 304, 135, 20, SWP_NOZORDER);
+  ui::PlaceWindow(controls_[L"btnScanStatictics"], 430, 304, 135, 20);
   Button(L"btnScanResultsCleanAll", page, 8, 332, 96, [this] { btnScanResultsCleanAllClick(); });
   Button(L"btnScanResultsPack", page, 108, 332, 84, [this] { mnZipFilesClick(); });
   Button(L"btnScanResultsBackup", page, 196, 332, 84, [this] { mnBackupFilesClick(); });

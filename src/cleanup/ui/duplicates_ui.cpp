@@ -9,6 +9,7 @@
 #include "cleanup/ui/cleanup_pages.h"
 #include "frame/folderrow.h"
 #include "frame/language.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/prompts.h"
 
@@ -46,7 +47,7 @@ void CleanupPages::ShowDuplicateList(bool show) {
   ui::Show(groupList_, show);
   ui::Show(controls_[L"spScanResultsSplitter"], show);
   const int x = show ? 8 + kGroupListWidth + 4 : 8;
-  ::SetWindowPos(results_.hwnd(), nullptr, x, 30, 565 - x, 262, SWP_NOZORDER);
+  ui::PlaceWindow(results_.hwnd(), x, 30, 565 - x, 262);
 }
 
 DuplicateMode CleanupPages::ChosenDuplicateMode() const {

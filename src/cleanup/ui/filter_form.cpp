@@ -6,6 +6,7 @@
 
 #include "cleanup/format.h"
 #include "frame/language.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/panel.h"
 #include "frame/ui/prompts.h"
 
@@ -125,14 +126,16 @@ bool TfrmFilter::Create(HWND owner) {
   button(L"btnOK", L"OK", w - 148, 420, ui::mrOk, BS_DEFPUSHBUTTON);
   button(L"btnCancel", L"Cancel", w - 78, 420, ui::mrCancel, 0);
   const int width = 12 + dateW + 12, height = 410 + shift + 52 + 16;
-  ::SetWindowPos(hwnd(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
-  ::SetWindowPos((*this)[L"btnOK"], nullptr, width - 12 - 70 - 6 - 70, 410 + shift + 20, 70, 25, SWP_NOZORDER);
-  ::SetWindowPos((*this)[L"btnCancel"], nullptr, width - 12 - 70, 410 + shift + 20, 70, 25, SWP_NOZORDER);
-  ::SetWindowPos(CloseButton(), nullptr, width - 14 - 22, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // Design units, like every position here: scaled for the window's DPI.
+  const auto px = [this](int v) { return ui::Scaled(hwnd(), v); };
+  ::SetWindowPos(hwnd(), nullptr, 0, 0, px(width), px(height), SWP_NOMOVE | SWP_NOZORDER);
+  ui::PlaceWindow((*this)[L"btnOK"], width - 12 - 70 - 6 - 70, 410 + shift + 20, 70, 25);
+  ui::PlaceWindow((*this)[L"btnCancel"], width - 12 - 70, 410 + shift + 20, 70, 25);
+  ::SetWindowPos(CloseButton(), nullptr, px(width - 14 - 22), px(5), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   for (const wchar_t* g : {L"grpByName"})
-    ::SetWindowPos((*this)[g], nullptr, 0, 0, dateW, 52, SWP_NOMOVE | SWP_NOZORDER);
-  ::SetWindowPos((*this)[L"edName"], nullptr, 0, 0, dateW - 160, 22, SWP_NOMOVE | SWP_NOZORDER);
-  ::SetWindowPos((*this)[L"labKeepFiles"], nullptr, 0, 0, dateW, 18, SWP_NOMOVE | SWP_NOZORDER);
+    ::SetWindowPos((*this)[g], nullptr, 0, 0, px(dateW), px(52), SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos((*this)[L"edName"], nullptr, 0, 0, px(dateW - 160), px(22), SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos((*this)[L"labKeepFiles"], nullptr, 0, 0, px(dateW), px(18), SWP_NOMOVE | SWP_NOZORDER);
   return true;
 }
 

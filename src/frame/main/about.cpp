@@ -1,6 +1,7 @@
 #include "frame/main/about.h"
 
 #include "frame/appfolder.h"
+#include "frame/ui/dpi.h"
 
 namespace vtl {
 
@@ -13,6 +14,8 @@ bool TfrmAbout::Create(HWND owner) {
   if (!CreateBound({L"TfrmAbout", CS_DBLCLKS}, WS_EX_TOOLWINDOW, WS_POPUP | WS_BORDER, L"Vantrel 2",
                    0, 0, s.cx + 2, s.cy + 2, owner))
     return false;
+  const int dpi = ui::DpiOf(hwnd());
+  if (dpi != ui::kDesignDpi) shown_.reset(ui::ScalePicture(picture_.get(), dpi));
   RECT o, r;
   ::GetWindowRect(owner ? owner : ::GetDesktopWindow(), &o);
   ::GetWindowRect(hwnd(), &r);
@@ -63,13 +66,15 @@ LRESULT TfrmAbout::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 void TfrmAbout::Paint(HDC dc, const RECT& rc) {
   ::FillRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-  ui::DrawBitmap(dc, picture_.get(), 0, 0);
+  ui::DrawBitmap(dc, shown_ ? shown_.get() : picture_.get(), 0, 0);
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, RGB(30, 50, 80));
-  RECT text{24, rc.bottom - 130, rc.right - 24, rc.bottom - 10};
+  const int dpi = ui::DpiOf(hwnd());
+  RECT text{ui::Scale(24, dpi), rc.bottom - ui::Scale(130, dpi), rc.right - ui::Scale(24, dpi),
+            rc.bottom - ui::Scale(10, dpi)};
   ::SelectObject(dc, big_.get());
   ::DrawTextW(dc, L"Vantrel 2  \x2014  version 2.0", -1, &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-  text.top += 24;
+  text.top += ui::Scale(24, dpi);
   ::SelectObject(dc, small_.get());
   ::DrawTextW(dc,
               L"Finds and removes wasted disk space, erases browsing traces, backs up your "

@@ -19,7 +19,7 @@ protected:
   void Paint(HDC dc, const RECT& rc) override;
 
 private:
-  ui::Bitmap picture_;
+  ui::Bitmap picture_, shown_;  // shown_: resized for the DPI
   ui::Font big_, small_;
   bool done_ = false;
 };

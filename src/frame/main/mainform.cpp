@@ -18,6 +18,7 @@
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/apply_language.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/picture_button.h"
 #include "frame/ui/speedbutton.h"
@@ -109,7 +110,7 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status) {
   linkFont_.reset(ui::MakeFont(L"Tahoma", 9, true));
   smallFont_.reset(ui::MakeFont(L"Tahoma", 8));
   bg_.reset(ui::LoadBitmapFile(AppFolder() + L"Data\\bg.bmp"));
-  pageBg_ = {kFaceColour, bg_.get(), hwnd()};
+  FitBackgroundToDpi();
   hints_.Create(hwnd());
 
   mode_ = mdNone;
@@ -120,6 +121,7 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status) {
   say(L"sLoading2");
   BuildSideBar();
   BuildBottom();
+
   say(L"sLoading3");
   ApplyTexts();
   say(L"sLoading4");
@@ -223,6 +225,7 @@ HWND TfrmMain::AddPictureButton(std::wstring name, HWND parent, int x, int y, in
                                 const std::wstring& picture, bool big) {
   auto button = std::make_unique<ui::PictureButton>();
   ui::PictureButton::Style style;
+  style.tabStop = false;  // its link beside it does the same and is the one Tab visits
   button->Create(parent, x, y, w, h, style);
   button->SetPictures(ui::LoadBitmapFile(AppFolder() + (big ? L"Data\\Buttons\\Big\\" : L"Data\\Buttons\\Small\\") + picture),
                       nullptr);
@@ -306,6 +309,9 @@ void TfrmMain::BuildSideBar() {
     AddLink(info.sideLabel, hwnd(), 4, y + 34, kSideBarWidth - 8, 30, false,
             [this, group] { GroupButtonClick(group); }, true);
     (void)pic;
+    // The frame surrounds the picture and the link: it must lie under them, or (clipped
+    // as siblings are) they never paint inside it once it shows.
+    ::SetWindowPos(frame.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     y += 86;
   }
 }
@@ -403,8 +409,9 @@ void TfrmMain::ApplyTexts() {
   ui::ApplyLanguage(hwnd(), lang);
   // Captions the loader does not reach: buttons, and the side-bar links copied from the
   // hub labels once those have their texts.
+  // The minimise and close pictures show no caption; theirs names them for accessibility tools.
   for (const wchar_t* name : {L"btnBack", L"btnNext", L"btnAbout", L"btnHelp", L"btnSupport",
-                              L"btnTellAFriend", L"btnScheduler"}) {
+                              L"btnTellAFriend", L"btnScheduler", L"btnMinimize", L"btnClose"}) {
     if (lang.HasSection(name)) ui::SetText(controls_[name], lang.GetText(name, L"Caption"));
   }
   const std::pair<const wchar_t*, const wchar_t*> copies[] = {
@@ -492,6 +499,40 @@ void TfrmMain::FeatureButtonClick(std::wstring_view buttonName) {
   ShowPage(t->page);
 }
 
+void TfrmMain::EnterPressed() {
+  // Enter is Next on the wizard pages that show it.
+  HWND next = controls_[L"btnNext"];
+  if (ui::IsShown(next) && ::IsWindowEnabled(next)) btnNextClick();
+}
+
+void TfrmMain::FitBackgroundToDpi() {
+  const int dpi = ui::DpiOf(hwnd());
+  ui::Bitmap shown(dpi == ui::kDesignDpi ? nullptr : ui::ScalePicture(bg_.get(), dpi));
+  const HBITMAP before = pageBg_.picture;
+  pageBg_ = {kFaceColour, shown ? shown.get() : bg_.get(), hwnd()};
+  bgPattern_.reset();
+  // Pages and panels keep the background they were made with: hand them the new picture
+  // before the old one goes.
+  std::vector<HWND> all;
+  ::EnumChildWindows(
+      hwnd(),
+      [](HWND w, LPARAM lp) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  for (HWND w : all) {
+    wchar_t cls[32] = {};
+    ::GetClassNameW(w, cls, 32);
+    if (std::wstring_view(cls) != L"VantrelPanel") continue;
+    if (auto* panel = dynamic_cast<ui::Panel*>(ui::Window::FromHandle(w));
+        panel && before && panel->background().picture == before)
+      panel->SetBackground({panel->background().colour, pageBg_.picture, panel->background().pictureOrigin});
+  }
+  bgShown_ = std::move(shown);
+  ::InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
 void TfrmMain::btnBackClick() {
   const BackStep step = BackTarget(CurrentPage(), mode_);
   if (!step.target) return;
@@ -567,6 +608,21 @@ LRESULT TfrmMain::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
                                             reinterpret_cast<HDC>(wp), pageBg_, bgPattern_);
       ::SetTextColor(reinterpret_cast<HDC>(wp), RGB(20, 40, 70));
       return reinterpret_cast<LRESULT>(brush);
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDOK && lp == 0) {  // Enter where no button has the focus
+        EnterPressed();
+        return 0;
+      }
+      break;
+    case ui::kWmDpiChanged: {
+      const int oldDpi = ui::DpiOf(hwnd());
+      ui::RescaleWindowTree(hwnd(), oldDpi, LOWORD(wp));
+      FitBackgroundToDpi();
+      const auto* r = reinterpret_cast<const RECT*>(lp);
+      ::SetWindowPos(hwnd(), nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
     }
     case WM_NCHITTEST: {
       // The window is dragged by its background picture only.

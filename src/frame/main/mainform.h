@@ -1,6 +1,6 @@
 #pragma once
 #include "frame/ui/layer.h"
-// The main window: a borderless 721 x 535 wizard. MainNotebook shows one page at a time;
+// The main window: a borderless 721 x 535 wizard (at 96 DPI; everything scales with the DPI). MainNotebook shows one page at a time;
 // hub pages choose a feature (setting the Mode), Back and Next walk the feature's pages,
 // and a side bar of five groups and a row of top buttons stay available.
 #include <windows.h>
@@ -92,6 +92,7 @@ public:
   // Handlers, named after their controls.
   void btnBackClick();
   void btnNextClick();
+  void EnterPressed();
   void GroupButtonClick(Group g);
   void FeatureButtonClick(std::wstring_view buttonName);
   void btnTellAFriendClick();
@@ -118,6 +119,8 @@ private:
   void ApplyTexts();
   void PageChanged(int index);
   void HideGroupFrames();
+  // The background picture for the window's DPI (resized smoothly from the 96-DPI file).
+  void FitBackgroundToDpi();
   void MakeFolders();
   void OfferReport();
   HWND AddPictureButton(std::wstring name, HWND parent, int x, int y, int w, int h,
@@ -128,7 +131,7 @@ private:
   ui::ControlSet controls_;
   ui::Notebook* mainNotebook_ = nullptr;
   ui::Notebook* optionsNotebook_ = nullptr;
-  ui::Bitmap bg_;
+  ui::Bitmap bg_, bgShown_;
   ui::Background pageBg_;
   ui::Brush bgPattern_;
   ui::Font titleFont_, linkFont_, smallFont_;

@@ -4,6 +4,7 @@
 
 #include "frame/appfolder.h"
 #include "frame/strings.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/window.h"
 #include "frame/win/handles.h"
@@ -40,6 +41,8 @@ bool TfrmSplash::Create() {
   ui::Show(CloseButton(), false);
   ui::Show(HelpButton(), false);
   logo_.reset(ui::LoadBitmapFile(AppFolder() + L"Data\\about.bmp"));
+  if (const int dpi = ui::DpiOf(hwnd()); dpi != ui::kDesignDpi && logo_)
+    logo_.reset(ui::ScalePicture(logo_.get(), dpi));
   auto& status = controls().Add({.kind = ui::ControlKind::Other, .name = L"labStatus",
                                  .parent = hwnd(), .x = 20, .y = h - 34, .w = w - 40, .h = 18,
                                  .style = SS_NOPREFIX | SS_ENDELLIPSIS});
@@ -56,8 +59,10 @@ void TfrmSplash::PaintFace(HDC dc) {
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
   const SIZE s = ui::BitmapSize(logo_.get());
-  const int bandH = std::min<int>(s.cy, rc.bottom - TitleBarHeight() - 44);
-  ::BitBlt(dc, 6, TitleBarHeight(), std::min<int>(s.cx, rc.right - 12), bandH, mem.get(), 0, 0, SRCCOPY);
+  const int dpi = ui::DpiOf(hwnd());
+  const int bandH = std::min<int>(s.cy, rc.bottom - TitleBarHeight() - ui::Scale(44, dpi));
+  ::BitBlt(dc, ui::Scale(6, dpi), TitleBarHeight(), std::min<int>(s.cx, rc.right - ui::Scale(12, dpi)),
+           bandH, mem.get(), 0, 0, SRCCOPY);
 }
 
 void TfrmSplash::SetStatus(const std::wstring& text) {

@@ -5,6 +5,7 @@
 #include "frame/checks.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
 
 namespace vtl::ui {
@@ -96,9 +97,11 @@ Control& ControlSet::Add(const ControlArgs& args) {
   c->name = args.name;
   c->kind = args.kind;
   const NativeClass nc = NativeFor(args.kind);
+  const int dpi = DpiOf(args.parent);
   c->hwnd = ::CreateWindowExW(args.exStyle, nc.cls, args.text.c_str(),
                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | nc.style | args.style,
-                              args.x, args.y, args.w, args.h, args.parent, nullptr,
+                              Scale(args.x, dpi), Scale(args.y, dpi), Scale(args.w, dpi),
+                              Scale(args.h, dpi), args.parent, nullptr,
                               ::GetModuleHandleW(nullptr), nullptr);
   if (c->hwnd) Attach(c->hwnd, c.get());
   controls_.push_back(std::move(c));

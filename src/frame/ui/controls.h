@@ -65,7 +65,7 @@ struct ControlArgs {
   ControlKind kind = ControlKind::Other;
   std::wstring name;  // component name: language section, tests
   HWND parent = nullptr;
-  int x = 0, y = 0, w = 0, h = 0;
+  int x = 0, y = 0, w = 0, h = 0;  // design units: scaled to the parent's DPI
   std::wstring text;
   DWORD style = 0;    // added to the kind's own styles
   DWORD exStyle = 0;

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "frame/language.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/win/handles.h"
 
@@ -63,7 +64,9 @@ LPCWSTR SystemIcon(int icon) {
 bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const std::wstring& text,
                                int buttonSet, int icon) {
   icon_ = SystemIcon(icon) ? icon : 0;
-  const SIZE textSize = MeasureText(text, UiFont());
+  // Measured in pixels of the screen's font; the layout is in design units.
+  const SIZE measured = MeasureText(text, UiFont());
+  const SIZE textSize{Unscale(measured.cx, SystemDpi()), Unscale(measured.cy, SystemDpi())};
   // The title bar height is known only once the skin is assigned; the label sits below it.
   const int titleBar = SkinSystem() && SkinSystem()->pieceSize(SkinPiece::Top).cy > 0
                            ? SkinSystem()->pieceSize(SkinPiece::Top).cy

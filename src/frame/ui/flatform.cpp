@@ -7,6 +7,8 @@
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/ui/apply_language.h"
+#include "frame/ui/dpi.h"
+#include "frame/ui/keyboard.h"
 #include "frame/ui/mask.h"
 
 namespace vtl::ui {
@@ -94,9 +96,9 @@ bool TFlatForm::CreateForm(HWND owner, const std::wstring& name, int width, int 
     ShowHelp();
   };
 
-  if (g_skin) SetTitleBarHeight(g_skin->pieceSize(SkinPiece::Top).cy > 0
-                                    ? g_skin->pieceSize(SkinPiece::Top).cy
-                                    : titleBarHeight_);
+  SetTitleBarHeight(Scaled(hwnd(), g_skin && g_skin->pieceSize(SkinPiece::Top).cy > 0
+                                        ? g_skin->pieceSize(SkinPiece::Top).cy
+                                        : kDefaultTitleBar));
   return true;
 }
 
@@ -116,9 +118,10 @@ void TFlatForm::SetTitleBarHeight(int h) {
   if (!hwnd()) return;
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
-  ::SetWindowPos(closeButton_.hwnd(), nullptr, rc.right - 14 - 22, 5, 0, 0,
+  const int dpi = DpiOf(hwnd());
+  ::SetWindowPos(closeButton_.hwnd(), nullptr, rc.right - Scale(14 + 22, dpi), Scale(5, dpi), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ::SetWindowPos(helpButton_.hwnd(), nullptr, rc.right - 14 - 48, 5, 0, 0,
+  ::SetWindowPos(helpButton_.hwnd(), nullptr, rc.right - Scale(14 + 48, dpi), Scale(5, dpi), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::InvalidateRect(hwnd(), nullptr, TRUE);
 }
@@ -138,6 +141,20 @@ void TFlatForm::BuildSkin() {
   Bitmap mask(::CreateCompatibleBitmap(screen, w, h));
   ::ReleaseDC(nullptr, screen);
   if (!bmp || !mask) return;
+  // The pieces are drawn for 96 DPI: resized for the window's (masks keep exact colours).
+  const int dpi = DpiOf(hwnd());
+  std::array<Bitmap, kSkinPieceCount> resized;
+  auto piece = [&](SkinPiece p) -> HBITMAP {
+    HBITMAP original = g_skin->piece(p);
+    if (dpi == kDesignDpi || !original) return original;
+    Bitmap& r = resized[static_cast<size_t>(p)];
+    if (!r) {
+      const bool isMask = p == SkinPiece::TopLeftMask || p == SkinPiece::TopRightMask;
+      r.reset(isMask ? ScaleMask(original, dpi) : ScalePicture(original, dpi));
+    }
+    return r.get();
+  };
+  auto size = [&](SkinPiece p) { return BitmapSize(piece(p)); };
   {
     MemoryDC dc;
     dc.Select(bmp.get());
@@ -145,18 +162,17 @@ void TFlatForm::BuildSkin() {
     RECT all{0, 0, w, h};
     ::FillRect(dc.get(), &all, face.get());
     if (g_skin) {
-      auto size = [](SkinPiece p) { return g_skin->pieceSize(p); };
       const SIZE tl = size(SkinPiece::TopLeft), tr = size(SkinPiece::TopRight);
       const SIZE bt = size(SkinPiece::Bottom), br = size(SkinPiece::BottomRight);
       const SIZE bl = size(SkinPiece::BottomLeft), rt = size(SkinPiece::Right);
-      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::TopLeft), 0, 0);
-      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::Top), tl.cx, 0);
-      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::Left), 0, tl.cy);
-      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::Bottom), tl.cx, h - bt.cy);
-      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::Right), w - rt.cx, tr.cy);
-      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::TopRight), w - tr.cx, 0);
-      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::BottomRight), w - br.cx, h - br.cy);
-      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::BottomLeft), 0, h - bl.cy);
+      DrawBitmap(dc.get(), piece(SkinPiece::TopLeft), 0, 0);
+      DrawBitmap(dc.get(), piece(SkinPiece::Top), tl.cx, 0);
+      DrawBitmap(dc.get(), piece(SkinPiece::Left), 0, tl.cy);
+      DrawBitmap(dc.get(), piece(SkinPiece::Bottom), tl.cx, h - bt.cy);
+      DrawBitmap(dc.get(), piece(SkinPiece::Right), w - rt.cx, tr.cy);
+      DrawBitmap(dc.get(), piece(SkinPiece::TopRight), w - tr.cx, 0);
+      DrawBitmap(dc.get(), piece(SkinPiece::BottomRight), w - br.cx, h - br.cy);
+      DrawBitmap(dc.get(), piece(SkinPiece::BottomLeft), 0, h - bl.cy);
     }
   }
   {
@@ -165,9 +181,9 @@ void TFlatForm::BuildSkin() {
     RECT all{0, 0, w, h};
     ::FillRect(dc.get(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     if (g_skin) {
-      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::TopLeftMask), 0, 0);
-      DrawBitmap(dc.get(), g_skin->piece(SkinPiece::TopRightMask),
-                 w - g_skin->pieceSize(SkinPiece::TopRightMask).cx, 0);
+      DrawBitmap(dc.get(), piece(SkinPiece::TopLeftMask), 0, 0);
+      DrawBitmap(dc.get(), piece(SkinPiece::TopRightMask),
+                 w - size(SkinPiece::TopRightMask).cx, 0);
     }
   }
   skinBitmap_ = std::move(bmp);
@@ -218,10 +234,7 @@ int TFlatForm::FlatShowModal() {
       if (modalResult_ == mrNone) modalResult_ = mrCancel;
       break;
     }
-    if (!::IsDialogMessageW(hwnd(), &m)) {
-      ::TranslateMessage(&m);
-      ::DispatchMessageW(&m);
-    }
+    DispatchLoopMessage(m);
   }
   if (modalResult_ == mrNone) modalResult_ = mrCancel;
   inModal_ = false;
@@ -275,7 +288,8 @@ void TFlatForm::PaintFrame(HDC dc) {
     ::FillRect(dc, &rc, face.get());
   }
   if (!caption_.empty()) {
-    RECT title{15, 3, rc.right - 14 - 50, titleBarHeight_};
+    const int dpi = DpiOf(hwnd());
+    RECT title{Scale(15, dpi), Scale(3, dpi), rc.right - Scale(14 + 50, dpi), titleBarHeight_};
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(255, 255, 255));
     ::SelectObject(dc, captionFont_.get());
@@ -325,6 +339,18 @@ LRESULT TFlatForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       Close();
       return 0;
+    case kWmDpiChanged: {
+      const int oldDpi = DpiOf(hwnd());
+      RescaleWindowTree(hwnd(), oldDpi, LOWORD(wp));
+      titleBarHeight_ = ::MulDiv(titleBarHeight_, LOWORD(wp), oldDpi);
+      captionFont_.reset(MakeFont(L"Verdana", 9, true, false, LOWORD(wp)));
+      const auto* r = reinterpret_cast<const RECT*>(lp);
+      ::SetWindowPos(hwnd(), nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      BuildSkin();
+      SetTitleBarHeight(titleBarHeight_);
+      return 0;
+    }
     case WM_COMMAND:
       if (LOWORD(wp) == IDCANCEL && lp == 0) {  // Esc
         Close();

@@ -57,6 +57,7 @@ public:
 
   void SetFormCaption(const std::wstring& caption);
   const std::wstring& FormCaption() const { return caption_; }
+  // In pixels of the window's DPI.
   int TitleBarHeight() const { return titleBarHeight_; }
   void SetTitleBarHeight(int h);
   COLORREF BorderColor() const { return borderColor_; }
@@ -103,7 +104,8 @@ private:
   Bitmap skinBitmap_;
   Brush patternCache_;
   Font captionFont_;
-  int titleBarHeight_ = 37;
+  static constexpr int kDefaultTitleBar = 37;  // design units, without a skin
+  int titleBarHeight_ = kDefaultTitleBar;
   COLORREF borderColor_ = kDefaultBorderColor;
   int builtW_ = 0, builtH_ = 0, buildCount_ = 0;
   int modalResult_ = mrNone;

@@ -119,10 +119,22 @@ void DrawBitmap(HDC dc, HBITMAP bmp, int x, int y, COLORREF key) {
     ::TransparentBlt(dc, x, y, s.cx, s.cy, mem.get(), 0, 0, s.cx, s.cy, key);
 }
 
-HFONT MakeFont(const wchar_t* face, int points, bool bold, bool underline) {
-  HDC screen = ::GetDC(nullptr);
-  const int height = -::MulDiv(points, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ::ReleaseDC(nullptr, screen);
+void DrawAlphaBitmap(HDC dc, HBITMAP bmp, int x, int y) {
+  if (!bmp) return;
+  const SIZE s = BitmapSize(bmp);
+  MemoryDC mem(dc);
+  mem.Select(bmp);
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ::AlphaBlend(dc, x, y, s.cx, s.cy, mem.get(), 0, 0, s.cx, s.cy, blend);
+}
+
+HFONT MakeFont(const wchar_t* face, int points, bool bold, bool underline, int dpi) {
+  if (dpi <= 0) {
+    HDC screen = ::GetDC(nullptr);
+    dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+  }
+  const int height = -::MulDiv(points, dpi, 72);
   return ::CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, underline, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                        CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, face);

@@ -88,8 +88,11 @@ HBITMAP LoadBitmapFile(const std::wstring& path);
 std::optional<size_t> SoundBitmapBits(std::string_view bytes);
 // Draws bmp at (x, y); pixels of the key colour are left out when transparentKey is set.
 void DrawBitmap(HDC dc, HBITMAP bmp, int x, int y, COLORREF key = CLR_INVALID);
-// A font of the given face, point size and weight for the screen.
-HFONT MakeFont(const wchar_t* face, int points, bool bold = false, bool underline = false);
+// Draws a 32-bit bitmap with premultiplied alpha (see ScalePicture) at (x, y).
+void DrawAlphaBitmap(HDC dc, HBITMAP bmp, int x, int y);
+// A font of the given face, point size and weight for the screen (or for another DPI).
+HFONT MakeFont(const wchar_t* face, int points, bool bold = false, bool underline = false,
+               int dpi = 0);
 // The program's ordinary dialog font.
 HFONT UiFont();
 HFONT UiBoldFont();

@@ -1,5 +1,7 @@
 #include "frame/ui/listview.h"
 
+#include "frame/ui/dpi.h"
+
 namespace vtl::ui {
 
 void PrepareListView(HWND lv, bool checkBoxes) {
@@ -11,11 +13,12 @@ void PrepareListView(HWND lv, bool checkBoxes) {
 void SetColumns(HWND lv, const std::vector<Column>& columns) {
   while (ListView_DeleteColumn(lv, 0)) {
   }
+  const int dpi = DpiOf(lv);
   for (size_t i = 0; i < columns.size(); ++i) {
     LVCOLUMNW c{};
     c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     c.pszText = const_cast<wchar_t*>(columns[i].caption.c_str());
-    c.cx = columns[i].width;
+    c.cx = Scale(columns[i].width, dpi);
     c.iSubItem = static_cast<int>(i);
     ::SendMessageW(lv, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&c));
   }

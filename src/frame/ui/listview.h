@@ -13,7 +13,7 @@ namespace vtl::ui {
 
 struct Column {
   std::wstring caption;
-  int width;
+  int width;  // design units
 };
 
 // Full-row selection, double buffering and, when asked, check boxes.

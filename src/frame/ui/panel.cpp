@@ -131,7 +131,9 @@ Control& Notebook::AddPage(ControlSet& owner, const std::wstring& name) {
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
   auto page = std::make_unique<Panel>();
-  page->Create(hwnd(), 0, 0, rc.right, rc.bottom, background());
+  page->Create(hwnd(), 0, 0, 0, 0, background());
+  // Our client rectangle is in pixels already.
+  ::SetWindowPos(page->hwnd(), nullptr, 0, 0, rc.right, rc.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
   ::ShowWindow(page->hwnd(), SW_HIDE);
   pages_.push_back(page->hwnd());
   return owner.Adopt(ControlKind::Panel, name, std::move(page));

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "frame/ui/controls.h"
+#include "frame/ui/dpi.h"
+#include "frame/ui/own_button.h"
 #include "frame/ui/panel.h"
 
 namespace vtl::ui {
@@ -54,14 +56,25 @@ bool TRoundedFlatSpeedButton::Create(HWND parent, int x, int y, int w, int h,
                                      const std::wstring& caption) {
   ++g_buttons;
   if (!g_timer) g_timer = ::SetTimer(nullptr, 0, 100, &HoverTick);
-  return CreateBound({L"VantrelSpeedButton", CS_DBLCLKS}, 0, WS_CHILD | WS_VISIBLE, caption, x, y,
-                     w, h, parent);
+  return CreateBound({L"VantrelSpeedButton", CS_DBLCLKS}, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                     caption, x, y, w, h, parent);
 }
 
 void TRoundedFlatSpeedButton::SetGlyph(HBITMAP strip, int numGlyphs) {
   strip_.reset(strip);
   numGlyphs_ = std::clamp(numGlyphs, 1, 4);
+  FitGlyphToDpi();
   ::InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+void TRoundedFlatSpeedButton::FitGlyphToDpi() {
+  shownStrip_.reset();
+  const int dpi = hwnd() ? DpiOf(hwnd()) : SystemDpi();
+  if (!strip_ || dpi == kDesignDpi) return;
+  const SIZE s = BitmapSize(strip_.get());
+  MemoryDC mem;
+  mem.Select(strip_.get());
+  shownStrip_.reset(ScalePicture(strip_.get(), dpi, ::GetPixel(mem.get(), 0, s.cy - 1)));
 }
 
 void TRoundedFlatSpeedButton::SetEnabled(bool enabled) {
@@ -124,7 +137,21 @@ void TRoundedFlatSpeedButton::Paint(HDC dc, const RECT& rc) {  PaintParentBackgr
     ::FrameRgn(dc, round, border.get(), 1, 1);
     ::DeleteObject(round);
   }
+  DrawOwnButtonFocus(hwnd(), dc, rc);
   if (!strip_) return;
+  if (shownStrip_) {
+    // Resized for the DPI: drawn with its alpha, a greyed glyph at half strength.
+    const SIZE s = BitmapSize(shownStrip_.get());
+    const int gw = s.cx / numGlyphs_;
+    const GlyphChoice g = CurrentGlyph();
+    const int shift = (state == SpeedState::Down || state == SpeedState::Exclusive) ? 1 : 0;
+    MemoryDC mem(dc);
+    mem.Select(shownStrip_.get());
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(g.greyed ? 128 : 255), AC_SRC_ALPHA};
+    ::AlphaBlend(dc, (rc.right - gw) / 2 + shift, (rc.bottom - s.cy) / 2 + shift, gw, s.cy,
+                 mem.get(), g.index * gw, 0, gw, s.cy, blend);
+    return;
+  }
   const SIZE s = BitmapSize(strip_.get());
   const int gw = s.cx / numGlyphs_;
   const GlyphChoice g = CurrentGlyph();
@@ -141,7 +168,14 @@ void TRoundedFlatSpeedButton::Paint(HDC dc, const RECT& rc) {  PaintParentBackgr
 }
 
 LRESULT TRoundedFlatSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT own = 0;
+  if (HandleOwnButtonMessage(hwnd(), msg, wp, lp, [this] { if (enabled_) Click(); }, spaceDown_, own))
+    return own;
   switch (msg) {
+    case kWmDpiChangedAfterParent:
+      FitGlyphToDpi();
+      ::InvalidateRect(hwnd(), nullptr, TRUE);
+      return 0;
     case WM_MOUSEMOVE:
       if (!over_ && enabled_) {
         if (g_hovered && g_hovered != this) {

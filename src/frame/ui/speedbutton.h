@@ -47,12 +47,14 @@ private:
   void Paint(HDC dc, const RECT& rc) override;
   void Click();
   void ReleaseOthersOfGroup();
+  void FitGlyphToDpi();
 
   Bitmap strip_;
+  Bitmap shownStrip_;  // resized for another DPI than 96, with alpha
   int numGlyphs_ = 1;
   int group_ = 0;
   bool allowAllUp_ = false;
-  bool enabled_ = true, down_ = false, pressed_ = false, over_ = false;
+  bool enabled_ = true, down_ = false, pressed_ = false, over_ = false, spaceDown_ = false;
 };
 
 }  // namespace vtl::ui

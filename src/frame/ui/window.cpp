@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "frame/ui/dpi.h"
+
 namespace vtl::ui {
 
 Window::~Window() {
@@ -32,8 +34,11 @@ bool Window::CreateBound(const ClassInfo& cls, DWORD exStyle, DWORD style,
     if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     registered.insert(cls.name);
   }
-  return ::CreateWindowExW(exStyle, cls.name, title.c_str(), style, x, y, w, h, parent, menu, inst,
-                           this) != nullptr;
+  // Design units to the pixels of the window we land in (a child's parent, a top-level
+  // window's owner or the screen).
+  const int dpi = DpiOf(parent);
+  return ::CreateWindowExW(exStyle, cls.name, title.c_str(), style, Scale(x, dpi), Scale(y, dpi),
+                           Scale(w, dpi), Scale(h, dpi), parent, menu, inst, this) != nullptr;
 }
 
 LRESULT Window::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return Default(msg, wp, lp); }

@@ -26,7 +26,8 @@ protected:
     HCURSOR cursor = nullptr;  // arrow when null
     HICON icon = nullptr;
   };
-  // Registers the class on first use and creates the window bound to this object.
+  // Registers the class on first use and creates the window bound to this object. The
+  // position and size are in design units (see dpi.h).
   bool CreateBound(const ClassInfo& cls, DWORD exStyle, DWORD style, const std::wstring& title,
                    int x, int y, int w, int h, HWND parent, HMENU menu = nullptr);
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);

@@ -4,6 +4,7 @@
 
 #include "frame/language.h"
 #include "frame/ui/controls.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/listview.h"
 
 namespace vtl {
@@ -53,7 +54,8 @@ void TfrmCookieList::Fill(const std::vector<CookieFile>& cookies) {
   SetFormCaption(Caption(L"frmCookiesListCaption", L"Select Cookies to Delete"));
   RECT rc;
   ::GetClientRect(list_, &rc);
-  ui::SetColumns(list_, {{Caption(L"frmCookiesListColumnName1", L"Cookie"), rc.right - rc.left - 4}});
+  ui::SetColumns(list_, {{Caption(L"frmCookiesListColumnName1", L"Cookie"),
+                          ui::Unscale(rc.right - rc.left, ui::DpiOf(list_)) - 4}});
   ui::ListUpdate update(list_);
   ui::ClearRows(list_);
   paths_.clear();

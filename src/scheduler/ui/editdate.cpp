@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "frame/ui/dpi.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/gdi.h"
@@ -24,9 +25,13 @@ public:
                                   hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(calendar_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
     ::SendMessageW(calendar_, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&need));
-    const int w = std::max<int>(need.right, 180) + 24, h = std::max<int>(need.bottom, 150);
-    ::SetWindowPos(calendar_, nullptr, 12, 44, w - 24, h, SWP_NOZORDER);
-    ::SetWindowPos(hwnd(), nullptr, 0, 0, w, 44 + h + 50, SWP_NOMOVE | SWP_NOZORDER);
+    // The calendar measures itself in pixels; the layout is in design units.
+    const int dpi = ui::DpiOf(hwnd());
+    const int w = std::max<int>(ui::Unscale(need.right, dpi), 180) + 24;
+    const int h = std::max<int>(ui::Unscale(need.bottom, dpi), 150);
+    ui::PlaceWindow(calendar_, 12, 44, w - 24, h);
+    ::SetWindowPos(hwnd(), nullptr, 0, 0, ui::Scale(w, dpi), ui::Scale(44 + h + 50, dpi),
+                   SWP_NOMOVE | SWP_NOZORDER);
     controls().Register(ui::ControlKind::Other, L"MonthCalendar", calendar_);
     ::SendMessageW(calendar_, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&date));
     ui::AddButton(controls(), L"btnOK", hwnd(), w - 196, 44 + h + 12, 88, [this] { SetModalResult(ui::mrOk); });

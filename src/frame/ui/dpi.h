@@ -1,0 +1,48 @@
+#pragma once
+#include "frame/ui/layer.h"
+// Display scaling. Every position and size in our code is written for 96 DPI ("design
+// units"); the window-creation helpers turn them into pixels for the DPI of the window they
+// land in, so pages and dialogs scale without doing the sums themselves.
+//
+// Under Wine the DPI comes from the prefix's HKCU\Control Panel\Desktop\LogPixels
+// (REG_DWORD); GetDpiForWindow and GetDeviceCaps(LOGPIXELSY) of a DPI-aware program both
+// report it. The machine-wide Hardware Profiles\...\Fonts\LogPixels value is only read
+// when the per-user one is missing.
+#include <windows.h>
+
+namespace vtl::ui {
+
+inline constexpr int kDesignDpi = 96;
+// WM_DPICHANGED and WM_DPICHANGED_AFTERPARENT (newer than the headers' target system).
+inline constexpr UINT kWmDpiChanged = 0x02E0;
+inline constexpr UINT kWmDpiChangedAfterParent = 0x02E3;
+
+// The DPI the screen reports to this (DPI-aware) program.
+int SystemDpi();
+// The DPI the window is laid out for: the one its top-level window was last told about by
+// WM_DPICHANGED, else the one the system reports for it. A null window gives SystemDpi().
+int DpiOf(HWND wnd);
+// Design units to pixels at dpi, and back (rounded up, so a measured text still fits).
+inline int Scale(int v, int dpi) { return ::MulDiv(v, dpi, kDesignDpi); }
+inline int Unscale(int px, int dpi) { return (px * kDesignDpi + dpi - 1) / dpi; }
+inline int Scaled(HWND wnd, int v) { return Scale(v, DpiOf(wnd)); }
+// Moves a child window; the rectangle is in design units.
+void PlaceWindow(HWND wnd, int x, int y, int w, int h);
+
+// A copy of the picture resized smoothly for dpi (bilinear on premultiplied colours), as a
+// 32-bit bitmap with alpha: pixels of the key colour (CLR_INVALID: none) become
+// transparent, so edges do not pick up the key colour (draw it with DrawAlphaBitmap).
+// Null for a null picture.
+HBITMAP ScalePicture(HBITMAP picture, int dpi, COLORREF key = CLR_INVALID);
+// The same for masks: nearest pixel, so a mask keeps its exact colours.
+HBITMAP ScaleMask(HBITMAP mask, int dpi);
+
+// The font like `font` for another DPI (kept for the program's life, one per size).
+HFONT FontForDpi(HFONT font, int fromDpi, int toDpi);
+
+// Moves the top-level window's DPI to newDpi: records it, and scales every child window of
+// ours (positions, sizes, fonts, list-view columns) by newDpi / oldDpi. Our own windows then
+// get WM_DPICHANGED_AFTERPARENT to redo their pictures.
+void RescaleWindowTree(HWND top, int oldDpi, int newDpi);
+
+}  // namespace vtl::ui
