@@ -209,6 +209,7 @@ namespace {
 struct StoreFiles {
   std::wstring folder;  // with a trailing backslash, as first met
   std::optional<std::unordered_map<std::wstring, std::wstring>> files;  // nothing: not listable
+  std::unordered_set<std::wstring> empty;  // lower-cased names of the files of 0 bytes
 };
 
 StoreFiles ListStore(const std::wstring& store) {
@@ -218,7 +219,9 @@ StoreFiles ListStore(const std::wstring& store) {
   if (find == INVALID_HANDLE_VALUE) return out;
   out.files.emplace();
   do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.files->emplace(ToLower(fd.cFileName), fd.cFileName);
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    out.files->emplace(ToLower(fd.cFileName), fd.cFileName);
+    if (fd.nFileSizeHigh == 0 && fd.nFileSizeLow == 0) out.empty.insert(ToLower(fd.cFileName));
   } while (::FindNextFileW(find, &fd));
   ::FindClose(find);
   return out;
@@ -255,8 +258,20 @@ RecoveryReconcile ReconcileRecycleStores(Table& recoveryFiles,
       const std::wstring name = ToLower(r.Get(L"NewFileName"));
       if (location.empty() || !IsStoreName(name)) continue;
       recorded[ToLower(WithTrailingBackslash(location))].insert(name);
-      const StoreFiles& files = store(location);
-      if (!files.files || files.files->count(name)) continue;
+      StoreFiles& files = store(location);
+      if (!files.files) continue;
+      if (files.files->count(name)) {
+        // Secure deletion reserves the stored name with an empty file and writes the record
+        // before the move: a program ended between them leaves both while the file itself
+        // is still in place. Such a record could only ever refuse to restore.
+        const std::wstring& original = r.Get(L"OriginalFileName");
+        if (!files.empty.count(name) || IsGone(original)) continue;
+        if (!recoveryFiles.Delete(r.RowId)) continue;
+        ::DeleteFileW(LongPath(files.folder + files.files->at(name)).c_str());
+        files.files->erase(name);
+        out.staleRecords.push_back(original);
+        continue;
+      }
       if (recoveryFiles.Delete(r.RowId)) out.staleRecords.push_back(r.Get(L"OriginalFileName"));
     }
     for (const std::wstring& folder : extraStores) store(folder);

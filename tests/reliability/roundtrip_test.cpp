@@ -111,6 +111,7 @@ TEST_F(RoundTrip, SecureDeleteThenRestoreEveryFile) {
       EXPECT_EQ(batch.Restore(f), RestoreResult::Ok) << Narrow(f.OriginalFileName);
       ++restored;
     }
+  EXPECT_TRUE(batch.Commit());
   EXPECT_EQ(restored, files_.size());
   ExpectAllBack("secure delete and restore");
   EXPECT_TRUE(ReadRecoveryList(tables.Recovery()).empty());
