@@ -83,7 +83,10 @@ bool TfrmFilter::Create(HWND owner) {
     ::SendMessageW(probe, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&need));
     ::DestroyWindow(probe);
   }
-  const int calW = std::max<int>(need.right, 200), calH = std::max<int>(need.bottom, 150);
+  // The calendar measures itself in pixels of its font; every position here is in design units.
+  const int dpi = ui::DpiOf(hwnd());
+  const int calW = std::max<int>(ui::Unscale(need.right, dpi), 200),
+            calH = std::max<int>(ui::Unscale(need.bottom, dpi), 150);
   const int dateW = 10 + calW + 12 + calW + 10;
   HWND byDate = group(L"grpByDate", 12, 114, dateW, calH + 56);
   check(L"chkNotOlderThan", byDate, 10, 20, calW);
@@ -92,9 +95,10 @@ bool TfrmFilter::Create(HWND owner) {
     const std::wstring calName = L"MonthCalendar" + std::to_wstring(i + 1);
     auto& cal = controls().Register(ControlKind::Other, calName,
                                     ::CreateWindowExW(0, MONTHCAL_CLASSW, L"", WS_CHILD | WS_VISIBLE | MCS_WEEKNUMBERS,
-                                                      10 + i * (calW + 12), 44, calW, calH, byDate, nullptr,
+                                                      0, 0, 0, 0, byDate, nullptr,
                                                       ::GetModuleHandleW(nullptr), nullptr));
     font(cal.hwnd);
+    ui::PlaceWindow(cal.hwnd, 10 + i * (calW + 12), 44, calW, calH);
   }
   const int below = 114 + calH + 56 + 4;
   // Everything under the calendars moves with them.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
 
 namespace vtl::ui {
@@ -58,6 +59,7 @@ DecimalSpin MakeDecimalSpin(ControlSet& controls, const std::wstring& name, HWND
   ::DestroyWindow(arrows.hwnd);
   arrows.hwnd = ::CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, x + w - 18, y,
                                   18, 22, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  PlaceWindow(arrows.hwnd, x + w - 18, y, 18, 22);  // made raw, so in pixels until placed
   ::SetPropW(arrows.hwnd, L"Vantrel.Control", &arrows);
   ::SendMessageW(arrows.hwnd, UDM_SETRANGE32, 0, 1);
   spin.edit = edit.hwnd;
