@@ -28,21 +28,6 @@ GetDpiForWindowFn DpiForWindowEntry() {
 
 int Sane(int dpi) { return dpi >= 48 && dpi <= 960 ? dpi : kDesignDpi; }
 
-// The pixels of a bitmap as 0xAARRGGBB, top row first (alpha as stored).
-std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h) {
-  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  HDC screen = ::GetDC(nullptr);
-  ::GetDIBits(screen, bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, screen);
-  return px;
-}
 
 // A top-down 32-bit DIB section holding the pixels.
 HBITMAP MakeDib(const std::vector<uint32_t>& px, int w, int h) {
@@ -65,6 +50,22 @@ HBITMAP MakeDib(const std::vector<uint32_t>& px, int w, int h) {
 }
 
 }  // namespace
+
+// The pixels of a bitmap as 0xAARRGGBB, top row first (alpha as stored).
+std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  HDC screen = ::GetDC(nullptr);
+  ::GetDIBits(screen, bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, screen);
+  return px;
+}
 
 int SystemDpi() {
   HDC screen = ::GetDC(nullptr);

@@ -10,6 +10,9 @@
 // when the per-user one is missing.
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace vtl::ui {
 
 inline constexpr int kDesignDpi = 96;
@@ -33,6 +36,9 @@ void PlaceWindow(HWND wnd, int x, int y, int w, int h);
 // 32-bit bitmap with alpha: pixels of the key colour (CLR_INVALID: none) become
 // transparent, so edges do not pick up the key colour (draw it with DrawAlphaBitmap).
 // Null for a null picture.
+// The pixels of a bitmap as 0xAARRGGBB, top row first (alpha as stored).
+std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h);
+
 HBITMAP ScalePicture(HBITMAP picture, int dpi, COLORREF key = CLR_INVALID);
 // The same for masks: nearest pixel, so a mask keeps its exact colours.
 HBITMAP ScaleMask(HBITMAP mask, int dpi);

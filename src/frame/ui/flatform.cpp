@@ -23,17 +23,7 @@ TFlatFormSystem* g_skin = nullptr;
 
 // Reads a bitmap's pixels as 0x00RRGGBB, top row first.
 std::vector<uint32_t> PixelsOf(HBITMAP bmp, int w, int h) {
-  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  HDC screen = ::GetDC(nullptr);
-  ::GetDIBits(screen, bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, screen);
+  std::vector<uint32_t> px = ui::ReadPixels(bmp, w, h);
   for (auto& p : px) p &= 0x00FFFFFF;
   return px;
 }
