@@ -27,19 +27,6 @@ namespace {
 
 const GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-class NextRecorder final : public Feature {
-public:
-  explicit NextRecorder(std::vector<NextAction>& asked) : asked_(asked) {}
-  void Build(FeatureHost&) override {}
-  bool Next(NextAction action) override {
-    asked_.push_back(action);
-    return true;
-  }
-
-private:
-  std::vector<NextAction>& asked_;
-};
-
 // Runs the messages that are waiting through the program's own loop step.
 void Pump() {
   for (int round = 0; round < 4; ++round) {
@@ -99,7 +86,7 @@ protected:
   void SetUp() override {
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
     ::DeleteFileW(Settings::DefaultPath().c_str());
-    main_.AddFeature(std::make_unique<NextRecorder>(asked_));
+    main_.AddFeature(std::make_unique<test::NextRecorder>(asked_));
     AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
     main_.ShowCentred(SW_SHOW);

@@ -17,26 +17,13 @@ using namespace vtl;
 
 namespace {
 
-class NextRecorder final : public Feature {
-public:
-  explicit NextRecorder(std::vector<NextAction>& asked) : asked_(asked) {}
-  void Build(FeatureHost&) override {}
-  bool Next(NextAction action) override {
-    asked_.push_back(action);
-    return true;
-  }
-
-private:
-  std::vector<NextAction>& asked_;
-};
-
 class MainWindow : public ::testing::Test {
 protected:
   void SetUp() override {
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
     ::DeleteFileW(Settings::DefaultPath().c_str());
     // A stand-in first in line, so the Next steps are seen and not carried out.
-    main_.AddFeature(std::make_unique<NextRecorder>(asked_));
+    main_.AddFeature(std::make_unique<test::NextRecorder>(asked_));
     AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
     main_.ShowCentred(SW_SHOWNOACTIVATE);

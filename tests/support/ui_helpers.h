@@ -4,8 +4,25 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "frame/ui/feature.h"
 
 namespace vtl::test {
+
+// A feature that only notes the wizard's Next requests, for tests of the main window's rules.
+class NextRecorder final : public Feature {
+public:
+  explicit NextRecorder(std::vector<NextAction>& asked) : asked_(asked) {}
+  void Build(FeatureHost&) override {}
+  bool Next(NextAction action) override {
+    asked_.push_back(action);
+    return true;
+  }
+
+private:
+  std::vector<NextAction>& asked_;
+};
 
 // Runs `action` from the message loop of whatever modal window is running, after the
 // window has had a chance to appear; used to press a button of a modal dialog.
