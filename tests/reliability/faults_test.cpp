@@ -411,7 +411,8 @@ TEST_F(Killed, WhileSecurelyDeletingEveryFileIsInPlaceOrStoredWithItsRecord) {
   const auto all = DeletedFiles(files.path());
   for (const auto& f : all) ASSERT_TRUE(WriteGenerated(f));
   Start(L"SecureDelete", files.path());
-  KillWhen([&] { return guard.NewEntries().size() >= 60; });
+  // One of the entries may be the empty name reserved for a move the kill cut short.
+  KillWhen([&] { return guard.NewEntries().size() >= 61; });
 
   TableStore store;
   store.Open(FoldersIn(files.path()));
