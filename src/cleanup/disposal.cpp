@@ -5,6 +5,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -102,49 +103,150 @@ void DropReservation(const std::wstring& target) {
     ::DeleteFileW(LongPath(target).c_str());
 }
 
-// The record goes in first and the file follows: a file in the store without its record
-// could never be found again, while a record whose move failed is simply taken back.
-bool SecureDelete(const std::wstring& path, Table& recoveryFiles, const DisposalEnv& env) {
-  const std::wstring store = RecycleStoreFor(path);
-  if (store.empty() || !CreateFolderPath(store)) return false;
-  const SYSTEMTIME now = Now(env);
-  const std::wstring digits = DateTimeDigits(now);
-  for (int n = 0; n < kMaxStoreNames; ++n) {
-    const std::wstring name = n == 0 ? digits : digits + L"_" + std::to_wstring(n);
-    const std::wstring target = store + name;
-    const Reserve reserved = ReserveStoreName(target);
-    if (reserved == Reserve::Taken) continue;
+// How many files a secure deletion of many writes to the table in one change before it
+// moves them: a change is one write to disk, which cost more than the move of a file.
+constexpr size_t kSecureGroup = 128;
+
+// What the secure deletions of one call share: the stores known to exist, and by store and
+// moment the next "_n" suffix to try (the files of one group often share a moment).
+struct StoreNames {
+  std::set<std::wstring> made;
+  std::map<std::wstring, int> next;
+};
+
+// A file of a group on its way into the store.
+struct StoreMove {
+  size_t index;         // into the caller's outcomes
+  std::wstring path;
+  std::wstring target;  // store + name
+  bool reserved;        // an empty file of that name was made for it
+  Record record;
+  long long rowId = 0;
+};
+
+// Deletes records in one change of the table, or one by one when it cannot start one.
+void DeleteRecords(Table& recoveryFiles, const std::vector<long long>& rowIds) {
+  if (rowIds.empty()) return;
+  const bool batch = recoveryFiles.Begin();
+  for (long long id : rowIds) recoveryFiles.Delete(id);
+  if (batch && !recoveryFiles.Commit())
+    for (long long id : rowIds) recoveryFiles.Delete(id);
+}
+
+// Secure deletes a group of plain files: each gets its name in the store, the records of
+// all go into the table in one change, then the files follow. The record goes in before
+// its file: a file in the store without its record could never be found again, while a
+// record whose move failed is simply taken back (and one a kill left behind still names
+// the empty reserved file while its file is in place, which the store's check drops).
+// Sets outcomes[index] (0: stored); returns the files to try again under the next name.
+std::vector<std::pair<size_t, std::wstring>> SecureDeleteGroup(
+    const std::vector<std::pair<size_t, std::wstring>>& group, Table& recoveryFiles, const DisposalEnv& env,
+    StoreNames& names, std::vector<DWORD>& outcomes) {
+  std::vector<StoreMove> moves;
+  for (const auto& [index, path] : group) {
+    const std::wstring store = RecycleStoreFor(path);
+    const std::wstring storeKey = ToLower(store);
+    if (!names.made.count(storeKey)) {
+      if (store.empty() || !CreateFolderPath(store)) {
+        outcomes[index] = ERROR_PATH_NOT_FOUND;
+        continue;
+      }
+      names.made.insert(storeKey);
+    }
+    const SYSTEMTIME now = Now(env);
+    const std::wstring digits = DateTimeDigits(now);
+    int& n = names.next[storeKey + digits];
+    Reserve reserved = Reserve::Taken;
+    std::wstring name;
+    for (; n < kMaxStoreNames && reserved == Reserve::Taken; ++n) {
+      name = n == 0 ? digits : digits + L"_" + std::to_wstring(n);
+      reserved = ReserveStoreName(store + name);
+    }
+    if (reserved == Reserve::Taken) {
+      outcomes[index] = ERROR_FILE_EXISTS;
+      continue;
+    }
     Record r;
-    r.SetDateTime(L"Date", now)
-        .Set(L"OriginalFileName", path)
-        .Set(L"NewLocation", store)
-        .Set(L"NewFileName", name);
-    const std::optional<long long> rowId = recoveryFiles.Append(r);
-    if (!rowId) {
-      if (reserved == Reserve::Made) DropReservation(target);
-      return false;
+    r.SetDateTime(L"Date", now).Set(L"OriginalFileName", path).Set(L"NewLocation", store).Set(L"NewFileName", name);
+    moves.push_back({index, path, store + name, reserved == Reserve::Made, std::move(r)});
+  }
+  if (moves.empty()) return {};
+
+  bool written = false;
+  if (recoveryFiles.Begin()) {
+    try {
+      written = true;
+      for (StoreMove& m : moves) {
+        const std::optional<long long> rowId = recoveryFiles.Append(m.record);
+        if (!rowId) {
+          written = false;
+          break;
+        }
+        m.rowId = *rowId;
+      }
+      if (written) written = recoveryFiles.Commit();
+      else recoveryFiles.Rollback();
+    } catch (...) {
+      recoveryFiles.Rollback();
+      written = false;
+    }
+  }
+  if (!written) {
+    // A table that refuses the records leaves every file where it was.
+    for (const StoreMove& m : moves) {
+      if (m.reserved) DropReservation(m.target);
+      outcomes[m.index] = ERROR_WRITE_FAULT;
+    }
+    return {};
+  }
+
+  std::vector<long long> dropRecords;
+  std::vector<std::wstring> dropNames;
+  std::vector<std::pair<size_t, std::wstring>> again;
+  for (const StoreMove& m : moves) {
+    // Stopped: the files not moved yet stay, and their records go.
+    if (env.work.Stopped()) {
+      dropRecords.push_back(m.rowId);
+      if (m.reserved) dropNames.push_back(m.target);
+      outcomes[m.index] = ERROR_CANCELLED;
+      continue;
     }
     // A rename only: the store is on the file's own drive, and a copy would leave the
     // file's content behind if the delete after it failed. It replaces nothing but the
-    // empty file reserved for it a moment ago; without a reservation (a system that
-    // cannot make one) the rename itself refuses a taken name.
-    const DWORD flags = reserved == Reserve::Made ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), flags)) {
-      if (IsGone(path)) return true;
+    // empty file reserved for it; without a reservation (a system that cannot make one)
+    // the rename itself refuses a taken name.
+    if (::MoveFileExW(LongPath(m.path).c_str(), LongPath(m.target).c_str(),
+                      m.reserved ? MOVEFILE_REPLACE_EXISTING : 0)) {
+      if (IsGone(m.path)) {
+        outcomes[m.index] = 0;
+        continue;
+      }
       // The host kept the file where it was: the record must not claim it is stored.
-      recoveryFiles.Delete(*rowId);
-      return false;
+      dropRecords.push_back(m.rowId);
+      outcomes[m.index] = ERROR_ACCESS_DENIED;
+      continue;
     }
     const DWORD error = ::GetLastError();
-    recoveryFiles.Delete(*rowId);
-    if (reserved == Reserve::Made) {
-      DropReservation(target);
-      return false;
+    dropRecords.push_back(m.rowId);
+    if (m.reserved) {
+      dropNames.push_back(m.target);
+      outcomes[m.index] = error ? error : ERROR_GEN_FAILURE;
+    } else if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      again.emplace_back(m.index, m.path);  // someone took the name between the look and the move
+    } else {
+      outcomes[m.index] = error ? error : ERROR_GEN_FAILURE;
     }
-    // Someone took the name between the look and the move: try the next one.
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
   }
-  return false;
+  DeleteRecords(recoveryFiles, dropRecords);
+  for (const std::wstring& target : dropNames) DropReservation(target);
+  return again;
+}
+
+// Secure deletes the plain files of a group, trying a file whose name was taken under the
+// following names.
+void SecureDeleteAll(std::vector<std::pair<size_t, std::wstring>> group, Table& recoveryFiles,
+                     const DisposalEnv& env, StoreNames& names, std::vector<DWORD>& outcomes) {
+  while (!group.empty()) group = SecureDeleteGroup(group, recoveryFiles, env, names, outcomes);
 }
 
 bool ShellMove(const std::wstring& from, const std::wstring& to) {
@@ -247,8 +349,10 @@ bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recov
 
     if (attrs == INVALID_FILE_ATTRIBUTES) return FailWith(attrsError);
     if (secure) {
-      ::SetLastError(0);
-      return SecureDelete(path, recoveryFiles, env) ? false : FailWith();
+      StoreNames names;
+      std::vector<DWORD> outcome(1, ERROR_GEN_FAILURE);
+      SecureDeleteAll({{0, path}}, recoveryFiles, env, names, outcome);
+      return outcome[0] ? FailWith(outcome[0]) : false;
     }
 
     const auto size = static_cast<long long>(FileSizeOf(longPath));
@@ -260,6 +364,40 @@ bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recov
   } catch (...) {
     return FailWith(ERROR_GEN_FAILURE);
   }
+}
+
+std::vector<DWORD> SecureDeleteFiles(const std::vector<std::wstring>& paths, Table& recoveryFiles,
+                                     const DisposalEnv& env) {
+  std::vector<DWORD> outcomes(paths.size(), ERROR_GEN_FAILURE);
+  try {
+    StoreNames names;
+    std::vector<std::pair<size_t, std::wstring>> group;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const std::wstring& path = paths[i];
+      if (env.work.Stopped()) {
+        outcomes[i] = ERROR_CANCELLED;
+        continue;
+      }
+      const DWORD attrs = path.empty() || HasWildcards(path) || PathRoot(path).empty()
+                              ? INVALID_FILE_ATTRIBUTES
+                              : ::GetFileAttributesW(LongPath(path).c_str());
+      // Anything but a plain file (a folder, a link, a bad or missing path) takes the
+      // single way, which says why.
+      if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) || IsLinkedPath(path)) {
+        outcomes[i] = DisposeFile(path, true, false, recoveryFiles, env) ? ::GetLastError() : 0;
+        continue;
+      }
+      group.emplace_back(i, path);
+      if (group.size() == kSecureGroup) {
+        SecureDeleteAll(std::move(group), recoveryFiles, env, names, outcomes);
+        group.clear();
+        env.work.Pump();
+      }
+    }
+    SecureDeleteAll(std::move(group), recoveryFiles, env, names, outcomes);
+  } catch (...) {
+  }
+  return outcomes;
 }
 
 bool CreateFolderPath(const std::wstring& folder) {

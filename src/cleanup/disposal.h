@@ -91,6 +91,15 @@ struct DisposalEnv {
 bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
                  const DisposalEnv& env = {});
 
+// Secure deletes many files as DisposeFile would one by one, with the records of up to a
+// hundred files or so written to the table in one change before those files are moved.
+// Returns for each path 0 when it is in the store with its record, otherwise why it stayed
+// (the codes DisposeFile leaves in GetLastError; ERROR_WRITE_FAULT: the table refused the
+// records). Stopped through env.work, the files not moved yet stay (ERROR_CANCELLED).
+// Never throws.
+std::vector<DWORD> SecureDeleteFiles(const std::vector<std::wstring>& paths, Table& recoveryFiles,
+                                     const DisposalEnv& env = {});
+
 // Creates the folder and every missing folder above it. True when it exists as a folder
 // afterwards.
 bool CreateFolderPath(const std::wstring& folder);

@@ -2,7 +2,9 @@
 // securely deleted file lands and what its record says.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -236,6 +238,87 @@ TEST(SecureDelete, AStoreThatCannotBeMadeFailsWithoutTouchingTheFile) {
   EXPECT_EQ(ReadFile(blocker), "not a folder");
   EXPECT_TRUE(tables.Recovery().ReadAll().empty());
   ::DeleteFileW(blocker.c_str());
+}
+
+// Many files at once, all in one millisecond and more than one group of records: each
+// good file is stored under its own name with its record; the others stay and say why.
+TEST(SecureDeleteFiles, StoresEachFileWithItsRecordAndTellsWhyOthersStayed) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables tables;
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 300; ++i) {
+    paths.push_back(dir / (L"f" + std::to_wstring(i) + L".tmp"));
+    WriteFile(paths.back(), "file " + std::to_string(i));
+  }
+  const size_t missing = 5, locked = 150, pattern = 200;
+  ASSERT_TRUE(::DeleteFileW(paths[missing].c_str()));
+  auto lock = std::make_unique<LockedFile>(paths[locked]);
+  ASSERT_TRUE(lock->ok());
+  paths[pattern] = dir / L"*.tmp";
+  Stats stats;
+
+  const std::vector<DWORD> out = SecureDeleteFiles(paths, tables.Recovery(), stats.Env(1));
+
+  ASSERT_EQ(out.size(), paths.size());
+  EXPECT_EQ(out[missing], static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(out[locked], static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(out[pattern], static_cast<DWORD>(ERROR_INVALID_NAME));
+  lock.reset();
+  EXPECT_EQ(ReadFile(paths[locked]), "file 150");
+  EXPECT_TRUE(Exists(dir / L"f200.tmp"));
+  const auto records = tables.Recovery().ReadAll();
+  ASSERT_EQ(records.size(), 297u);
+  EXPECT_EQ(guard.NewEntries().size(), 297u);  // no name left reserved for the locked file
+  std::set<std::wstring> names;
+  size_t r = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i == missing || i == locked || i == pattern) continue;
+    EXPECT_EQ(out[i], 0u) << i;
+    EXPECT_FALSE(Exists(paths[i])) << i;
+    ASSERT_LT(r, records.size());
+    EXPECT_EQ(records[r].Get(L"OriginalFileName"), paths[i]);
+    EXPECT_EQ(ReadFile(guard.folder() + records[r].Get(L"NewFileName")), "file " + std::to_string(i));
+    names.insert(records[r++].Get(L"NewFileName"));
+  }
+  EXPECT_EQ(names.size(), 297u);
+  EXPECT_TRUE(names.count(L"20043578945"));
+}
+
+TEST(SecureDeleteFiles, ARefusingTableOrAStopLeavesTheFilesInPlace) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 200; ++i) {
+    paths.push_back(dir / (L"f" + std::to_wstring(i) + L".tmp"));
+    WriteFile(paths.back(), "file " + std::to_string(i));
+  }
+
+  TestTables damaged(true);
+  for (DWORD error : SecureDeleteFiles(paths, damaged.Recovery())) EXPECT_EQ(error, static_cast<DWORD>(ERROR_WRITE_FAULT));
+  for (const std::wstring& p : paths) EXPECT_TRUE(Exists(p));
+  EXPECT_TRUE(guard.NewEntries().empty());
+
+  // Stopped once the first group is stored: the others are not touched.
+  TestTables tables;
+  bool stop = false;
+  DisposalEnv env;
+  env.work = {[&] { stop = true; }, &stop};
+  const std::vector<DWORD> out = SecureDeleteFiles(paths, tables.Recovery(), env);
+  size_t stored = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (out[i] == 0) {
+      ++stored;
+      EXPECT_FALSE(Exists(paths[i]));
+    } else {
+      EXPECT_EQ(out[i], static_cast<DWORD>(ERROR_CANCELLED));
+      EXPECT_EQ(ReadFile(paths[i]), "file " + std::to_string(i));
+    }
+  }
+  EXPECT_GT(stored, 0u);
+  EXPECT_LT(stored, paths.size());
+  EXPECT_EQ(tables.Recovery().ReadAll().size(), stored);
+  EXPECT_EQ(guard.NewEntries().size(), stored);
 }
 
 // Plain delete respects the read-only attribute; shred clears it; a secure delete moves

@@ -400,32 +400,36 @@ std::vector<GeneratedFile> DeletedFiles(const std::wstring& dir) {
 TEST(Child, DISABLED_SecureDelete) {
   TableStore store;
   store.Open(FoldersIn(ChildDir()));
-  for (const auto& f : DeletedFiles(ChildDir())) DisposeFile(f.path, true, false, store.RecoveryFiles());
-  ::Sleep(INFINITE);  // all done before the kill: the parent notices and fails
+  // As the results page hands checked rows over (records in groups, then their files) and
+  // the restore page brings them back, over and over until killed.
+  std::vector<std::wstring> paths;
+  for (const auto& f : DeletedFiles(ChildDir())) paths.push_back(f.path);
+  for (;;) {
+    SecureDeleteFiles(paths, store.RecoveryFiles());
+    RecoveryBatch batch(store.RecoveryFiles());
+    for (const auto& day : ReadRecoveryList(store.RecoveryFiles()))
+      for (const auto& f : day.Files) batch.Restore(f);
+  }
 }
 
-TEST_F(Killed, WhileSecurelyDeletingEveryFileIsInPlaceOrStoredWithItsRecord) {
+TEST_F(Killed, WhileSecurelyDeletingOrRestoringEveryFileIsInPlaceOrStoredWithItsRecord) {
   // On D:, whose store the guard gives back as it was.
   StoreGuard guard(L'D');
   DriveDir files(L'D');
   const auto all = DeletedFiles(files.path());
   for (const auto& f : all) ASSERT_TRUE(WriteGenerated(f));
   Start(L"SecureDelete", files.path());
-  // One of the entries may be the empty name reserved for a move the kill cut short.
-  KillWhen([&] { return guard.NewEntries().size() >= 61; });
+  // Names are reserved a group at a time: one entry past the first group means that
+  // group's records are written and its files moved, and the kill lands in what follows.
+  KillWhen([&] { return guard.NewEntries().size() >= 129; });
 
   TableStore store;
   store.Open(FoldersIn(files.path()));
   ASSERT_TRUE(store.Problems().empty());
   ReconcileRecycleStores(store.RecoveryFiles());
-  size_t stored = 0;
   RecoveryBatch batch(store.RecoveryFiles());
   for (const auto& day : ReadRecoveryList(store.RecoveryFiles()))
-    for (const auto& f : day.Files) {
-      EXPECT_EQ(batch.Restore(f), RestoreResult::Ok);
-      ++stored;
-    }
-  EXPECT_GE(stored, 60u);
+    for (const auto& f : day.Files) EXPECT_EQ(batch.Restore(f), RestoreResult::Ok);
   for (const auto& f : all) EXPECT_EQ(CompareGenerated(f, f.path), "") << "lost: doc " << f.seed - 300;
 }
 

@@ -5,6 +5,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "backup/archive.h"
 #include "cleanup/disposal.h"
 #include "cleanup/leftovers.h"
@@ -28,6 +31,10 @@ enum MenuId : UINT {
 };
 
 using ui::Confirm;
+
+// How many checked rows a secure deletion hands to the store at once: their records are
+// one write to disk, and a Cancel waits for at most these files.
+constexpr size_t kSecureDeleteAhead = 128;
 
 bool OffersArchiveActions(uint8_t mode) {
   return mode == mdLargeFiles || mode == mdOldFiles || mode == mdDuplicateFiles;
@@ -155,23 +162,52 @@ void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* prog
     env.note = [&](const std::wstring& p, DisposeNote n) { notes.emplace_back(p, n); };
     env.work = {[&] { ui::ProcessMessages(); stop = progress.Cancelled(); }, &stop};
     if (shred) env.progress = &progress;
+    // A secure deletion stores the records of many files in one change of the table: the
+    // rows ahead go into the store together, and each takes its outcome on its turn. The
+    // walk stops only at a row not handed over yet, so every file moved leaves the list.
+    const bool grouped = secure && !shred;
+    std::unordered_map<std::uintptr_t, size_t> place;  // row key -> its place in the snapshot
+    std::vector<std::wstring> paths;
+    if (grouped)
+      for (size_t i = 0, n = rows.count(); i < n; ++i)
+        if (rows.isChecked(i)) {
+          place.emplace(rows.key(i), paths.size());
+          paths.push_back(RowFullPath(*results_.RowAt(i).file));
+        }
+    std::unordered_map<std::uintptr_t, DWORD> outcomes;
+    bool walkStop = false;
     ForEachCheckedRow(
         rows, snapshot,
         [&](size_t index, int percent) {
           const TFile f = *results_.RowAt(index).file;  // the pump below may change the list
+          const std::uintptr_t key = rows.key(index);
           progress.SetMax(100);
           progress.SetPosition(percent);
           progress.SetFileText(f.Name);
           env.work.Pump();
-          if (stop) return false;
           const std::wstring path = RowFullPath(f);
-          if (!DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env)) {
+          DWORD error = 0;
+          if (auto known = outcomes.find(key); known != outcomes.end()) {
+            error = known->second;
+          } else if (stop) {
+            walkStop = true;
+            return false;
+          } else if (grouped) {
+            const size_t first = place.at(key), last = std::min(paths.size(), first + kSecureDeleteAhead);
+            const std::vector<std::wstring> ahead(paths.begin() + first, paths.begin() + last);
+            const std::vector<DWORD> done = SecureDeleteFiles(ahead, host_.Tables().RecoveryFiles(), env);
+            for (size_t i = first; i < last; ++i) outcomes.emplace(snapshot[i], done[i - first]);
+            error = done[0];
+          } else if (DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env)) {
+            error = ::GetLastError();
+          }
+          if (!error) {
             removed.push_back(path);
             return true;
           }
-          return RowLeavesAfterFailure(path, ::GetLastError(), true, stayed);
+          return RowLeavesAfterFailure(path, error, true, stayed);
         },
-        &stop);
+        &walkStop);
     progress.CloseProgress();
     results_.Refresh();
   }
