@@ -1,6 +1,10 @@
 #include "cleanup/recovery.h"
 
+#include <winternl.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_set>
@@ -50,6 +54,71 @@ bool IsSoundRecord(const TRecoveryFile& f) {
 
 std::wstring ParentFolder(const std::wstring& path) {
   return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+enum class Rename { Done, NoSource, Refused };
+
+// Renames the stored file (a file, never a folder of that name) to its former name without
+// replacing anything, with one open and one rename. The system's move looks for the
+// target on its own first, which under Wine reads the former folder an extra time for
+// every file of a large restore. Both paths in the "\\?\" form. After Refused, `error`
+// holds the system's reason (ERROR_ALREADY_EXISTS for a taken name).
+Rename RenameBack(const std::wstring& stored, const std::wstring& original, DWORD& error) {
+  using NtOpenFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, ULONG, ULONG);
+  using NtSetInformationFileFn = LONG(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+  using NtStatusToErrorFn = ULONG(NTAPI*)(LONG);
+  static const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  static const auto open = reinterpret_cast<NtOpenFileFn>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtOpenFile")));
+  static const auto set = reinterpret_cast<NtSetInformationFileFn>(
+      reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtSetInformationFile")));
+  static const auto toError = reinterpret_cast<NtStatusToErrorFn>(
+      reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+  constexpr LONG kNotFound = static_cast<LONG>(0xC0000034), kPathNotFound = static_cast<LONG>(0xC000003A),
+                 kIsAFolder = static_cast<LONG>(0xC00000BA);
+  constexpr ULONG kFileRenameInformation = 10;
+  auto ntName = [](const std::wstring& longPath) { return L"\\??\\" + longPath.substr(4); };
+  const bool longForms = stored.rfind(L"\\\\?\\", 0) == 0 && original.rfind(L"\\\\?\\", 0) == 0;
+  if (!open || !set || !toError || !longForms) {
+    if (::MoveFileExW(stored.c_str(), original.c_str(), 0)) return Rename::Done;
+    error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? Rename::NoSource : Rename::Refused;
+  }
+
+  std::wstring source = ntName(stored);
+  UNICODE_STRING name{static_cast<USHORT>(source.size() * sizeof(wchar_t)),
+                      static_cast<USHORT>(source.size() * sizeof(wchar_t)), source.data()};
+  OBJECT_ATTRIBUTES attrs{};
+  attrs.Length = sizeof attrs;
+  attrs.ObjectName = &name;
+  attrs.Attributes = OBJ_CASE_INSENSITIVE;
+  IO_STATUS_BLOCK io{};
+  HANDLE h = nullptr;
+  LONG status = open(&h, DELETE | SYNCHRONIZE, &attrs, &io, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT);
+  if (status == kNotFound || status == kPathNotFound || status == kIsAFolder) return Rename::NoSource;
+  if (status < 0) {
+    error = toError(status);
+    return Rename::Refused;
+  }
+  // FILE_RENAME_INFORMATION: replace-if-exists, root folder, name length, then the name.
+  const std::wstring target = ntName(original);
+  struct RenameInfo {
+    BOOLEAN replaceIfExists;
+    HANDLE rootDirectory;
+    ULONG fileNameLength;
+    WCHAR fileName[1];
+  };
+  std::vector<unsigned char> buffer(offsetof(RenameInfo, fileName) + target.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
+  info->replaceIfExists = FALSE;
+  info->rootDirectory = nullptr;
+  info->fileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
+  std::memcpy(info->fileName, target.data(), target.size() * sizeof(wchar_t));
+  status = set(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+  ::CloseHandle(h);
+  if (status >= 0) return Rename::Done;
+  error = toError(status);
+  return Rename::Refused;
 }
 
 }  // namespace
@@ -140,24 +209,25 @@ RestoreResult RecoveryBatch::Restore(const TRecoveryFile& file) {
     const std::wstring stored = LongPath(file.NewLocation + file.NewFileName);
     const std::wstring original = LongPath(file.OriginalFileName);
 
-    const DWORD attrs = ::GetFileAttributesW(stored.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY))
-      return RestoreResult::StoredFileMissing;
-
     // A rename, without replacing: whatever took the former name since then is the user's
     // newer file and stays as it is. The rename's own answer tells a taken name and a
     // missing folder apart; a look before it would read the former folder once more
     // under Wine for every file of a large restore.
-    if (!::MoveFileExW(stored.c_str(), original.c_str(), 0)) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return RestoreResult::TargetExists;
-      const DWORD parent = ::GetFileAttributesW(ParentFolder(original).c_str());
-      if (error == ERROR_PATH_NOT_FOUND || parent == INVALID_FILE_ATTRIBUTES || !(parent & FILE_ATTRIBUTE_DIRECTORY))
-        return RestoreResult::FolderMissing;
-      if (error == ERROR_FILE_NOT_FOUND) return RestoreResult::StoredFileMissing;
-      // A folder of the former name refuses the rename otherwise.
-      if (::GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES) return RestoreResult::TargetExists;
-      return RestoreResult::MoveFailed;
+    DWORD error = 0;
+    switch (RenameBack(stored, original, error)) {
+      case Rename::Done: break;
+      case Rename::NoSource: return RestoreResult::StoredFileMissing;
+      case Rename::Refused: {
+        ::SetLastError(error);
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return RestoreResult::TargetExists;
+        const DWORD parent = ::GetFileAttributesW(ParentFolder(original).c_str());
+        if (error == ERROR_PATH_NOT_FOUND || parent == INVALID_FILE_ATTRIBUTES || !(parent & FILE_ATTRIBUTE_DIRECTORY))
+          return RestoreResult::FolderMissing;
+        // A folder of the former name refuses the rename otherwise.
+        if (::GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES) return RestoreResult::TargetExists;
+        ::SetLastError(error);
+        return RestoreResult::MoveFailed;
+      }
     }
     const std::optional<size_t> index = Find(file);
     if (!index || !table_.IsUsable()) return RestoreResult::RecordKept;
