@@ -322,6 +322,32 @@ struct HeldOpen {
 
 }  // namespace
 
+// The checked rows go into the store in groups: each row still leaves or stays by its own
+// file's outcome.
+TEST_F(Actions, SecureDeleteOfCheckedRowsKeepsExactlyTheRowsWhoseFilesStayed) {
+  test::ScriptedPrompts user;
+  List({{L"first.txt", true}, {L"held.txt", true}, {L"gone.txt", true}, {L"last.txt", true}, {L"unticked.txt", false}});
+  ::DeleteFileW((dir_ / L"gone.txt").c_str());
+  {
+    HeldOpen held(dir_ / L"held.txt");
+    ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
+    user.AnswerNext(ui::mrYes);
+    user.AnswerNext(ui::mrOk);
+    pages_->mnSecureDeleteFilesClick();
+  }
+  EXPECT_EQ(Listed(), (std::set<std::wstring>{L"held.txt", L"unticked.txt"}));
+  EXPECT_FALSE(test::Exists(dir_ / L"first.txt"));
+  EXPECT_FALSE(test::Exists(dir_ / L"last.txt"));
+  EXPECT_TRUE(test::Exists(dir_ / L"held.txt"));
+  EXPECT_TRUE(test::Exists(dir_ / L"unticked.txt"));
+  ASSERT_EQ(user.asked().size(), 2u);
+  EXPECT_NE(user.asked()[1].find(dir_ / L"held.txt" + L": " + Language().GetMessage(L"sReasonInUse")), std::wstring::npos);
+  size_t stored = 0;
+  for (const Record& r : main_.tables().RecoveryFiles().ReadAll())
+    if (r.Get(L"OriginalFileName").rfind(dir_.path() + L"\\", 0) == 0) ++stored;
+  EXPECT_EQ(stored, 2u);
+}
+
 TEST_F(Actions, FilesThatStayAreToldOnceWithTheirReasonAndGoneOnesLeaveTheList) {
   test::ScriptedPrompts user;
   List({{L"locked.txt", true}, {L"held.txt", true}, {L"gone.txt", true}, {L"plain.txt", true}});
