@@ -80,6 +80,8 @@ constexpr GroupInfo kGroups[] = {
      L"bvMainRestoreDeleted", L"restore deleted.bmp", Page::RecoveryFiles},
 };
 
+constexpr UINT_PTR kBuildTimer = 0x5642;  // builds the next feature while nothing else waits
+
 bool IsWindows9x() {
   // The program runs on the NT family only; the 95/98/ME texts stay for the language file.
   return false;
@@ -95,10 +97,6 @@ bool IsWindowsXp() {
 }
 
 }  // namespace
-
-namespace {
-constexpr UINT_PTR kBuildTimer = 0x5642;  // builds the next feature while nothing else waits
-}
 
 bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bool featuresWhenIdle) {
   auto say = [&](const wchar_t* key) {
