@@ -66,10 +66,10 @@ enum class Reserve { Made, Taken, Failed };
 
 // Makes an empty file of exactly this name in the store, for the stored file to be renamed
 // over. Under Wine, a name that is not in a folder makes the system read the whole folder
-// to look for it in another case, twice per rename: with tens of thousands of stored files
-// that look cost more than the move, and secure deletion slowed as the store grew. A
-// creation asked for with its exact case skips that look (the digit names have no case),
-// and the rename then finds its target at once.
+// to look for it in another case: with tens of thousands of stored files that look costs
+// more than the move. A rename onto a name that is there finds it at once, so each file
+// pays for one look (the creation's, whatever case flags it is given) instead of the
+// rename's; secure deletion under Wine therefore still slows as the store grows.
 Reserve ReserveStoreName(const std::wstring& target) {
   using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
                                       ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
@@ -84,7 +84,7 @@ Reserve ReserveStoreName(const std::wstring& target) {
   OBJECT_ATTRIBUTES attrs{};
   attrs.Length = sizeof attrs;
   attrs.ObjectName = &name;
-  attrs.Attributes = 0;  // exact case: no search of the folder for another spelling
+  attrs.Attributes = 0;  // case-sensitive: the digit names have no other spelling
   IO_STATUS_BLOCK io{};
   HANDLE h = nullptr;
   const LONG status = create(&h, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attrs, &io, nullptr, FILE_ATTRIBUTE_NORMAL, 0,
