@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "frame/appfolder.h"
@@ -109,10 +111,13 @@ void TFlatForm::SetTitleBarHeight(int h) {
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
   const int dpi = DpiOf(hwnd());
-  ::SetWindowPos(closeButton_.hwnd(), nullptr, rc.right - Scale(14 + 22, dpi), Scale(5, dpi), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ::SetWindowPos(helpButton_.hwnd(), nullptr, rc.right - Scale(14 + 48, dpi), Scale(5, dpi), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The buttons end with the title bar: their pictures' last rows would otherwise show as a
+  // tab hanging below it (more of it, the larger the scale).
+  const int top = Scale(5, dpi), height = std::clamp(h - top, 1, Scale(22, dpi));
+  ::SetWindowPos(closeButton_.hwnd(), nullptr, rc.right - Scale(14 + 22, dpi), top, Scale(19, dpi), height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(helpButton_.hwnd(), nullptr, rc.right - Scale(14 + 48, dpi), top, Scale(19, dpi), height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   ::InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
