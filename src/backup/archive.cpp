@@ -94,6 +94,44 @@ struct Entry {
   uint64_t size = 0;
 };
 
+// "vtz" + up to four hex digits + ".tmp": the names GetTempFileName gives our temporary archives.
+bool IsTempArchiveName(const wchar_t* name) {
+  const size_t n = wcslen(name);
+  if (n < 9 || n > 11 || _wcsnicmp(name, L"vtz", 3) != 0 || _wcsicmp(name + n - 4, L".tmp") != 0) return false;
+  return std::all_of(name + 3, name + n - 4, [](wchar_t c) { return iswxdigit(c) != 0; });
+}
+
+// A run that was killed leaves its temporary archive beside the destination. One that nobody
+// holds open, has not been written for an hour and holds ZIP data (or nothing) is such a
+// leftover; a run still under way keeps its file open without sharing, and anything else of
+// that name is left alone.
+void RemoveAbandonedTemps(const std::wstring& dir) {
+  WIN32_FIND_DATAW fd;
+  win::FindHandle find(::FindFirstFileExW((dir + L"vtz*.tmp").c_str(), FindExInfoBasic, &fd,
+                                          FindExSearchNameMatch, nullptr, 0));
+  if (!find) return;
+  FILETIME nowFt;
+  ::GetSystemTimeAsFileTime(&nowFt);
+  const auto ticks = [](const FILETIME& f) { return ULARGE_INTEGER{{f.dwLowDateTime, f.dwHighDateTime}}.QuadPart; };
+  constexpr unsigned long long kHour = 36000000000ull;
+  do {
+    if ((fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) || !IsTempArchiveName(fd.cFileName) ||
+        ticks(fd.ftLastWriteTime) + kHour > ticks(nowFt))
+      continue;
+    win::FileHandle h(::CreateFileW((dir + fd.cFileName).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) continue;
+    char head[4] = {};
+    DWORD got = 0;
+    if (!::ReadFile(h.get(), head, sizeof head, &got, nullptr)) continue;
+    const bool zipData = got == 4 && head[0] == 'P' && head[1] == 'K' &&
+                         ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+    if (got != 0 && !zipData) continue;
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    ::SetFileInformationByHandle(h.get(), FileDispositionInfo, &dispose, sizeof dispose);
+  } while (::FindNextFileW(find.get(), &fd));
+}
+
 class Writer {
 public:
   Writer(const ArchiveHooks& hooks, ArchiveOutcome& out) : hooks_(hooks), out_(out) {
@@ -417,6 +455,7 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
   if (entries_.empty()) return Failed(L"nothing in the list can be stored");
 
   std::wstring dir = dest.substr(0, dest.find_last_of(L"\\/") + 1);
+  RemoveAbandonedTemps(dir);
   wchar_t temp[MAX_PATH + 1] = {};
   if (dir.size() >= MAX_PATH - 14 || !::GetTempFileNameW(dir.c_str(), L"vtz", 0, temp))
     return Failed(L"the archive folder cannot be written");

@@ -18,6 +18,7 @@
 #include "cleanup/recovery.h"
 #include "frame/fsutil.h"
 #include "frame/tables.h"
+#include "frame/win/handles.h"
 #include "generated_files.h"
 #include "recycle_fixtures.h"
 #include "support/fixtures.h"
@@ -351,9 +352,29 @@ TEST_F(Killed, WhileWritingAnArchiveTheEarlierArchiveAndTheFilesStay) {
   });
   EXPECT_EQ(ReadFile(archive), earlier);
   for (const auto& f : ChildSources(dir_.path())) EXPECT_EQ(CompareGenerated(f, f.path), "");
-  // The next run succeeds. (The killed run's temporary file stays beside the archive:
-  // nothing tells it from another run's that is still being written.)
+  std::vector<std::wstring> left = Entries(dir_ / L"out");
+  std::erase(left, L"backup.zip");
+  ASSERT_EQ(left.size(), 1u);
+  // The next run succeeds. A fresh temporary file may be another run's still being
+  // written, so it stays; aged an hour, nobody holding it, it is the killed run's and goes.
+  // A file of the same name pattern that holds no archive is not ours and stays.
+  WriteFile(dir_ / L"out\\vtz1.tmp", "notes");
   ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, paths, L"pw", 1), 0);
+  std::vector<std::wstring> all{L"backup.zip", left[0], L"vtz1.tmp"};
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(Entries(dir_ / L"out"), all);
+  for (const std::wstring& n : {left[0], std::wstring(L"vtz1.tmp")}) {
+    win::FileHandle h(::CreateFileW((dir_ / (L"out\\" + n)).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    FILETIME twoHoursAgo;
+    ::GetSystemTimeAsFileTime(&twoHoursAgo);
+    ULARGE_INTEGER t{{twoHoursAgo.dwLowDateTime, twoHoursAgo.dwHighDateTime}};
+    t.QuadPart -= 2ull * 36000000000ull;
+    twoHoursAgo = {t.LowPart, t.HighPart};
+    ASSERT_TRUE(::SetFileTime(h.get(), nullptr, nullptr, &twoHoursAgo));
+  }
+  ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, paths, L"pw", 1), 0);
+  EXPECT_EQ(Entries(dir_ / L"out"), (std::vector<std::wstring>{L"backup.zip", L"vtz1.tmp"}));
   std::vector<std::wstring> lines;
   EXPECT_EQ(ReadBackupList(archive, L"pw", lines), MemberRead::Ok);
   EXPECT_EQ(lines.size(), paths.size());
