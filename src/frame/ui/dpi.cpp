@@ -29,12 +29,8 @@ GetDpiForWindowFn DpiForWindowEntry() {
 
 int Sane(int dpi) { return dpi >= 48 && dpi <= 960 ? dpi : kDesignDpi; }
 
-
-}  // namespace
-
-// The pixels of a bitmap as 0xAARRGGBB, top row first (alpha as stored).
-std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h) {
-  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+// The header of a top-down 32-bit bitmap.
+BITMAPINFO TopDown32(int w, int h) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = w;
@@ -42,6 +38,15 @@ std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
+  return bi;
+}
+
+}  // namespace
+
+// The pixels of a bitmap as 0xAARRGGBB, top row first (alpha as stored).
+std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+  BITMAPINFO bi = TopDown32(w, h);
   HDC screen = ::GetDC(nullptr);
   ::GetDIBits(screen, bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
   ::ReleaseDC(nullptr, screen);
@@ -73,13 +78,7 @@ void PlaceWindow(HWND wnd, int x, int y, int w, int h) {
 }
 
 HBITMAP PixelsToBitmap(const std::vector<uint32_t>& px, int w, int h) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bi = TopDown32(w, h);
   void* bits = nullptr;
   HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bmp || !bits) {

@@ -285,11 +285,15 @@ void TFlatForm::PaintFrame(HDC dc) {
   if (!caption_.empty()) {
     const int dpi = DpiOf(hwnd());
     RECT title{Scale(15, dpi), Scale(3, dpi), rc.right - Scale(14 + 50, dpi), titleBarHeight_};
+    // Put back afterwards: check boxes and buttons share their parent's DC (CS_PARENTDC),
+    // and would draw their captions white and bold with it.
+    const int saved = ::SaveDC(dc);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(255, 255, 255));
     ::SelectObject(dc, captionFont_.get());
     ::DrawTextW(dc, caption_.c_str(), -1, &title,
                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    ::RestoreDC(dc, saved);
   }
   PaintFace(dc);
 }
