@@ -33,6 +33,12 @@ public:
   // scan benchmark can measure both ways.
   bool LargeFetch = true;
 
+  // Threads that list the walk's top-level folders ahead of the events (each takes whole
+  // folders); the events still come on the caller's thread, in the order one thread gives.
+  // 0: everything on the caller's thread. OnEnterFolder then runs after its folder may
+  // already have been listed.
+  unsigned Workers = 0;
+
   // The pump runs before each folder is listed and after every PumpEvery files; the walk
   // also ends when work is stopped. A folder that cannot be listed is skipped. Junctions
   // and symbolic links to folders are reported to neither event and never entered.

@@ -279,3 +279,49 @@ TEST(Walker, ExtendedPathForms) {
     EXPECT_EQ(ExtendedPath(p), std::wstring(L"\\\\?\\") + full) << p;
   }
 }
+
+// Workers list the top-level folders ahead; the events must still come as one thread gives
+// them, whatever the number of workers, with more records than a worker may keep ahead.
+TEST(Walker, WorkersGiveTheSameEventsInTheSameOrder) {
+  TempDir dir;
+  test::WriteFile(dir / L"first.txt", "");
+  for (int i = 0; i < 4600; ++i) test::WriteFile(dir / (L"big\\" + std::to_wstring(i % 7) + L"\\f" + std::to_wstring(i)), "");
+  for (const wchar_t* name : {L"a\\x.txt", L"a\\deep\\er\\y.txt", L"m.txt", L"z\\q.txt", L"z\\r\\s.txt"})
+    test::WriteFile(dir / name, "");
+  test::MakeDirs(dir / L"empty");
+  const auto walk = [&](unsigned workers, int stopAfter) {
+    TTreeSearchEngine w;
+    w.Workers = workers;
+    Recorder r;
+    r.Attach(w);
+    int files = 0;
+    w.OnFile = [&](const std::wstring& f, const WIN32_FIND_DATAW& fd) {
+      r.events.push_back({'F', f, fd.cFileName});
+      if (++files == stopAfter) w.StopRequested = true;
+    };
+    // The window lingers in the first top-level folder, so the workers on the others reach
+    // the limit of what they may list ahead and have to wait.
+    bool lingered = false;
+    w.OnEnterFolder = [&](const std::wstring& f, const WIN32_FIND_DATAW& fd) {
+      r.events.push_back({'E', f, fd.cFileName});
+      if (!lingered && f == dir.path() + L"\\") ::Sleep(300), lingered = true;
+    };
+    w.Walk(dir.path(), true);
+    EXPECT_FALSE(w.Busy);
+    return r.events;
+  };
+  const auto same = [](const std::vector<Event>& a, const std::vector<Event>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Event& x, const Event& y) {
+             return x.kind == y.kind && x.folder == y.folder && x.name == y.name;
+           });
+  };
+  const auto one = walk(0, -1);
+  EXPECT_EQ(std::count_if(one.begin(), one.end(), [](const Event& e) { return e.kind == 'F'; }), 4606);
+  // A stop in the middle ends the events at the same place.
+  const std::vector<std::pair<int, std::vector<Event>>> stopped{{1500, walk(0, 1500)}, {4603, walk(0, 4603)}};
+  for (unsigned workers : {1u, 3u}) {
+    EXPECT_TRUE(same(walk(workers, -1), one)) << workers << " workers";
+    for (const auto& [stopAfter, events] : stopped)
+      EXPECT_TRUE(same(walk(workers, stopAfter), events)) << workers << " workers, stop after " << stopAfter;
+  }
+}
