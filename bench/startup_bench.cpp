@@ -2,13 +2,16 @@
 // each program it prints the median time from the start to its first window shown (the
 // splash, for ours) and to its main window shown (the first shown window that is not a
 // tool window), and the share of that time the splash stood alone. The last line is
-// "ratio <first program's main window / second program's>".
+// "ratio <first program's main window / second program's>". Above it, the first program's
+// own start-up steps (it writes them where VTL_STARTUP_TRACE says), medians in ms from
+// its process's creation.
 //   startup_bench.exe <runs> <program> <baseline program>
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,14 +77,48 @@ struct Figures {
   double first, main;
 };
 
-Figures Measure(const std::wstring& program, int runs) {
+// The steps a traced start wrote, in their order, each with its times of all runs.
+struct Trace {
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<double>> ms;
+  void Read(const std::wstring& file) {
+    FILE* in = _wfopen(file.c_str(), L"rb");
+    if (!in) return;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, in)) {
+      std::string line = buf;
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      const size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      const std::string step = line.substr(tab + 1);
+      if (!ms.count(step)) order.push_back(step);
+      ms[step].push_back(std::stod(line.substr(0, tab)));
+    }
+    std::fclose(in);
+  }
+};
+
+Figures Measure(const std::wstring& program, int runs, Trace* trace = nullptr) {
+  std::wstring traceFile;
+  if (trace) {
+    wchar_t dir[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, dir);
+    traceFile = std::wstring(dir) + L"vtl-startup-trace.txt";
+    ::SetEnvironmentVariableW(L"VTL_STARTUP_TRACE", traceFile.c_str());
+  }
   StartOnce(program);  // warms the caches, as the other benchmarks do
   std::vector<double> first, main;
   for (int i = 0; i < runs; ++i) {
+    if (trace) ::DeleteFileW(traceFile.c_str());
     const Run r = StartOnce(program);
     if (r.mainMs < 0) continue;
     first.push_back(r.firstMs);
     main.push_back(r.mainMs);
+    if (trace) trace->Read(traceFile);
+  }
+  if (trace) {
+    ::DeleteFileW(traceFile.c_str());
+    ::SetEnvironmentVariableW(L"VTL_STARTUP_TRACE", nullptr);
   }
   return {Median(first), Median(main)};
 }
@@ -94,13 +131,23 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const int runs = std::max(1, _wtoi(argv[1]));
-  const Figures ours = Measure(argv[2], runs);
+  Trace trace;
+  const Figures ours = Measure(argv[2], runs, &trace);
   const Figures base = Measure(argv[3], runs);
   if (ours.main < 0 || base.main < 0) {
     std::puts("a program showed no main window");
     return 1;
   }
   std::printf("median of %d starts\n", runs);
+  if (!trace.order.empty()) {
+    std::puts("ours, step by step (ms from the process's creation, and the step's own share):");
+    double before = 0;
+    for (const std::string& step : trace.order) {
+      const double at = Median(trace.ms[step]);
+      std::printf("  %8.0f  %+7.0f  %s\n", at, at - before, step.c_str());
+      before = at;
+    }
+  }
   std::printf("ours: first window (splash)  %8.0f ms\n", ours.first);
   std::printf("ours: main window shown      %8.0f ms\n", ours.main);
   std::printf("ours: splash alone           %8.0f ms (%.0f%% of the start)\n", ours.main - ours.first,

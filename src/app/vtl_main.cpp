@@ -23,6 +23,7 @@
 #include "frame/win/handles.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+  vtl::TraceStartup(L"entry");
   wchar_t exe[MAX_PATH * 4] = {};
   ::GetModuleFileNameW(nullptr, exe, static_cast<DWORD>(std::size(exe)));
   vtl::SingleInstance instance(exe);
@@ -37,6 +38,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
 
   vtl::ui::TFlatFormSystem skin(vtl::AppFolder() + L"Data\\");
   vtl::ui::SetSkinSystem(&skin);
+  vtl::TraceStartup(L"single instance, common controls, skin");
   // Before anything reads it: a file that cannot be read would be overwritten at close.
   const std::optional<std::wstring> settingsAside = vtl::SetAsideUnreadableIni(vtl::Settings::DefaultPath());
   const vtl::Settings settings(vtl::Settings::DefaultPath());
@@ -44,6 +46,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   const bool languageOk = vtl::LoadLanguageFile(vtl::Language(), languageFile);
   vtl::ui::FlatDialogPrompts prompts;
   vtl::ui::SetDefaultPrompts(&prompts);
+  vtl::TraceStartup(L"settings, language");
 
   vtl::StartupLog log(vtl::AppFolder() + L"log.txt");
   vtl::TfrmSplash splash(log);
@@ -51,18 +54,23 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   splash.FlatShow();
   splash.SetStatus(vtl::Language().GetMessage(L"sLoading"));
   splash.SetStatus(L"Loading Main Window...");
+  vtl::TraceStartup(L"splash shown");
 
   vtl::TfrmMain main;
   vtl::AddFeatures(main);
   main.onDestroyed = [] { ::PostQuitMessage(0); };
-  if (!main.Create([&](const std::wstring& text) { splash.SetStatus(text); })) return 1;
+  // The features build their pages once the window is up, or as soon as one is turned to.
+  if (!main.Create([&](const std::wstring& text) { splash.SetStatus(text); }, true)) return 1;
   main.CreateSharedDialogs();
+  vtl::TraceStartup(L"main window built");
   instance.Publish(main.hwnd());
   splash.SetStatus(vtl::Language().GetMessage(L"sLoading"));
 
   ::ShowWindow(splash.hwnd(), SW_HIDE);
   main.ShowCentred(show);
+  vtl::TraceStartup(L"main window painted");
   vtl::ui::ProcessMessages();
+  vtl::TraceStartup(L"main window shown");
   main.ReportStoreProblems();
   const auto tell = [&](const wchar_t* key, const std::wstring& path) {
     vtl::ui::FlatMessageBox(main.hwnd(), vtl::Language().GetText(L"Application", L"Caption"),

@@ -367,13 +367,43 @@ TEST_F(Scans, HeaderClickSortsBySize) {
   ResultsList& r = pages_->Results();
   NMLISTVIEW click{};
   click.hdr.code = LVN_COLUMNCLICK;
-  click.iSubItem = 0;  // any column sorts by size
+  const auto order = [&] {
+    std::wstring names;
+    for (size_t i = 0; i < r.VisibleCount(); ++i) names += r.VisibleFile(static_cast<int>(i))->Name;
+    return names;
+  };
+  click.iSubItem = 0;
   r.OnNotify(&click.hdr);
-  std::vector<uint64_t> sizes;
-  for (int i = 0; i < 3; ++i) sizes.push_back(r.VisibleFile(i)->Size);
-  EXPECT_EQ(sizes, (std::vector<uint64_t>{100, 200, 300}));
-  r.OnNotify(&click.hdr);
-  EXPECT_EQ(r.VisibleFile(0)->Size, 300u);
+  EXPECT_EQ(order(), L"a.tmpc.tmpb.tmp");
+
+  // Rows whose keys tie, a duplicate group (keyed by its group size), a single-copy record
+  // with a stale group size (keyed by its own size), and a size past 32 bits; one hidden.
+  struct Sized { const wchar_t* name; uint64_t size; uint32_t count; uint64_t groupSize; };
+  const Sized rows[] = {{L"A", 300, 0, 0},  {L"B", 100, 0, 0}, {L"C", 200, 2, 50}, {L"D", 100, 0, 0},
+                        {L"E", 1, 1, 999},  {L"F", 1ULL << 40, 0, 0}, {L"G", 7, 0, 0}};
+  r.Clear();
+  for (const Sized& s : rows) {
+    TFile f;
+    f.Name = s.name;
+    f.Size = s.size;
+    f.DuplicateCount = s.count;
+    f.DuplicateSize = s.groupSize;
+    r.Add(std::move(f));
+  }
+  r.Refresh();
+  r.SetHidden(6, true);
+  // Every column sorts by the same key; each click turns the direction, ties keep their order.
+  struct Step { int column; const wchar_t* shown; };
+  for (const Step& s : {Step{2, L"FABDCE"}, Step{0, L"ECBDAF"}, Step{4, L"FABDCE"}, Step{1, L"ECBDAF"},
+                        Step{3, L"FABDCE"}}) {
+    click.iSubItem = s.column;
+    r.OnNotify(&click.hdr);
+    EXPECT_EQ(order(), s.shown) << "column " << s.column;
+  }
+  // The hidden row moved with the others and shows again in its sorted place.
+  for (size_t i = 0; i < r.Size(); ++i)
+    if (r.RowAt(i).file->Name == L"G") r.SetHidden(i, false);
+  EXPECT_EQ(order(), L"FABDCGE");
 }
 
 TEST_F(Scans, AllowedDuplicatesListAndMatchingChoice) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/features.h"
 #include "frame/appfolder.h"
@@ -214,6 +215,45 @@ TEST_F(MainWindow, MakesTheProgramFolders) {
   for (const wchar_t* store : {L"C:\\Vantrel Recycled", L"D:\\Vantrel Recycled"})
     EXPECT_NE(std::find(protectedFolders.begin(), protectedFolders.end(), store), protectedFolders.end())
         << store;
+}
+
+// The program's own start: the window shows before the features build their pages; they
+// build while nothing else waits, or at once when the user turns to one first.
+TEST(MainWindowStart, FeaturesBuildWhenIdleOrWhenFirstUsed) {
+  Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
+  const auto pumpUntil = [](const std::function<bool()>& done) {
+    for (const DWORD until = ::GetTickCount() + 10000; !done() && ::GetTickCount() < until;) {
+      MSG msg;
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+      ::Sleep(5);
+    }
+    return done();
+  };
+  {  // left alone: every feature's pages come while the loop idles
+    TfrmMain main;
+    AddFeatures(main);
+    ASSERT_TRUE(main.Create({}, true));
+    main.ShowCentred(SW_SHOWNOACTIVATE);
+    EXPECT_EQ(ui::FindControl(main.hwnd(), L"lvScanResults"), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return ui::FindControl(main.hwnd(), L"edSplitFilesFileToSplit") != nullptr; }));
+    EXPECT_NE(ui::FindControl(main.hwnd(), L"lvScanResults"), nullptr);
+    EXPECT_EQ(main.CurrentPage(), Page::MainForm);
+    ::SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
+  }
+  {  // a hub button clicked at once: its click goes through once the pages stand
+    TfrmMain main;
+    AddFeatures(main);
+    ASSERT_TRUE(main.Create({}, true));
+    main.ShowCentred(SW_SHOWNOACTIVATE);
+    ::SendMessageW(main[L"btnCleanMyComputer"], BM_CLICK, 0, 0);
+    EXPECT_NE(ui::FindControl(main.hwnd(), L"edSplitFilesFileToSplit"), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return main.CurrentPage() == Page::CleanMyComputer; }));
+    ::SendMessageW(main[L"btnJunkFiles"], BM_CLICK, 0, 0);
+    EXPECT_EQ(main.CurrentPage(), Page::Drives);
+    EXPECT_EQ(main.Mode(), mdJunkFiles);
+    ::SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
+  }
+  Language().Unload();
 }
 
 TEST(TellAFriend, MessagesArePercentEncoded) {

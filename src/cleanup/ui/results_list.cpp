@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "cleanup/classify.h"
 #include "cleanup/format.h"
@@ -149,10 +150,31 @@ void ResultsList::RemoveQuietly(size_t index) {
 void ResultsList::SortBySize() {
   const bool desc = sortDescending_;
   sortDescending_ = !sortDescending_;
-  std::stable_sort(rows_.begin(), rows_.end(), [desc](const Row& a, const Row& b) {
-    if (!a.file || !b.file) return false;
-    return desc ? SortKey(*a.file) > SortKey(*b.file) : SortKey(*a.file) < SortKey(*b.file);
+  // Keys are read once into a compact array and sorted there, the model index breaking
+  // ties so rows of one size keep their order; only then are the rows themselves moved,
+  // each once. Sorting the rows directly cost a million pointer chases per pass.
+  struct Keyed {
+    uint64_t key;
+    size_t index;
+  };
+  std::vector<Keyed> order;
+  order.reserve(rows_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) order.push_back({rows_[i].file ? SortKey(*rows_[i].file) : 0, i});
+  std::sort(order.begin(), order.end(), [desc](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return desc ? a.key > b.key : a.key < b.key;
+    return a.index < b.index;
   });
+  std::vector<size_t> target(rows_.size());  // where each row goes
+  for (size_t place = 0; place < order.size(); ++place) target[order[place].index] = place;
+  order = {};
+  // Applied in place, cycle by cycle, so no second copy of the rows ever stands.
+  for (size_t i = 0; i < target.size(); ++i) {
+    while (target[i] != i) {
+      const size_t t = target[i];
+      std::swap(rows_[i], rows_[t]);
+      std::swap(target[i], target[t]);
+    }
+  }
   Rebuild();
 }
 

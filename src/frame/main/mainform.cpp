@@ -5,6 +5,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstring>
+#include <typeinfo>
 
 #include <shlobj.h>
 
@@ -12,6 +14,7 @@
 #include "frame/fsutil.h"
 #include "frame/main/about.h"
 #include "frame/main/schedlink.h"
+#include "frame/main/startup.h"
 #include "frame/shellutil.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -77,6 +80,8 @@ constexpr GroupInfo kGroups[] = {
      L"bvMainRestoreDeleted", L"restore deleted.bmp", Page::RecoveryFiles},
 };
 
+constexpr UINT_PTR kBuildTimer = 0x5642;  // builds the next feature while nothing else waits
+
 bool IsWindows9x() {
   // The program runs on the NT family only; the 95/98/ME texts stay for the language file.
   return false;
@@ -93,7 +98,7 @@ bool IsWindowsXp() {
 
 }  // namespace
 
-bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status) {
+bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bool featuresWhenIdle) {
   auto say = [&](const wchar_t* key) {
     if (status) status(Language().GetMessage(key));
   };
@@ -106,43 +111,74 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status) {
                    rc.right - rc.left, rc.bottom - rc.top, nullptr))
     return false;
 
+  TraceStartup(L"window created");
   titleFont_.reset(ui::MakeFont(L"Tahoma", 13, true));
   linkFont_.reset(ui::MakeFont(L"Tahoma", 9, true));
   smallFont_.reset(ui::MakeFont(L"Tahoma", 8));
   bg_.reset(ui::LoadBitmapFile(AppFolder() + L"Data\\bg.bmp"));
   FitBackgroundToDpi();
   hints_.Create(hwnd());
+  TraceStartup(L"fonts, background picture");
 
   mode_ = mdNone;
   LoadTitles();
   say(L"sLoading1");
   BuildHeader();
+  TraceStartup(L"titles, header");
   BuildPages();
+  TraceStartup(L"pages, hub pages");
   say(L"sLoading2");
   BuildSideBar();
   BuildBottom();
+  TraceStartup(L"side bar, bottom");
 
   say(L"sLoading3");
   ApplyTexts();
+  TraceStartup(L"texts");
   say(L"sLoading4");
   say(L"sLoading5");
   MakeFolders();
   run_ = RunState{};
   run_.LoadTotals(settings_);
+  TraceStartup(L"folders, totals");
   tables_.Open(DefaultStoreFolders());
+  TraceStartup(L"tables open");
 
   optionsNotebook_->SetActivePage(static_cast<int>(OptionsPage::JunkFiles));
   protectedFolders_ = vtl::ProtectedFolders();
   SetOptionsDescription(Language().GetMessage(L"sModJunkFiles"));
   CreateSharedDialogs();  // features may use them from the start
-  for (const auto& f : features_) f->Build(*this);
+  TraceStartup(L"shared dialogs");
+  if (!featuresWhenIdle) BuildPendingFeatures();
   ShowPage(Page::MainForm);
   ui::SetText(controls_[L"labActivePage"], L"");
   ::SetFocus(mainNotebook_->hwnd());
+  created_ = true;
   return true;
 }
 
 void TfrmMain::AddFeature(std::unique_ptr<Feature> feature) { features_.push_back(std::move(feature)); }
+
+bool TfrmMain::BuildNextFeature() {
+  if (built_ >= features_.size()) {
+    if (hwnd()) ::KillTimer(hwnd(), kBuildTimer);
+    return false;
+  }
+  Feature& f = *features_[built_];
+  f.Build(*this);
+  ++built_;
+  const char* type = typeid(f).name();
+  TraceStartup((L"build " + std::wstring(type, type + strlen(type))).c_str());
+  // A feature built after the first page was shown has missed that notice.
+  if (created_) f.PageShown(CurrentPage());
+  return true;
+}
+
+bool TfrmMain::BuildPendingFeatures() {
+  bool any = false;
+  while (BuildNextFeature()) any = true;
+  return any;
+}
 
 void TfrmMain::SetOptionsDescription(const std::wstring& text) {
   ui::SetText(controls_[L"labCleanOptionsTitleDescription"], text);
@@ -157,7 +193,7 @@ void TfrmMain::SetBusy(bool busy) {
 
 std::vector<std::wstring> TfrmMain::CheckedResultFiles() const {
   std::vector<std::wstring> out;
-  for (const auto& f : features_) {
+  for (const auto& f : BuiltFeatures()) {
     std::vector<std::wstring> more = f->CheckedResultFiles();
     out.insert(out.end(), more.begin(), more.end());
   }
@@ -207,6 +243,9 @@ void TfrmMain::ShowCentred(int show) {
                  work.top + (work.bottom - work.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ::ShowWindow(hwnd(), show);
   ::UpdateWindow(hwnd());
+  // Pages still to build come once the window stands; the timer's messages yield to
+  // painting and input.
+  if (built_ < features_.size()) ::SetTimer(hwnd(), kBuildTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void TfrmMain::LoadTitles() {
@@ -368,9 +407,17 @@ void TfrmMain::BuildHubPage(Page page, const std::vector<HubButton>& buttons) {
     const HubButton& f = buttons[static_cast<size_t>(i)];
     const int x = colX[i % 2], y = 14 + (i / 2) * rowH;
     HWND pic = AddPictureButton(f.button, parent, x, y, 64, 64, f.picture, true);
-    (void)pic;
     const std::wstring button = f.button;
-    auto click = [this, button] {
+    auto click = [this, button, pic] {
+      // A feature built now may give this button a handler of its own, replacing this
+      // one while it runs: nothing of it is used after, and the click goes again.
+      TfrmMain* self = this;
+      const HWND clicked = pic;
+      if (self->BuildPendingFeatures()) {
+        ::PostMessageW(::GetParent(clicked), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(clicked), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(clicked));
+        return;
+      }
       for (size_t g = 0; g < std::size(kGroups); ++g)
         if (button == kGroups[g].bigButton) return GroupButtonClick(static_cast<Group>(g));
       FeatureButtonClick(button);
@@ -469,7 +516,7 @@ void TfrmMain::PageChanged(int index) {
     ui::Show(controls_[g.sideLabel], side);
     if (!side) ui::Show(controls_[g.frame], false);
   }
-  for (const auto& f : features_) f->PageShown(p);
+  for (const auto& f : BuiltFeatures()) f->PageShown(p);
 }
 
 void TfrmMain::HideGroupFrames() {
@@ -477,6 +524,7 @@ void TfrmMain::HideGroupFrames() {
 }
 
 void TfrmMain::GroupButtonClick(Group g) {
+  BuildPendingFeatures();
   mode_ = mdNone;
   HideGroupFrames();
   const GroupInfo& info = kGroups[static_cast<size_t>(g)];
@@ -495,6 +543,7 @@ void TfrmMain::FeatureButtonClick(std::wstring_view buttonName) {
   }
   const FeatureTarget* t = TargetOf(buttonName);
   if (!t) return;
+  BuildPendingFeatures();
   if (t->mode) mode_ = *t->mode;
   if (t->optionsPage) ShowOptionsPage(*t->optionsPage);
   for (const auto& f : features_) f->FeatureChosen(buttonName);
@@ -536,6 +585,7 @@ void TfrmMain::FitBackgroundToDpi() {
 }
 
 void TfrmMain::btnBackClick() {
+  BuildPendingFeatures();
   const BackStep step = BackTarget(CurrentPage(), mode_);
   if (!step.target) return;
   if (step.resetGroups) {
@@ -546,6 +596,7 @@ void TfrmMain::btnBackClick() {
 }
 
 void TfrmMain::btnNextClick() {
+  BuildPendingFeatures();
   const NextAction action = NextActionFor(CurrentPage(), mode_);
   if (action == NextAction::None) return;
   if (action == NextAction::ShowCleanOptions) {
@@ -631,6 +682,10 @@ LRESULT TfrmMain::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       LRESULT hit = Default(msg, wp, lp);
       return hit == HTCLIENT ? HTCAPTION : hit;
     }
+    case WM_TIMER:
+      if (wp != kBuildTimer) break;
+      BuildNextFeature();
+      return 0;
     case WM_CLOSE:
       OfferReport();  // closing is never refused
       ::DestroyWindow(hwnd());

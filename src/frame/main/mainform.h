@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,12 @@ public:
   void AddFeature(std::unique_ptr<Feature> feature);
   // Builds the window (hidden) with its pages, pictures and texts, makes the program's
   // folders, reads the totals, opens the tables and lets every feature build its pages.
-  // `status` receives the start-up texts.
-  bool Create(const std::function<void(const std::wstring&)>& status = {});
+  // `status` receives the start-up texts. With `featuresWhenIdle` the features build
+  // theirs only once the window is shown, one at a time while nothing else waits, and
+  // all at once as soon as anything turns to them (see BuildPendingFeatures).
+  bool Create(const std::function<void(const std::wstring&)>& status = {}, bool featuresWhenIdle = false);
+  // Lets every feature that has not yet built its pages build them; true when one did.
+  bool BuildPendingFeatures();
   // The please-wait and progress windows every feature shares, made once after the
   // main window (they are owned by it).
   void CreateSharedDialogs();
@@ -82,8 +87,9 @@ public:
   TableStore& tables() { return tables_; }
   const Settings& settings() const { return settings_; }
   HWND operator[](std::wstring_view name) const { return controls_[name]; }
-  // The feature of a given type, when it was added.
-  template <class T> T* FeatureOf() const {
+  // The feature of a given type, when it was added (its pages built).
+  template <class T> T* FeatureOf() {
+    BuildPendingFeatures();
     for (const auto& f : features_)
       if (auto* t = dynamic_cast<T*>(f.get())) return t;
     return nullptr;
@@ -109,6 +115,8 @@ protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+  bool BuildNextFeature();
+  std::span<const std::unique_ptr<Feature>> BuiltFeatures() const { return {features_.data(), built_}; }
   void BuildHeader();
   void BuildSideBar();
   void BuildPages();
@@ -145,6 +153,8 @@ private:
   std::vector<std::wstring> protectedFolders_;
   std::array<std::wstring, kPageCount> pageTitles_;
   std::vector<std::unique_ptr<Feature>> features_;
+  size_t built_ = 0;  // features_[0, built_) have built their pages
+  bool created_ = false;
   std::vector<HubButton> hubButtons_;
   std::function<void()> showReport_;
   bool backupFromResults_ = false;

@@ -1,6 +1,7 @@
 #include "frame/main/startup.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "frame/appfolder.h"
 #include "frame/strings.h"
@@ -10,6 +11,28 @@
 #include "frame/win/handles.h"
 
 namespace vtl {
+
+void TraceStartup(const wchar_t* step) {
+  static const std::wstring file = [] {
+    wchar_t path[MAX_PATH * 2] = {};
+    const DWORD n = ::GetEnvironmentVariableW(L"VTL_STARTUP_TRACE", path, static_cast<DWORD>(std::size(path)));
+    return n > 0 && n < std::size(path) ? std::wstring(path, n) : std::wstring();
+  }();
+  if (file.empty()) return;
+  FILETIME created, exited, kernel, user, now;
+  ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+  ::GetSystemTimePreciseAsFileTime(&now);
+  const auto ticks = [](const FILETIME& ft) {
+    return static_cast<long long>((static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  };
+  char line[160];
+  const int len = snprintf(line, sizeof line, "%lld\t%s\r\n", (ticks(now) - ticks(created)) / 10000,
+                           WideToUtf8(step).c_str());
+  win::FileHandle f(::CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD done = 0;
+  if (f && len > 0) ::WriteFile(f.get(), line, static_cast<DWORD>(std::min<int>(len, sizeof line - 1)), &done, nullptr);
+}
 
 void StartupLog::Add(const std::wstring& text) {
   SYSTEMTIME now;

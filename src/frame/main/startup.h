@@ -12,6 +12,11 @@
 
 namespace vtl {
 
+// Start-up profiling: when the environment variable VTL_STARTUP_TRACE names a file, each
+// call appends "<milliseconds since the process was created>\t<step>" to it. Without the
+// variable it costs one look at the environment, once.
+void TraceStartup(const wchar_t* step);
+
 // The status lines of this start, each "[hh:nn:ss]text"; the file holds this start's lines only.
 class StartupLog {
 public:
