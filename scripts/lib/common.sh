@@ -45,6 +45,17 @@ vtl_prefix() {
     wineserver -w
     touch "$stamp"
   fi
+  # The file kinds Windows has and Wine's own set lacks: programs and icon files show
+  # their own picture (the shell reads it from the file through DefaultIcon "%1").
+  local kinds="$WINEPREFIX/.vtl-file-kinds"
+  if [ ! -f "$kinds" ]; then
+    wine reg add 'HKLM\Software\Classes\.exe' /d exefile /f >/dev/null 2>&1
+    wine reg add 'HKLM\Software\Classes\.ico' /d icofile /f >/dev/null 2>&1
+    wine reg add 'HKLM\Software\Classes\icofile' /d Icon /f >/dev/null 2>&1
+    wine reg add 'HKLM\Software\Classes\icofile\DefaultIcon' /d '%1' /f >/dev/null 2>&1
+    wineserver -w
+    touch "$kinds"
+  fi
 }
 
 # The installation as a user has it: dist/ seen as "C:\Program Files\Vantrel 2", so the

@@ -116,20 +116,31 @@ TEST(FileType, MissingFilesGetTheTypeOfTheirExtension) {
 }
 
 TEST(FileType, ProgramsAndIconFilesShowTheirOwnPicture) {
-  if (GetFileTypeInfo(L"C:\\no such folder\\x.txt").icon == GetFileTypeInfo(L"C:\\no such folder\\x.exe").icon)
-    GTEST_SKIP() << "the shell here has one picture for every kind of file";
+  // The shell finds a file's own picture through its kind (DefaultIcon "%1"); the test
+  // prefix registers the kinds Wine lacks.
+  for (const wchar_t* kind : {L".exe", L".ico"}) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, kind, 0, KEY_READ, &key) != ERROR_SUCCESS)
+      GTEST_SKIP() << "this system has no file kind for " << kind;
+    ::RegCloseKey(key);
+  }
   test::TempDir dir;
-  wchar_t self[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);  // this program carries an icon of its own
+  wchar_t self[MAX_PATH] = {}, system[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);  // this program carries our icon
+  ::GetSystemDirectoryW(system, MAX_PATH);
   ASSERT_TRUE(::CopyFileW(self, (dir / L"tool.exe").c_str(), FALSE));
-  test::WriteFile(dir / L"picture.ico", test::ReadFile(test::SourcePath(L"src\\app\\res\\vtl.ico")));
-  for (const wchar_t* name : {L"tool.exe", L"picture.ico"}) {
-    const std::wstring ext = std::wstring(name).substr(std::wstring(name).find(L'.'));
-    const FileTypeInfo own = GetFileTypeInfo(dir / name);
-    const FileTypeInfo kind = GetFileTypeInfo(L"C:\\no such folder\\gone" + ext);
-    EXPECT_NE(own.icon, kind.icon) << ext.c_str();
-    EXPECT_EQ(own.typeName, kind.typeName);
-    EXPECT_EQ(GetFileTypeInfo(dir / name).icon, own.icon);  // the same answer from the cache
+  ASSERT_TRUE(::CopyFileW((std::wstring(system) + L"\\notepad.exe").c_str(), (dir / L"editor.exe").c_str(), FALSE));
+  test::WriteFile(dir / L"program.ico", test::ReadFile(test::SourcePath(L"src\\app\\res\\vtl.ico")));
+  test::WriteFile(dir / L"scheduler.ico", test::ReadFile(test::SourcePath(L"src\\app\\res\\vtlsched.ico")));
+  // Two files of one kind with different pictures of their own: by the kind alone they
+  // would look the same.
+  const std::pair<const wchar_t*, const wchar_t*> pairs[] = {{L"tool.exe", L"editor.exe"},
+                                                              {L"program.ico", L"scheduler.ico"}};
+  for (const auto& [first, second] : pairs) {
+    const FileTypeInfo a = GetFileTypeInfo(dir / first), b = GetFileTypeInfo(dir / second);
+    EXPECT_NE(a.icon, b.icon) << first;
+    EXPECT_EQ(a.typeName, b.typeName) << first;
+    EXPECT_EQ(GetFileTypeInfo(dir / first).icon, a.icon);  // the same answer from the cache
   }
 }
 

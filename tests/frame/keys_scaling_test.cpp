@@ -15,6 +15,7 @@
 #include "frame/main/mainform.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/dpi.h"
+#include "frame/ui/glyphs.h"
 #include "frame/ui/keyboard.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
@@ -261,6 +262,7 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
     LONG titleFont;
     SIZE sidePicture;
     int column;
+    int rowPicture;  // the restore list's tick box and file picture
   };
   auto snap = [&] {
     Snapshot s{};
@@ -275,6 +277,8 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
     auto* pic = dynamic_cast<ui::PictureButton*>(ui::ControlOf(main_[L"btnICleanMyComputer"])->object.get());
     s.sidePicture = ui::BitmapSize(pic->ShownPicture());
     s.column = ListView_GetColumnWidth(main_[L"DrivesList"], 0);
+    int h = 0;
+    ImageList_GetIconSize(TreeView_GetImageList(main_[L"lvRecoveryFiles"], TVSIL_NORMAL), &s.rowPicture, &h);
     return s;
   };
   auto changeTo = [&](int dpi, const RECT& window) {
@@ -301,6 +305,7 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
   EXPECT_EQ(after.titleFont, 2 * before.titleFont);
   EXPECT_EQ(after.sidePicture.cx, 2 * before.sidePicture.cx);
   EXPECT_EQ(after.column, 2 * before.column);
+  EXPECT_EQ(after.rowPicture, 2 * before.rowPicture);
 
   // Controls made now are made for the new DPI, list columns too.
   auto& made = main_.Controls().Add({.kind = ui::ControlKind::ListView, .name = L"lvMadeLater",
@@ -319,6 +324,7 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
   EXPECT_TRUE(::EqualRect(&back.next, &before.next));
   EXPECT_EQ(back.titleFont, before.titleFont);
   EXPECT_EQ(back.sidePicture.cx, before.sidePicture.cx);
+  EXPECT_EQ(back.rowPicture, before.rowPicture);
 }
 
 TEST(Scaling, PicturesAreResizedSmoothlyAndTheKeyColourIsLeftOut) {
@@ -347,4 +353,58 @@ TEST(Scaling, PicturesAreResizedSmoothlyAndTheKeyColourIsLeftOut) {
   EXPECT_LT(mid >> 24, 255u);
   EXPECT_EQ((mid >> 16) & 0xFF, mid >> 24);
   EXPECT_EQ(mid & 0xFF, mid >> 24);
+}
+
+TEST(Glyphs, ButtonWithATagShowsItsPictureAtItsDpiAndOtherTagsKeepNone) {
+  // The programs carry a manifest for the version 6 buttons, which show image lists; the
+  // test program does not, so it takes the same manifest for the windows it makes here.
+  const std::wstring manifest = test::SourcePath(L"src\\app\\app.manifest");
+  ACTCTXW ctx{};
+  ctx.cbSize = sizeof ctx;
+  ctx.lpSource = manifest.c_str();
+  HANDLE actCtx = ::CreateActCtxW(&ctx);
+  ASSERT_NE(actCtx, INVALID_HANDLE_VALUE);
+  ULONG_PTR cookie = 0;
+  ASSERT_TRUE(::ActivateActCtx(actCtx, &cookie));
+  HWND top = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 40, 40, 420, 60, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  ui::ControlSet controls;
+  struct Case { const wchar_t* name; int tag; bool shows; };
+  const Case cases[] = {{L"btnTagged", ui::kGlyphDelete, true},
+                        {L"btnNone", ui::kGlyphNone, false},
+                        {L"btnPastTheStrip", ui::kGlyphCount, false}};
+  int x = 0;
+  for (const Case& c : cases) {
+    ui::SetGlyph(ui::AddButton(controls, c.name, top, x, 10, 130, {}), c.tag);
+    x += 135;
+  }
+  ::DeactivateActCtx(0, cookie);
+  test::Settle();
+  auto glyphSize = [&](const wchar_t* name) {
+    BUTTON_IMAGELIST bil{};
+    ::SendMessageW(controls[name], BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&bil));
+    int w = 0, h = 0;
+    if (bil.himl) ImageList_GetIconSize(bil.himl, &w, &h);
+    return w;
+  };
+  // Colours other than the button's face, its caption and its edges: the glyph's own.
+  auto colourful = [&](const wchar_t* name) {
+    int n = 0;
+    for (uint32_t p : ScreenPixels(controls[name])) {
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      n += std::max({r, g, b}) - std::min({r, g, b}) > 40;
+    }
+    return n;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(glyphSize(c.name), c.shows ? 16 : 0) << c.name;
+    EXPECT_EQ(colourful(c.name) > 20, c.shows) << c.name;
+  }
+  // At twice the DPI the picture is twice as large (drawn from the 2x strip).
+  ui::RescaleWindowTree(top, ui::kDesignDpi, 2 * ui::kDesignDpi);
+  EXPECT_EQ(glyphSize(L"btnTagged"), 32);
+  EXPECT_EQ(glyphSize(L"btnNone"), 0);
+  ::DestroyWindow(top);
+  ::ReleaseActCtx(actCtx);
 }

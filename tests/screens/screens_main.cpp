@@ -16,6 +16,7 @@
 #include "backup/ui/backup_feature.h"
 #include "backup/ui/ftp_connections.h"
 #include "cleanup/ui/cleanup_feature.h"
+#include "cleanup/ui/junk_edit.h"
 #include "cleanup/disposal.h"
 #include "frame/appfolder.h"
 #include "frame/ui/listview.h"
@@ -251,6 +252,19 @@ int wmain(int argc, wchar_t** argv) {
     ::SendMessageW(main[L"chkDupSameContent"], BM_CLICK, 0, 0);
     cleanup.StartScan();
     SaveWindow(main.hwnd(), L"dups_02_Groups");
+    {
+      // The small dialogs that add a junk-file pattern or an allowed duplicate.
+      vtl::TfrmJunkFilesOptionsEdit junk;
+      junk.Create(main.hwnd());
+      junk.FlatShow();
+      SaveWindow(junk.hwnd(), L"dups_03_JunkPatternDialog");
+      ::ShowWindow(junk.hwnd(), SW_HIDE);
+      vtl::TfrmDuplicatesOptionsEdit allowed;
+      allowed.Create(main.hwnd());
+      allowed.FlatShow();
+      SaveWindow(allowed.hwnd(), L"dups_04_AllowedDuplicateDialog");
+      ::ShowWindow(allowed.hwnd(), SW_HIDE);
+    }
 
     // A secure deletion, then the restore page and the folder cleaner page; the store keeps
     // nothing from earlier renderings.

@@ -1584,6 +1584,7 @@ MsgInformation BITMAP "res/msg_information.bmp"
 MsgExclamation BITMAP "res/msg_exclamation.bmp"
 MsgStop BITMAP "res/msg_stop.bmp"
 Glyphs BITMAP "res/glyphs.bmp"
+Glyphs2x BITMAP "res/glyphs2x.bmp"
 TopicHelp BITMAP "res/topic_help.bmp"
 """
 
@@ -1670,6 +1671,8 @@ def build():
     save_bmp(strip(PRIVACY), RES / "privacy.bmp", ", ".join(n for n, _ in PRIVACY))
     save_bmp(strip([("help", s_help)]), RES / "topic_help.bmp", "help topic button")
     save_bmp(strip(GLYPHS), RES / "glyphs.bmp", ", ".join(f"{i} {n}" for i, (n, _) in enumerate(GLYPHS)))
+    # Drawn again at twice the size, so buttons at 168 DPI and more stay crisp.
+    save_bmp(strip(GLYPHS, 32), RES / "glyphs2x.bmp", "the same at twice the size")
 
     for kind in ("vtl", "vtlsched", "pwrdn"):
         save_ico([program_icon(kind, s) for s in (16, 32, 48, 256)], RES / f"{kind}.ico", "16, 32, 48, 256")

@@ -6,10 +6,13 @@
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/dpi.h"
+#include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/panel.h"
 #include "frame/ui/prompts.h"
+#include "frame/ui/row_images.h"
 
 namespace vtl {
 
@@ -95,13 +98,7 @@ std::span<const FeatureTarget> BackupFeature::Targets() const { return kTargets;
 
 void BackupFeature::Build(FeatureHost& host) {
   host_ = &host;
-  images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);
-  HBITMAP pictures = static_cast<HBITMAP>(
-      ::LoadImageW(::GetModuleHandleW(nullptr), L"Recovery", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (pictures) {
-    ImageList_AddMasked(images_, pictures, RGB(255, 0, 255));
-    ::DeleteObject(pictures);
-  }
+  images_ = ui::MakeStripImageList(L"Recovery", RGB(255, 0, 255), ui::DpiOf(host.Owner()));
   BuildSelectPage();
   BuildOptionsPage();
   BuildRestorePage();
@@ -115,9 +112,9 @@ void BackupFeature::BuildSelectPage() {
                      .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS, .exStyle = WS_EX_CLIENTEDGE}).hwnd;
   ui::PrepareListView(lvSelect_, true);
   ListView_SetImageList(lvSelect_, images_, LVSIL_SMALL);
-  ui::AddButton(c, L"btnBackupSelectFilesAddFolder", page, 16, 332, 104, [this] { btnBackupSelectFilesAddFolderClick(); });
-  ui::AddButton(c, L"btnBackupSelectFilesAddFile", page, 124, 332, 104, [this] { btnBackupSelectFilesAddFileClick(); });
-  ui::AddButton(c, L"btnBackupSelectFilesRemove", page, 232, 332, 90, [this] { btnBackupSelectFilesRemoveClick(); });
+  ui::SetGlyph(ui::AddButton(c, L"btnBackupSelectFilesAddFolder", page, 16, 332, 104, [this] { btnBackupSelectFilesAddFolderClick(); }), ui::kGlyphAdd);
+  ui::SetGlyph(ui::AddButton(c, L"btnBackupSelectFilesAddFile", page, 124, 332, 104, [this] { btnBackupSelectFilesAddFileClick(); }), ui::kGlyphAdd);
+  ui::SetGlyph(ui::AddButton(c, L"btnBackupSelectFilesRemove", page, 232, 332, 90, [this] { btnBackupSelectFilesRemoveClick(); }), ui::kGlyphRemove);
 }
 
 void BackupFeature::BuildOptionsPage() {
@@ -144,8 +141,9 @@ void BackupFeature::BuildOptionsPage() {
   label(L"labBackupLocalZIPFileName", localPanel_, 0, 0, 400);
   edLocalZip_ = edit(L"edBackupLocalZIPFileName", localPanel_, 0, 26, 440);
   host_->SetHint(edLocalZip_, L"Choose a name for the backup file");
-  ui::AddButton(c, L"btnBackupLocalBrowseZIPFileName", localPanel_, 448, 24, 90,
-                [this] { btnBackupLocalBrowseZIPFileNameClick(); });
+  ui::SetGlyph(ui::AddButton(c, L"btnBackupLocalBrowseZIPFileName", localPanel_, 448, 24, 90,
+                [this] { btnBackupLocalBrowseZIPFileNameClick(); }),
+               ui::kGlyphOpenFolder);
 
   remotePanel_ = panel(L"BackupDestinationRemote", 130);
   struct Field {
@@ -169,8 +167,8 @@ void BackupFeature::BuildOptionsPage() {
     *f.out = edit(f.edit, remotePanel_, x + 108, y, 150, f.style);
   }
   ui::SetText(edPort_, L"21");
-  ui::AddButton(c, L"btnSaveFTPConnection", remotePanel_, 388, 90, 72, [this] { btnSaveFTPConnectionClick(); });
-  ui::AddButton(c, L"btnLoadFTPConnection", remotePanel_, 466, 90, 72, [this] { btnLoadFTPConnectionClick(); });
+  ui::SetGlyph(ui::AddButton(c, L"btnSaveFTPConnection", remotePanel_, 388, 90, 72, [this] { btnSaveFTPConnectionClick(); }), ui::kGlyphSave);
+  ui::SetGlyph(ui::AddButton(c, L"btnLoadFTPConnection", remotePanel_, 466, 90, 72, [this] { btnLoadFTPConnectionClick(); }), ui::kGlyphOpenFolder);
 
   label(L"labZipCompression", page, 16, 160, 140);
   auto& level = c.Add({.kind = ControlKind::ComboBox, .name = L"cmbZipCompression", .parent = page,
@@ -193,7 +191,7 @@ void BackupFeature::BuildOptionsPage() {
   UseFont(edPassword_);
   ::SendMessageW(edPassword_, EM_SETPASSWORDCHAR, L'#', 0);
   pw.onChange = [this] { edZipPasswordChange(); };
-  ui::AddButton(c, L"btnBackup", page, 437, 332, 120, [this] { btnBackupClick(); });
+  ui::SetGlyph(ui::AddButton(c, L"btnBackup", page, 437, 332, 120, [this] { btnBackupClick(); }), ui::kGlyphZip);
   ShowDestination(false);
 }
 
@@ -209,11 +207,11 @@ void BackupFeature::BuildRestorePage() {
     return lv;
   };
   lvLocal_ = list(L"lvLocalBackupRestore", 8);
-  ui::AddButton(c, L"btnLocalBackupRestore", page, 373, 138, 90, [this] { btnLocalBackupRestoreClick(); });
-  ui::AddButton(c, L"btnLocalBackupRemove", page, 467, 138, 90, [this] { btnLocalBackupRemoveClick(); });
+  ui::SetGlyph(ui::AddButton(c, L"btnLocalBackupRestore", page, 373, 138, 90, [this] { btnLocalBackupRestoreClick(); }), ui::kGlyphRestore);
+  ui::SetGlyph(ui::AddButton(c, L"btnLocalBackupRemove", page, 467, 138, 90, [this] { btnLocalBackupRemoveClick(); }), ui::kGlyphDelete);
   lvRemote_ = list(L"lvFTPBackupRestore", 178);
-  ui::AddButton(c, L"btnFTPBackupRestore", page, 373, 308, 90, [this] { btnFTPBackupRestoreClick(); });
-  ui::AddButton(c, L"btnFTPBackupRemove", page, 467, 308, 90, [this] { btnFTPBackupRemoveClick(); });
+  ui::SetGlyph(ui::AddButton(c, L"btnFTPBackupRestore", page, 373, 308, 90, [this] { btnFTPBackupRestoreClick(); }), ui::kGlyphRestore);
+  ui::SetGlyph(ui::AddButton(c, L"btnFTPBackupRemove", page, 467, 308, 90, [this] { btnFTPBackupRemoveClick(); }), ui::kGlyphDelete);
 }
 
 // --- navigation ----------------------------------------------------------------------

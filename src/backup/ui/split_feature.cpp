@@ -8,6 +8,7 @@
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/gdi.h"
+#include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -99,8 +100,9 @@ void SplitFeature::BuildSplitPage() {
   };
   label(L"labSplitFilesFileToSplit", 12);
   edSplitFilesFileToSplit_ = edit(L"edSplitFilesFileToSplit", 34, 441);
-  ui::AddButton(controls, L"btnSplitFilesFileToSplitBrowse", page, 463, 32, 94,
-                [this] { btnSplitFilesFileToSplitBrowseClick(); });
+  ui::SetGlyph(ui::AddButton(controls, L"btnSplitFilesFileToSplitBrowse", page, 463, 32, 94,
+                [this] { btnSplitFilesFileToSplitBrowseClick(); }),
+               ui::kGlyphOpenFolder);
 
   label(L"labSplitFilesVolumeSize", 72);
   edSplitFilesVolumeSize_ = edit(L"edSplitFilesVolumeSize", 94, 120, ES_RIGHT);
@@ -122,8 +124,9 @@ void SplitFeature::BuildSplitPage() {
 
   label(L"labSplitFilesDestination", 132);
   edSplitFilesDestination_ = edit(L"edSplitFilesDestination", 154, 441);
-  ui::AddButton(controls, L"edSplitFilesDestinationBrowse", page, 463, 152, 94,
-                [this] { edSplitFilesDestinationBrowseClick(); });
+  ui::SetGlyph(ui::AddButton(controls, L"edSplitFilesDestinationBrowse", page, 463, 152, 94,
+                [this] { edSplitFilesDestinationBrowseClick(); }),
+               ui::kGlyphOpenFolder);
 
   auto check = [&](const wchar_t* name, int y) {
     HWND c = controls.Add({.kind = ControlKind::CheckBox, .name = name, .parent = page, .x = 16,
@@ -133,7 +136,7 @@ void SplitFeature::BuildSplitPage() {
   };
   chkSplitFilesDeleteFile_ = check(L"chkSplitFilesDeleteFile", 196);
   chkVariableSize_ = check(L"chkVariableSize", 222);
-  ui::AddButton(controls, L"btnSplitFilesSplit", page, 447, 332, 110, [this] { btnSplitFilesSplitClick(); });
+  ui::SetGlyph(ui::AddButton(controls, L"btnSplitFilesSplit", page, 447, 332, 110, [this] { btnSplitFilesSplitClick(); }), ui::kGlyphRun);
 }
 
 void SplitFeature::BuildCombinePage() {
@@ -165,9 +168,9 @@ void SplitFeature::BuildCombinePage() {
       controls.Add({.kind = ControlKind::Edit, .name = L"edUnsplitFilesDestination", .parent = page,
                     .x = 16, .y = 290, .w = 441, .h = 23, .exStyle = WS_EX_CLIENTEDGE}).hwnd;
   UseFont(edUnsplitFilesDestination_, ui::UiFont());
-  ui::AddButton(controls, L"btnUnSplitFilesBrowse", page, 463, 288, 94, [this] { btnUnSplitFilesBrowseClick(); });
-  ui::AddButton(controls, L"btnUnsplitFilesDelete", page, 16, 332, 130, [this] { btnUnsplitFilesDeleteClick(); });
-  ui::AddButton(controls, L"btnUnsplitFilesCombine", page, 447, 332, 110, [this] { btnUnsplitFilesCombineClick(); });
+  ui::SetGlyph(ui::AddButton(controls, L"btnUnSplitFilesBrowse", page, 463, 288, 94, [this] { btnUnSplitFilesBrowseClick(); }), ui::kGlyphOpenFolder);
+  ui::SetGlyph(ui::AddButton(controls, L"btnUnsplitFilesDelete", page, 16, 332, 130, [this] { btnUnsplitFilesDeleteClick(); }), ui::kGlyphDelete);
+  ui::SetGlyph(ui::AddButton(controls, L"btnUnsplitFilesCombine", page, 447, 332, 110, [this] { btnUnsplitFilesCombineClick(); }), ui::kGlyphRun);
 }
 
 void SplitFeature::FeatureChosen(std::wstring_view button) {

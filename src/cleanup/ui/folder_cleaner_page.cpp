@@ -10,6 +10,7 @@
 #include "frame/folderrow.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -27,10 +28,10 @@ FolderCleanerPage::FolderCleanerPage(FeatureHost& host) : host_(host) {
   list_ = list.hwnd;
   ui::PrepareListView(list_, false);
   UseSystemSmallIcons(list_);
-  ui::AddButton(controls, L"btnFolderCleanerAddFolder", page, 16, 332, 104, [this] { btnFolderCleanerAddFolderClick(); });
-  ui::AddButton(controls, L"btnFolderCleanerRemoveFolder", page, 124, 332, 90, [this] { btnFolderCleanerRemoveFolderClick(); });
-  ui::AddButton(controls, L"btnFolderCleanerExploreFolder", page, 218, 332, 90, [this] { btnFolderCleanerExploreFolderClick(); });
-  ui::AddButton(controls, L"btnFolderCleanerEmptyFolder", page, 447, 332, 110, [this] { btnFolderCleanerEmptyFolderClick(); });
+  ui::SetGlyph(ui::AddButton(controls, L"btnFolderCleanerAddFolder", page, 16, 332, 104, [this] { btnFolderCleanerAddFolderClick(); }), ui::kGlyphAdd);
+  ui::SetGlyph(ui::AddButton(controls, L"btnFolderCleanerRemoveFolder", page, 124, 332, 90, [this] { btnFolderCleanerRemoveFolderClick(); }), ui::kGlyphRemove);
+  ui::SetGlyph(ui::AddButton(controls, L"btnFolderCleanerExploreFolder", page, 218, 332, 90, [this] { btnFolderCleanerExploreFolderClick(); }), ui::kGlyphOpenFolder);
+  ui::SetGlyph(ui::AddButton(controls, L"btnFolderCleanerEmptyFolder", page, 447, 332, 110, [this] { btnFolderCleanerEmptyFolderClick(); }), ui::kGlyphDelete);
 }
 
 void FolderCleanerPage::ShowFolderList() {

@@ -6,9 +6,12 @@
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
+#include "frame/ui/glyphs.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
+#include "frame/ui/row_images.h"
 
 namespace vtl {
 
@@ -31,38 +34,14 @@ constexpr DWORD kCommitMs = 1000;
 
 // Pictures of the rows: a day; a file with its box empty; a file with its box ticked.
 enum RowImage { kDayImage = 0, kFileImage = 1, kTickedFileImage = 2 };
-constexpr int kImageWidth = 34, kImageHeight = 16;
+constexpr int kImageWidth = 34;
 constexpr COLORREF kMaskColour = RGB(255, 0, 255);
 
-HIMAGELIST MakeRowImages() {
-  HIMAGELIST out = ImageList_Create(kImageWidth, kImageHeight, ILC_COLOR32 | ILC_MASK, 3, 0);
-  HIMAGELIST pictures = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 0);
-  ui::Bitmap strip(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), L"Recovery", IMAGE_BITMAP, 0, 0,
-                                                     LR_CREATEDIBSECTION)));
-  if (strip) ImageList_AddMasked(pictures, strip.get(), kMaskColour);
-  HDC screen = ::GetDC(nullptr);
-  ui::Brush mask(::CreateSolidBrush(kMaskColour));
-  for (int kind : {kDayImage, kFileImage, kTickedFileImage}) {
-    ui::Bitmap face(::CreateCompatibleBitmap(screen, kImageWidth, kImageHeight));
-    {
-      ui::MemoryDC dc(screen);
-      dc.Select(face.get());
-      RECT all{0, 0, kImageWidth, kImageHeight};
-      ::FillRect(dc.get(), &all, mask.get());
-      if (kind == kDayImage) {
-        ImageList_Draw(pictures, 0, dc.get(), 0, 0, ILD_TRANSPARENT);
-      } else {
-        RECT box{1, 1, 14, 14};
-        ::DrawFrameControl(dc.get(), &box, DFC_BUTTON,
-                           DFCS_BUTTONCHECK | DFCS_FLAT | (kind == kTickedFileImage ? DFCS_CHECKED : 0));
-        ImageList_Draw(pictures, 1, dc.get(), 18, 0, ILD_TRANSPARENT);
-      }
-    }
-    ImageList_AddMasked(out, face.get(), kMaskColour);
-  }
-  ::ReleaseDC(nullptr, screen);
-  ImageList_Destroy(pictures);
-  return out;
+HIMAGELIST MakeRowImages(int dpi) {
+  // The strip's first picture is a day, its second a file.
+  return ui::MakeRowImageList(L"Recovery", kMaskColour, kImageWidth, dpi,
+                              {{.picture = 0}, {.box = 0, .picture = 1, .pictureLeft = 18},
+                               {.box = 1, .picture = 1, .pictureLeft = 18}});
 }
 
 bool Confirm(HWND owner, const wchar_t* key) { return ui::Confirm(owner, Language().GetMessage(key)); }
@@ -98,19 +77,33 @@ RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
        .exStyle = WS_EX_CLIENTEDGE});
   tree_ = tree.hwnd;
   ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
-  images_ = MakeRowImages();
-  TreeView_SetImageList(tree_, images_, TVSIL_NORMAL);
+  SetRowImages();
+  // The tree is told of a new DPI after its parent; its pictures are redrawn for it then.
+  ::SetWindowSubclass(tree_, TreeProc, 1, reinterpret_cast<DWORD_PTR>(this));
   tree.onNotify = [this](NMHDR* hdr) { return OnNotify(hdr); };
 
-  ui::AddButton(controls, L"btnSelectAllRecoveryFiles", page, 16, 332, 96, [this] { btnSelectAllRecoveryFilesClick(); });
-  ui::AddButton(controls, L"btnUnselectAllRecoveryFiles", page, 116, 332, 96, [this] { btnUnselectAllRecoveryFilesClick(); });
-  ui::AddButton(controls, L"btnRecoveryFiles", page, 316, 332, 110, [this] { btnRecoveryFilesClick(); });
-  ui::AddButton(controls, L"btnDeleteRecoveryFiles", page, 430, 332, 127, [this] { btnDeleteRecoveryFilesClick(); });
+  ui::SetGlyph(ui::AddButton(controls, L"btnSelectAllRecoveryFiles", page, 16, 332, 96, [this] { btnSelectAllRecoveryFilesClick(); }), ui::kGlyphSelectAll);
+  ui::SetGlyph(ui::AddButton(controls, L"btnUnselectAllRecoveryFiles", page, 116, 332, 96, [this] { btnUnselectAllRecoveryFilesClick(); }), ui::kGlyphUnselectAll);
+  ui::SetGlyph(ui::AddButton(controls, L"btnRecoveryFiles", page, 316, 332, 110, [this] { btnRecoveryFilesClick(); }), ui::kGlyphRestore);
+  ui::SetGlyph(ui::AddButton(controls, L"btnDeleteRecoveryFiles", page, 430, 332, 127, [this] { btnDeleteRecoveryFilesClick(); }), ui::kGlyphDelete);
 
 }
 
 RecoveryPage::~RecoveryPage() {
+  if (::IsWindow(tree_)) ::RemoveWindowSubclass(tree_, TreeProc, 1);
   if (images_) ImageList_Destroy(images_);
+}
+
+LRESULT CALLBACK RecoveryPage::TreeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+  if (msg == ui::kWmDpiChangedAfterParent) reinterpret_cast<RecoveryPage*>(self)->SetRowImages();
+  return ::DefSubclassProc(wnd, msg, wp, lp);
+}
+
+void RecoveryPage::SetRowImages() {
+  HIMAGELIST old = images_;
+  images_ = MakeRowImages(ui::DpiOf(tree_));
+  TreeView_SetImageList(tree_, images_, TVSIL_NORMAL);
+  if (old) ImageList_Destroy(old);
 }
 
 void RecoveryPage::ReportReconcile(const RecoveryReconcile& found) {

@@ -45,6 +45,9 @@ private:
     bool checked = false;
   };
 
+  // The rows' pictures drawn for the tree's DPI, again when the DPI changes.
+  void SetRowImages();
+  static LRESULT CALLBACK TreeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self);
   void CheckAll(bool on);
   Entry* EntryOf(HTREEITEM item);
   const Entry* EntryOf(HTREEITEM item) const;

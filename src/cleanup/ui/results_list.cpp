@@ -11,7 +11,10 @@
 #include "frame/appfolder.h"
 #include "frame/folderrow.h"
 #include "frame/language.h"
+#include "frame/ui/dpi.h"
+#include "frame/ui/gdi.h"
 #include "frame/ui/listview.h"
+#include "frame/ui/row_images.h"
 
 namespace vtl {
 
@@ -19,34 +22,12 @@ namespace {
 
 // State pictures: a check box (unticked, ticked) beside the safety picture (safe,
 // warning, critical): six pictures of 34 x 16, state image n + 1 = checked + 2 * safety.
-HIMAGELIST MakeStateImages(HMODULE pictures) {
-  const int w = 34, h = 16;
-  HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR32 | ILC_MASK, 6, 0);
+HIMAGELIST MakeStateImages(HMODULE pictures, int dpi) {
   ui::Bitmap safety(static_cast<HBITMAP>(
       ::LoadImageW(pictures, L"Security", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-  HDC screen = ::GetDC(nullptr);
-  for (int i = 0; i < 6; ++i) {
-    const int checked = i % 2, cls = i / 2;
-    ui::Bitmap bmp(::CreateCompatibleBitmap(screen, w, h));
-    {
-      ui::MemoryDC dc(screen);
-      dc.Select(bmp.get());
-      RECT all{0, 0, w, h};
-      ui::Brush key(::CreateSolidBrush(RGB(255, 0, 255)));
-      ::FillRect(dc.get(), &all, key.get());
-      RECT box{2, 2, 15, 15};
-      ::DrawFrameControl(dc.get(), &box, DFC_BUTTON,
-                         DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
-      if (safety) {
-        ui::MemoryDC src(screen);
-        src.Select(safety.get());
-        ::TransparentBlt(dc.get(), 18, 0, 16, 16, src.get(), cls * 16, 0, 16, 16, RGB(255, 0, 255));
-      }
-    }
-    ImageList_AddMasked(list, bmp.get(), RGB(255, 0, 255));
-  }
-  ::ReleaseDC(nullptr, screen);
-  return list;
+  std::vector<ui::RowFace> faces;
+  for (int i = 0; i < 6; ++i) faces.push_back({.box = i % 2, .boxLeft = 2, .picture = i / 2, .pictureLeft = 18});
+  return ui::MakeRowImageList(safety.get(), RGB(255, 0, 255), 34, dpi, faces);
 }
 
 uint64_t SortKey(const TFile& f) { return f.DuplicateCount >= 2 ? f.DuplicateSize : f.Size; }
@@ -61,7 +42,7 @@ void ResultsList::Attach(HWND lv, HMODULE pictures) {
   lv_ = lv;
   ListView_SetExtendedListViewStyle(lv_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
   UseSystemSmallIcons(lv_);
-  stateImages_ = MakeStateImages(pictures);
+  stateImages_ = MakeStateImages(pictures, ui::DpiOf(lv_));
   ListView_SetImageList(lv_, stateImages_, LVSIL_STATE);
   ListView_SetCallbackMask(lv_, LVIS_STATEIMAGEMASK);
   bytesText_ = Language().GetMessage(L"sBytes");

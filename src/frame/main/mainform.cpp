@@ -345,7 +345,9 @@ void TfrmMain::BuildSideBar() {
     HWND pic = AddPictureButton(info.smallButton, hwnd(), (kSideBarWidth - 32) / 2, y, 32, 32,
                                 info.picture, false);
     controls_.Find(info.smallButton)->onClick = [this, group] { GroupButtonClick(group); };
-    AddLink(info.sideLabel, hwnd(), 4, y + 34, kSideBarWidth - 8, 30, false,
+    // The link lies inside the frame: at larger scales its text would paint over the
+    // frame's sides.
+    AddLink(info.sideLabel, hwnd(), 8, y + 34, kSideBarWidth - 16, 30, false,
             [this, group] { GroupButtonClick(group); }, true);
     (void)pic;
     // The frame surrounds the picture and the link: it must lie under them, or (clipped

@@ -2,6 +2,7 @@
 
 #include "frame/language.h"
 #include "frame/ui/controls.h"
+#include "frame/ui/glyphs.h"
 
 namespace vtl::ui {
 
@@ -20,6 +21,9 @@ void ApplyLanguage(HWND container, const TLanguage& lang) {
               ::InvalidateRect(child, nullptr, TRUE);
             }
           }
+          continue;
+        case ControlKind::Button:
+          ApplyGlyph(*c);
           continue;
         case ControlKind::Label:
         case ControlKind::HyperLabel:

@@ -40,7 +40,7 @@ struct Control {
   std::wstring name;
   ControlKind kind = ControlKind::Other;
   HWND hwnd = nullptr;
-  int tag = 0;
+  int tag = -1;  // a button's glyph (frame/ui/glyphs.h); -1: none
   std::wstring hint;
   std::function<void()> onClick;
   std::function<void()> onChange;                // edits and combo boxes

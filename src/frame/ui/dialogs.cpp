@@ -118,11 +118,17 @@ void TfrmFlatMessageBox::PaintFace(HDC dc) {
   // stand in where a program carries none.
   Bitmap pic(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), kPictures[icon_ - 1],
                                                IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-  if (pic)
-    DrawBitmap(dc, pic.get(), 16, iconTop_, RGB(255, 0, 255));
-  else
-    ::DrawIconEx(dc, 16, iconTop_, ::LoadIconW(nullptr, SystemIcon(icon_)), 32, 32, 0, nullptr,
-                 DI_NORMAL);
+  // Placed and sized for the window's DPI like the text beside it.
+  const int dpi = DpiOf(hwnd()), x = Scale(16, dpi), y = Scale(iconTop_, dpi);
+  if (pic && dpi != kDesignDpi) {
+    Bitmap shown(ScalePicture(pic.get(), dpi, RGB(255, 0, 255)));
+    DrawAlphaBitmap(dc, shown.get(), x, y);
+  } else if (pic) {
+    DrawBitmap(dc, pic.get(), x, y, RGB(255, 0, 255));
+  } else {
+    ::DrawIconEx(dc, x, y, ::LoadIconW(nullptr, SystemIcon(icon_)), Scale(32, dpi), Scale(32, dpi), 0,
+                 nullptr, DI_NORMAL);
+  }
 }
 
 bool TfrmFlatMessageBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {

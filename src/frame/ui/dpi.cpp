@@ -10,6 +10,7 @@
 
 #include "frame/ui/controls.h"
 #include "frame/ui/gdi.h"
+#include "frame/ui/glyphs.h"
 
 namespace vtl::ui {
 
@@ -28,9 +29,8 @@ GetDpiForWindowFn DpiForWindowEntry() {
 
 int Sane(int dpi) { return dpi >= 48 && dpi <= 960 ? dpi : kDesignDpi; }
 
-
-// A top-down 32-bit DIB section holding the pixels.
-HBITMAP MakeDib(const std::vector<uint32_t>& px, int w, int h) {
+// The header of a top-down 32-bit bitmap.
+BITMAPINFO TopDown32(int w, int h) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = w;
@@ -38,15 +38,7 @@ HBITMAP MakeDib(const std::vector<uint32_t>& px, int w, int h) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bmp || !bits) {
-    if (bmp) ::DeleteObject(bmp);
-    return nullptr;
-  }
-  std::copy(px.begin(), px.end(), static_cast<uint32_t*>(bits));
-  ::GdiFlush();
-  return bmp;
+  return bi;
 }
 
 }  // namespace
@@ -54,13 +46,7 @@ HBITMAP MakeDib(const std::vector<uint32_t>& px, int w, int h) {
 // The pixels of a bitmap as 0xAARRGGBB, top row first (alpha as stored).
 std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h) {
   std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bi = TopDown32(w, h);
   HDC screen = ::GetDC(nullptr);
   ::GetDIBits(screen, bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
   ::ReleaseDC(nullptr, screen);
@@ -91,10 +77,38 @@ void PlaceWindow(HWND wnd, int x, int y, int w, int h) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+HBITMAP PixelsToBitmap(const std::vector<uint32_t>& px, int w, int h) {
+  BITMAPINFO bi = TopDown32(w, h);
+  void* bits = nullptr;
+  HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bmp || !bits) {
+    if (bmp) ::DeleteObject(bmp);
+    return nullptr;
+  }
+  std::copy(px.begin(), px.end(), static_cast<uint32_t*>(bits));
+  ::GdiFlush();
+  return bmp;
+}
+
+void Unpremultiply(std::vector<uint32_t>& px) {
+  for (uint32_t& p : px) {
+    const uint32_t a = p >> 24;
+    if (a == 0 || a == 255) continue;
+    auto part = [&](int shift) { return std::min<uint32_t>(255, ((p >> shift) & 0xFF) * 255 / a) << shift; };
+    p = (a << 24) | part(16) | part(8) | part(0);
+  }
+}
+
 HBITMAP ScalePicture(HBITMAP picture, int dpi, COLORREF key) {
   const SIZE s = BitmapSize(picture);
   if (s.cx <= 0 || s.cy <= 0) return nullptr;
-  const int w = std::max(1, Scale(s.cx, dpi)), h = std::max(1, Scale(s.cy, dpi));
+  return ResizePicture(picture, Scale(s.cx, dpi), Scale(s.cy, dpi), key);
+}
+
+HBITMAP ResizePicture(HBITMAP picture, int width, int height, COLORREF key) {
+  const SIZE s = BitmapSize(picture);
+  if (s.cx <= 0 || s.cy <= 0) return nullptr;
+  const int w = std::max(1, width), h = std::max(1, height);
   std::vector<uint32_t> src = ReadPixels(picture, s.cx, s.cy);
   // Premultiplied, so the key colour's pixels (now fully transparent black) do not bleed
   // into their neighbours.
@@ -124,7 +138,7 @@ HBITMAP ScalePicture(HBITMAP picture, int dpi, COLORREF key) {
       out[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = result;
     }
   }
-  return MakeDib(out, w, h);
+  return PixelsToBitmap(out, w, h);
 }
 
 HBITMAP ScaleMask(HBITMAP mask, int dpi) {
@@ -137,7 +151,7 @@ HBITMAP ScaleMask(HBITMAP mask, int dpi) {
     for (int x = 0; x < w; ++x)
       out[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
           src[static_cast<size_t>(y * s.cy / h) * static_cast<size_t>(s.cx) + static_cast<size_t>(x * s.cx / w)];
-  return MakeDib(out, w, h);
+  return PixelsToBitmap(out, w, h);
 }
 
 HFONT FontForDpi(HFONT font, int fromDpi, int toDpi) {
@@ -185,6 +199,7 @@ void RescaleWindowTree(HWND top, int oldDpi, int newDpi) {
         for (int i = 0, n = Header_GetItemCount(header); i < n; ++i)
           ListView_SetColumnWidth(wnd, i, scale(ListView_GetColumnWidth(wnd, i)));
     }
+    if (const Control* c = ControlOf(wnd); c && c->kind == ControlKind::Button) ApplyGlyph(*c);
     ::SendMessageW(wnd, kWmDpiChangedAfterParent, 0, 0);
   }
   ::InvalidateRect(top, nullptr, TRUE);

@@ -32,14 +32,20 @@ inline int Scaled(HWND wnd, int v) { return Scale(v, DpiOf(wnd)); }
 // Moves a child window; the rectangle is in design units.
 void PlaceWindow(HWND wnd, int x, int y, int w, int h);
 
+// The pixels of a bitmap as 0xAARRGGBB, top row first (alpha as stored).
+std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h);
+// A 32-bit bitmap of such pixels.
+HBITMAP PixelsToBitmap(const std::vector<uint32_t>& px, int w, int h);
+// Premultiplied colours (as ScalePicture makes them) to straight ones, as image lists take them.
+void Unpremultiply(std::vector<uint32_t>& px);
+
 // A copy of the picture resized smoothly for dpi (bilinear on premultiplied colours), as a
 // 32-bit bitmap with alpha: pixels of the key colour (CLR_INVALID: none) become
 // transparent, so edges do not pick up the key colour (draw it with DrawAlphaBitmap).
 // Null for a null picture.
-// The pixels of a bitmap as 0xAARRGGBB, top row first (alpha as stored).
-std::vector<uint32_t> ReadPixels(HBITMAP bmp, int w, int h);
-
 HBITMAP ScalePicture(HBITMAP picture, int dpi, COLORREF key = CLR_INVALID);
+// The same to a given size in pixels (a picture drawn for another scale than 1x).
+HBITMAP ResizePicture(HBITMAP picture, int width, int height, COLORREF key = CLR_INVALID);
 // The same for masks: nearest pixel, so a mask keeps its exact colours.
 HBITMAP ScaleMask(HBITMAP mask, int dpi);
 

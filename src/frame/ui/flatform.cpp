@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "frame/appfolder.h"
@@ -109,10 +111,13 @@ void TFlatForm::SetTitleBarHeight(int h) {
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
   const int dpi = DpiOf(hwnd());
-  ::SetWindowPos(closeButton_.hwnd(), nullptr, rc.right - Scale(14 + 22, dpi), Scale(5, dpi), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ::SetWindowPos(helpButton_.hwnd(), nullptr, rc.right - Scale(14 + 48, dpi), Scale(5, dpi), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The buttons end with the title bar: their pictures' last rows would otherwise show as a
+  // tab hanging below it (more of it, the larger the scale).
+  const int top = Scale(5, dpi), height = std::clamp(h - top, 1, Scale(22, dpi));
+  ::SetWindowPos(closeButton_.hwnd(), nullptr, rc.right - Scale(14 + 22, dpi), top, Scale(19, dpi), height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(helpButton_.hwnd(), nullptr, rc.right - Scale(14 + 48, dpi), top, Scale(19, dpi), height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   ::InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
@@ -280,11 +285,15 @@ void TFlatForm::PaintFrame(HDC dc) {
   if (!caption_.empty()) {
     const int dpi = DpiOf(hwnd());
     RECT title{Scale(15, dpi), Scale(3, dpi), rc.right - Scale(14 + 50, dpi), titleBarHeight_};
+    // Put back afterwards: check boxes and buttons share their parent's DC (CS_PARENTDC),
+    // and would draw their captions white and bold with it.
+    const int saved = ::SaveDC(dc);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(255, 255, 255));
     ::SelectObject(dc, captionFont_.get());
     ::DrawTextW(dc, caption_.c_str(), -1, &title,
                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    ::RestoreDC(dc, saved);
   }
   PaintFace(dc);
 }

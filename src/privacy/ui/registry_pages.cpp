@@ -4,9 +4,11 @@
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/controls.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
+#include "frame/ui/row_images.h"
 #include "frame/ui/waitforms.h"
 #include "frame/ui/window.h"
 
@@ -82,8 +84,7 @@ void RegistryCleanerPages::BuildFindingsPage() {
                              .style = LVS_SINGLESEL | LVS_NOSORTHEADER});
   list_ = list.hwnd;
   ui::PrepareListView(list_, true);
-  safetyImages_ = ImageList_LoadImageW(::GetModuleHandleW(nullptr), L"Security", 16, 0, RGB(255, 0, 255),
-                                       IMAGE_BITMAP, LR_CREATEDIBSECTION);
+  safetyImages_ = ui::MakeStripImageList(L"Security", RGB(255, 0, 255), ui::DpiOf(list_));
   if (safetyImages_) ListView_SetImageList(list_, safetyImages_, LVSIL_SMALL);
   SetColumns();
   auto button = [&](const wchar_t* name, int x, int y, int w, std::function<void()> click) {

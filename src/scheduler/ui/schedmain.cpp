@@ -11,9 +11,12 @@
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/controls.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
+#include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/prompts.h"
+#include "frame/ui/row_images.h"
 #include "scheduler/params.h"
 #include "scheduler/runners.h"
 
@@ -230,7 +233,7 @@ void TfrmSchedulerMain::BuildControls() {
   onDateMin_ = spin(L"edOnDateMin", 284, rowY[6] - 1, 48, 0, 59);
   mb_ = spin(L"edMB", 264, rowY[7] - 1, 96, 1, 1000000000);
   label(L"labMB", 366, rowY[7], 30, L"MB");
-  ui::AddButton(c, L"btnRunNow", group, kRowsW - 104, 16, 94, [this] { btnRunNowClick(); });
+  ui::SetGlyph(ui::AddButton(c, L"btnRunNow", group, kRowsW - 104, 16, 94, [this] { btnRunNowClick(); }), ui::kGlyphRun);
 
   auto book = std::make_unique<ui::Notebook>();
   book->Create(hwnd(), kRowsX, 332, kRowsW, 136, face);
@@ -256,8 +259,7 @@ void TfrmSchedulerMain::BuildControls() {
   // Check boxes must be switched on after the tree exists to get their state pictures.
   ::SetWindowLongW(privacyTree_, GWL_STYLE, ::GetWindowLongW(privacyTree_, GWL_STYLE) | TVS_CHECKBOXES);
   SetFont(privacyTree_);
-  if (HIMAGELIST images = ::ImageList_LoadImageW(::GetModuleHandleW(nullptr), L"Privacy", 16, 0,
-                                                 RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION))
+  if (HIMAGELIST images = ui::MakeStripImageList(L"Privacy", RGB(255, 0, 255), ui::DpiOf(privacyTree_)))
     TreeView_SetImageList(privacyTree_, images, TVSIL_NORMAL);
   {
     const wchar_t* rows[11] = {L"sModSchedInternetPrivacy", L"sModSchedInternetCache",

@@ -4,6 +4,7 @@
 
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/panel.h"
 
@@ -72,6 +73,7 @@ HWND PageKit::Combo(const std::wstring& name, HWND parent, int x, int y, int w,
                                                             x, y, w, 220, parent, nullptr, nullptr, nullptr))
                      : controls_.Add({.kind = ControlKind::ComboBox, .name = name, .parent = parent,
                                       .x = x, .y = y, .w = w, .h = 220});
+  if (editable) ui::PlaceWindow(c.hwnd, x, y, w, 220);  // made raw, so in pixels until placed
   for (const std::wstring& item : items) ::SendMessageW(c.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
   return Font(c.hwnd);
 }
@@ -80,6 +82,7 @@ HWND PageKit::Number(const std::wstring& name, HWND parent, int x, int y, int w,
   HWND edit = Edit(name, parent, x, y, w - 16, ES_NUMBER);
   HWND arrows = ::CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS |
                                       UDS_NOTHOUSANDS, x + w - 16, y, 16, 22, parent, nullptr, nullptr, nullptr);
+  ui::PlaceWindow(arrows, x + w - 16, y, 16, 22);  // made raw, so in pixels until placed
   controls_.Register(ControlKind::Other, name + L"Arrows", arrows);
   ::SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
   ::SendMessageW(arrows, UDM_SETRANGE32, static_cast<WPARAM>(min), static_cast<LPARAM>(max));

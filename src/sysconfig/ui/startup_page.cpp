@@ -7,6 +7,7 @@
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/gdi.h"
+#include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -119,10 +120,10 @@ StartupPage::StartupPage(FeatureHost& host) : host_(host) {
     }
     return 0;
   };
-  ui::AddButton(controls, L"btnRefreshStartup", page, 16, 332, 90, [this] { btnRefreshStartupClick(); });
-  ui::AddButton(controls, L"btnAddStartup", page, 273, 332, 90, [this] { btnAddStartupClick(); });
-  ui::AddButton(controls, L"btnEditStartup", page, 370, 332, 90, [this] { btnEditStartupClick(); });
-  ui::AddButton(controls, L"btnDeleteStartup", page, 467, 332, 90, [this] { btnDeleteStartupClick(); });
+  ui::SetGlyph(ui::AddButton(controls, L"btnRefreshStartup", page, 16, 332, 90, [this] { btnRefreshStartupClick(); }), ui::kGlyphRefresh);
+  ui::SetGlyph(ui::AddButton(controls, L"btnAddStartup", page, 273, 332, 90, [this] { btnAddStartupClick(); }), ui::kGlyphAdd);
+  ui::SetGlyph(ui::AddButton(controls, L"btnEditStartup", page, 370, 332, 90, [this] { btnEditStartupClick(); }), ui::kGlyphEdit);
+  ui::SetGlyph(ui::AddButton(controls, L"btnDeleteStartup", page, 467, 332, 90, [this] { btnDeleteStartupClick(); }), ui::kGlyphDelete);
 }
 
 const StartupEntry* StartupPage::EntryOf(int row) const {

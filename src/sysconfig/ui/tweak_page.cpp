@@ -4,6 +4,7 @@
 
 #include "frame/language.h"
 #include "frame/ui/gdi.h"
+#include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -58,7 +59,7 @@ TweakPage::TweakPage(FeatureHost& host) : host_(host) {
   controls.Adopt(ControlKind::Panel, L"RegTweakNotebook", std::move(nb));
   for (const Category& c : kCategories) notebook_->AddPage(controls, c.page);
   BuildPages();
-  ui::AddButton(controls, L"btnSystemTweakOK", page, 467, 332, 90, [this] { btnSystemTweakOKClick(); });
+  ui::SetGlyph(ui::AddButton(controls, L"btnSystemTweakOK", page, 467, 332, 90, [this] { btnSystemTweakOKClick(); }), ui::kGlyphOk);
 }
 
 void TweakPage::BuildPages() {

@@ -1,13 +1,16 @@
 #include "sysconfig/ui/uninstall_page.h"
 
 #include "frame/language.h"
+#include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
+#include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/regfile.h"
 #include "frame/strings.h"
 #include "frame/ui/prompts.h"
 #include "frame/win/handles.h"
+#include "frame/ui/row_images.h"
 #include "sysconfig/sysreg.h"
 #include "sysconfig/ui/page_kit.h"
 
@@ -66,10 +69,7 @@ UninstallPage::UninstallPage(FeatureHost& host) : host_(host), keys_(SystemUnins
                              .style = LVS_SINGLESEL});
   list_ = list.hwnd;
   ui::PrepareListView(list_, true);
-  images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0);
-  ui::Bitmap pictures(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), L"Recovery", IMAGE_BITMAP, 0, 0,
-                                                        LR_CREATEDIBSECTION)));
-  if (pictures) ImageList_AddMasked(images_, pictures.get(), RGB(255, 0, 255));
+  images_ = ui::MakeStripImageList(L"Recovery", RGB(255, 0, 255), ui::DpiOf(list_));
   ListView_SetImageList(list_, images_, LVSIL_SMALL);
   ui::SetColumns(list_, {{Language().GetMessage(L"headerProgramName"), 450}});
   list.onNotify = [this](NMHDR* hdr) -> LRESULT {
@@ -83,9 +83,9 @@ UninstallPage::UninstallPage(FeatureHost& host) : host_(host), keys_(SystemUnins
     }
     return 0;
   };
-  ui::AddButton(controls, L"btnAddRemoveProgramsRefresh", page, 16, 332, 90, [this] { btnAddRemoveProgramsRefreshClick(); });
-  ui::AddButton(controls, L"btnAddRemoveProgramsUninstall", page, 357, 332, 96, [this] { btnAddRemoveProgramsUninstallClick(); });
-  ui::AddButton(controls, L"btnAddRemoveProgramsDelete", page, 459, 332, 98, [this] { btnAddRemoveProgramsDeleteClick(); });
+  ui::SetGlyph(ui::AddButton(controls, L"btnAddRemoveProgramsRefresh", page, 16, 332, 90, [this] { btnAddRemoveProgramsRefreshClick(); }), ui::kGlyphRefresh);
+  ui::SetGlyph(ui::AddButton(controls, L"btnAddRemoveProgramsUninstall", page, 357, 332, 96, [this] { btnAddRemoveProgramsUninstallClick(); }), ui::kGlyphRemove);
+  ui::SetGlyph(ui::AddButton(controls, L"btnAddRemoveProgramsDelete", page, 459, 332, 98, [this] { btnAddRemoveProgramsDeleteClick(); }), ui::kGlyphDelete);
 }
 
 UninstallPage::~UninstallPage() {
