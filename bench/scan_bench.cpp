@@ -39,7 +39,7 @@ int wmain(int argc, wchar_t** argv) {
   vtl::FileScanner scanner(settings);
   vtl::TTreeSearchEngine walker;
   walker.LargeFetch = largeFetch;
-  if (workers >= 0) walker.Workers = static_cast<unsigned>(workers);
+  walker.Workers = workers >= 0 ? static_cast<unsigned>(workers) : vtl::TTreeSearchEngine::SuggestedWorkers();
 
   std::uint64_t matches = 0, bytes = 0;
   std::wstring current;

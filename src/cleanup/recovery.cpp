@@ -348,8 +348,13 @@ RecoveryReconcile ReconcileRecycleStores(Table& recoveryFiles,
     for (const auto& [key, files] : stores) {
       if (!files.files) continue;
       const auto& known = recorded[key];
-      for (const auto& [lower, name] : *files.files)
-        if (IsStoreName(name) && !known.count(lower)) out.unrecordedFiles.push_back(files.folder + name);
+      for (const auto& [lower, name] : *files.files) {
+        if (!IsStoreName(name) || known.count(lower)) continue;
+        // An empty one is a name a secure deletion reserved and never wrote a record for:
+        // the program ended before it, and the file it was meant for is still in place.
+        if (files.empty.count(lower) && ::DeleteFileW(LongPath(files.folder + name).c_str())) continue;
+        out.unrecordedFiles.push_back(files.folder + name);
+      }
     }
     std::sort(out.unrecordedFiles.begin(), out.unrecordedFiles.end());
   } catch (...) {

@@ -105,7 +105,8 @@ struct RecoveryReconcile {
   // Records whose store could be listed but no longer holds their file: the file was
   // moved back (or lost) and the record can never restore anything. They are deleted.
   std::vector<std::wstring> staleRecords;  // their OriginalFileName
-  // Digit-named files in a store that no record names. They stay where they are.
+  // Digit-named files in a store that no record names. They stay where they are, except
+  // empty ones: names reserved for a secure deletion that never got its record.
   std::vector<std::wstring> unrecordedFiles;  // full paths
 };
 

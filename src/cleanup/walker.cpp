@@ -313,6 +313,12 @@ private:
 
 }  // namespace
 
+unsigned TTreeSearchEngine::SuggestedWorkers() {
+  SYSTEM_INFO info{};
+  ::GetSystemInfo(&info);
+  return info.dwNumberOfProcessors >= 2 ? 2 : 0;
+}
+
 void TTreeSearchEngine::Walk(const std::wstring& folder, bool recursive, const WorkControl& work) {
   if (Busy) return;
   BusyGuard busy(Busy);

@@ -38,6 +38,9 @@ public:
   // 0: everything on the caller's thread. OnEnterFolder then runs after its folder may
   // already have been listed.
   unsigned Workers = 0;
+  // What the scans use: under Wine two listing threads take a tenth off a large walk and
+  // one alone costs more than it saves, so two where the machine has two processors.
+  static unsigned SuggestedWorkers();
 
   // The pump runs before each folder is listed and after every PumpEvery files; the walk
   // also ends when work is stopped. A folder that cannot be listed is skipped. Junctions

@@ -345,6 +345,9 @@ TEST(ReconcileRecycleStores, StaleRecordsGoAndUnrecordedFilesAreReported) {
   ASSERT_TRUE(t.Delete(orphan.RowId));
   // A record on a drive whose store is not there: it is not touched.
   AddRecord(t, At(2004, 3, 5), L"Q:\\x.txt", L"Q:\\Vantrel Recycled\\", L"123");
+  // A name reserved for a secure deletion whose record was never written: empty, it goes.
+  const std::wstring reserved = orphan.NewLocation + L"20040305070809999";
+  test::WriteFile(reserved, "");
 
   const RecoveryReconcile found = ReconcileRecycleStores(t);
   EXPECT_EQ(found.staleRecords, std::vector<std::wstring>{dir / L"a.txt"});
@@ -353,5 +356,6 @@ TEST(ReconcileRecycleStores, StaleRecordsGoAndUnrecordedFilesAreReported) {
   for (const Record& r : t.ReadAll()) originals.push_back(r.Get(L"OriginalFileName"));
   EXPECT_EQ(originals, (std::vector<std::wstring>{dir / L"b.txt", L"Q:\\x.txt"}));
   EXPECT_TRUE(Exists(orphan.NewLocation + orphan.NewFileName));
+  EXPECT_FALSE(Exists(reserved));
   EXPECT_EQ(RestoreFile(kept, t), RestoreResult::Ok);
 }

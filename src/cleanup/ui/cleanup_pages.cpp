@@ -408,6 +408,7 @@ void CleanupPages::StartScan() {
   finder_.SetAllowed(AllowedDuplicates());
   const bool duplicates = mode == mdDuplicateFiles;
   walker_.StopRequested = false;
+  walker_.Workers = TTreeSearchEngine::SuggestedWorkers();
   WorkControl work{PacedPump([] { ui::ProcessMessages(); }), &walker_.StopRequested};
   try {
     RunFileScan(Targets(), scanner, walker_,
