@@ -263,6 +263,7 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
     SIZE sidePicture;
     int column;
     int rowPicture;  // the restore list's tick box and file picture
+    int statePicture, registryPicture, programPicture;  // results, registry and program lists
   };
   auto snap = [&] {
     Snapshot s{};
@@ -279,6 +280,9 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
     s.column = ListView_GetColumnWidth(main_[L"DrivesList"], 0);
     int h = 0;
     ImageList_GetIconSize(TreeView_GetImageList(main_[L"lvRecoveryFiles"], TVSIL_NORMAL), &s.rowPicture, &h);
+    ImageList_GetIconSize(ListView_GetImageList(main_[L"lvScanResults"], LVSIL_STATE), &s.statePicture, &h);
+    ImageList_GetIconSize(ListView_GetImageList(main_[L"lvRegistryCleaner"], LVSIL_SMALL), &s.registryPicture, &h);
+    ImageList_GetIconSize(ListView_GetImageList(main_[L"lvAddRemovePrograms"], LVSIL_SMALL), &s.programPicture, &h);
     return s;
   };
   auto changeTo = [&](int dpi, const RECT& window) {
@@ -306,6 +310,9 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
   EXPECT_EQ(after.sidePicture.cx, 2 * before.sidePicture.cx);
   EXPECT_EQ(after.column, 2 * before.column);
   EXPECT_EQ(after.rowPicture, 2 * before.rowPicture);
+  EXPECT_EQ(after.statePicture, 2 * before.statePicture);
+  EXPECT_EQ(after.registryPicture, 2 * before.registryPicture);
+  EXPECT_EQ(after.programPicture, 2 * before.programPicture);
 
   // Controls made now are made for the new DPI, list columns too.
   auto& made = main_.Controls().Add({.kind = ui::ControlKind::ListView, .name = L"lvMadeLater",
@@ -325,6 +332,7 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
   EXPECT_EQ(back.titleFont, before.titleFont);
   EXPECT_EQ(back.sidePicture.cx, before.sidePicture.cx);
   EXPECT_EQ(back.rowPicture, before.rowPicture);
+  EXPECT_EQ(back.statePicture, before.statePicture);
 }
 
 TEST(Scaling, PicturesAreResizedSmoothlyAndTheKeyColourIsLeftOut) {

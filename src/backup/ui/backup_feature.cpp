@@ -20,6 +20,11 @@ using ui::ControlKind;
 
 namespace {
 
+// The archive and source lists' pictures, drawn for each list's DPI.
+void KeepRowImages(HWND list) {
+  ui::KeepRowImagesAtDpi(list, LVSIL_SMALL, [](int dpi) { return ui::MakeStripImageList(L"Recovery", RGB(255, 0, 255), dpi); });
+}
+
 constexpr HubButton kButtons[] = {
     {L"btnBackupRestoreBackupFiles", L"labBackupRestoreBackupFiles", L"backup files.bmp", Page::BackupRestore, 23,
      L"RoundedFlatSpeedButton22", L"::/Backup_Your_Data.htm"},
@@ -98,7 +103,6 @@ std::span<const FeatureTarget> BackupFeature::Targets() const { return kTargets;
 
 void BackupFeature::Build(FeatureHost& host) {
   host_ = &host;
-  images_ = ui::MakeStripImageList(L"Recovery", RGB(255, 0, 255), ui::DpiOf(host.Owner()));
   BuildSelectPage();
   BuildOptionsPage();
   BuildRestorePage();
@@ -111,7 +115,7 @@ void BackupFeature::BuildSelectPage() {
                      .x = 16, .y = 8, .w = 541, .h = 316,
                      .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS, .exStyle = WS_EX_CLIENTEDGE}).hwnd;
   ui::PrepareListView(lvSelect_, true);
-  ListView_SetImageList(lvSelect_, images_, LVSIL_SMALL);
+  KeepRowImages(lvSelect_);
   ui::SetGlyph(ui::AddButton(c, L"btnBackupSelectFilesAddFolder", page, 16, 332, 104, [this] { btnBackupSelectFilesAddFolderClick(); }), ui::kGlyphAdd);
   ui::SetGlyph(ui::AddButton(c, L"btnBackupSelectFilesAddFile", page, 124, 332, 104, [this] { btnBackupSelectFilesAddFileClick(); }), ui::kGlyphAdd);
   ui::SetGlyph(ui::AddButton(c, L"btnBackupSelectFilesRemove", page, 232, 332, 90, [this] { btnBackupSelectFilesRemoveClick(); }), ui::kGlyphRemove);
@@ -203,7 +207,7 @@ void BackupFeature::BuildRestorePage() {
                      .w = 541, .h = 124, .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
                      .exStyle = WS_EX_CLIENTEDGE}).hwnd;
     ui::PrepareListView(lv, false);
-    ListView_SetImageList(lv, images_, LVSIL_SMALL);
+    KeepRowImages(lv);
     return lv;
   };
   lvLocal_ = list(L"lvLocalBackupRestore", 8);

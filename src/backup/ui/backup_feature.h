@@ -73,7 +73,6 @@ private:
   HWND edLocalZip_ = nullptr, cmbLevel_ = nullptr, chkPassword_ = nullptr, edPassword_ = nullptr;
   HWND edSession_ = nullptr, edHost_ = nullptr, edPort_ = nullptr, edUser_ = nullptr, edFtpPassword_ = nullptr,
        edRemoteDir_ = nullptr, edArchive_ = nullptr;
-  HIMAGELIST images_ = nullptr;
   bool updatingPassword_ = false;
 };
 

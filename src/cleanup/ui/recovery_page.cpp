@@ -77,9 +77,7 @@ RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
        .exStyle = WS_EX_CLIENTEDGE});
   tree_ = tree.hwnd;
   ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
-  SetRowImages();
-  // The tree is told of a new DPI after its parent; its pictures are redrawn for it then.
-  ::SetWindowSubclass(tree_, TreeProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  ui::KeepRowImagesAtDpi(tree_, TVSIL_NORMAL, MakeRowImages);
   tree.onNotify = [this](NMHDR* hdr) { return OnNotify(hdr); };
 
   ui::SetGlyph(ui::AddButton(controls, L"btnSelectAllRecoveryFiles", page, 16, 332, 96, [this] { btnSelectAllRecoveryFilesClick(); }), ui::kGlyphSelectAll);
@@ -87,23 +85,6 @@ RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
   ui::SetGlyph(ui::AddButton(controls, L"btnRecoveryFiles", page, 316, 332, 110, [this] { btnRecoveryFilesClick(); }), ui::kGlyphRestore);
   ui::SetGlyph(ui::AddButton(controls, L"btnDeleteRecoveryFiles", page, 430, 332, 127, [this] { btnDeleteRecoveryFilesClick(); }), ui::kGlyphDelete);
 
-}
-
-RecoveryPage::~RecoveryPage() {
-  if (::IsWindow(tree_)) ::RemoveWindowSubclass(tree_, TreeProc, 1);
-  if (images_) ImageList_Destroy(images_);
-}
-
-LRESULT CALLBACK RecoveryPage::TreeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
-  if (msg == ui::kWmDpiChangedAfterParent) reinterpret_cast<RecoveryPage*>(self)->SetRowImages();
-  return ::DefSubclassProc(wnd, msg, wp, lp);
-}
-
-void RecoveryPage::SetRowImages() {
-  HIMAGELIST old = images_;
-  images_ = MakeRowImages(ui::DpiOf(tree_));
-  TreeView_SetImageList(tree_, images_, TVSIL_NORMAL);
-  if (old) ImageList_Destroy(old);
 }
 
 void RecoveryPage::ReportReconcile(const RecoveryReconcile& found) {

@@ -15,7 +15,6 @@ namespace vtl {
 class RecoveryPage {
 public:
   explicit RecoveryPage(FeatureHost& host);
-  ~RecoveryPage();
   RecoveryPage(const RecoveryPage&) = delete;
   RecoveryPage& operator=(const RecoveryPage&) = delete;
 
@@ -46,8 +45,6 @@ private:
   };
 
   // The rows' pictures drawn for the tree's DPI, again when the DPI changes.
-  void SetRowImages();
-  static LRESULT CALLBACK TreeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self);
   void CheckAll(bool on);
   Entry* EntryOf(HTREEITEM item);
   const Entry* EntryOf(HTREEITEM item) const;
@@ -63,7 +60,6 @@ private:
 
   FeatureHost& host_;
   HWND tree_ = nullptr;
-  HIMAGELIST images_ = nullptr;
   std::vector<TRecoveryDay> days_;  // what the rows point into
   std::vector<Entry> entries_;      // the file rows in display order; a row's lParam is its index + 1
 };

@@ -34,16 +34,11 @@ uint64_t SortKey(const TFile& f) { return f.DuplicateCount >= 2 ? f.DuplicateSiz
 
 }  // namespace
 
-ResultsList::~ResultsList() {
-  if (stateImages_) ImageList_Destroy(stateImages_);
-}
-
 void ResultsList::Attach(HWND lv, HMODULE pictures) {
   lv_ = lv;
   ListView_SetExtendedListViewStyle(lv_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
   UseSystemSmallIcons(lv_);
-  stateImages_ = MakeStateImages(pictures, ui::DpiOf(lv_));
-  ListView_SetImageList(lv_, stateImages_, LVSIL_STATE);
+  ui::KeepRowImagesAtDpi(lv_, LVSIL_STATE, [pictures](int dpi) { return MakeStateImages(pictures, dpi); });
   ListView_SetCallbackMask(lv_, LVIS_STATEIMAGEMASK);
   bytesText_ = Language().GetMessage(L"sBytes");
 }

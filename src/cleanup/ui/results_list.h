@@ -30,7 +30,6 @@ public:
     std::wstring typeName;   // likewise
   };
 
-  ~ResultsList();
   // Takes a list control created with LVS_REPORT | LVS_OWNERDATA | LVS_SHAREIMAGELISTS.
   void Attach(HWND lv, HMODULE pictures);
   HWND hwnd() const { return lv_; }
@@ -86,7 +85,6 @@ private:
   // the doubled block of a vector both stand, which set the peak working set of a scan.
   std::deque<Row> rows_;
   std::vector<size_t> visible_;
-  HIMAGELIST stateImages_ = nullptr;
   bool sortDescending_ = false;
   std::wstring bytesText_;
 };

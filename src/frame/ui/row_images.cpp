@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <commctrl.h>
+
 #include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
 
@@ -65,6 +67,51 @@ HIMAGELIST MakeStripImageList(const wchar_t* resource, COLORREF key, int dpi) {
   std::vector<RowFace> faces(size.cy > 0 ? static_cast<size_t>(size.cx / size.cy) : 0);
   for (size_t i = 0; i < faces.size(); ++i) faces[i].picture = static_cast<int>(i);
   return MakeRowImageList(strip.get(), key, kCell, dpi, faces);
+}
+
+namespace {
+
+struct KeptImages {
+  int which;
+  bool tree;
+  std::function<HIMAGELIST(int)> make;
+  HIMAGELIST current = nullptr;
+
+  void Set(HWND control) {
+    HIMAGELIST made = make(DpiOf(control));
+    if (!made) return;  // the old pictures stay rather than none
+    if (tree) TreeView_SetImageList(control, made, which);
+    else ListView_SetImageList(control, made, which);
+    if (current) ImageList_Destroy(current);
+    current = made;
+  }
+};
+
+LRESULT CALLBACK KeptImagesProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) {
+  auto* kept = reinterpret_cast<KeptImages*>(data);
+  if (msg == kWmDpiChangedAfterParent) {
+    kept->Set(wnd);
+  } else if (msg == WM_NCDESTROY) {
+    ::RemoveWindowSubclass(wnd, KeptImagesProc, id);
+    const LRESULT r = ::DefSubclassProc(wnd, msg, wp, lp);
+    if (kept->current) ImageList_Destroy(kept->current);
+    delete kept;
+    return r;
+  }
+  return ::DefSubclassProc(wnd, msg, wp, lp);
+}
+
+}  // namespace
+
+void KeepRowImagesAtDpi(HWND control, int which, std::function<HIMAGELIST(int dpi)> make) {
+  wchar_t cls[32] = {};
+  ::GetClassNameW(control, cls, 32);
+  const bool tree = _wcsicmp(cls, WC_TREEVIEWW) == 0;
+  if (!tree) ::SetWindowLongW(control, GWL_STYLE, ::GetWindowLongW(control, GWL_STYLE) | LVS_SHAREIMAGELISTS);
+  auto* kept = new KeptImages{which, tree, std::move(make)};
+  kept->Set(control);
+  // One subclass per picture kind: a list view may keep state and small pictures both.
+  ::SetWindowSubclass(control, KeptImagesProc, static_cast<UINT_PTR>(0x5600 + which), reinterpret_cast<DWORD_PTR>(kept));
 }
 
 }  // namespace vtl::ui

@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <vector>
 
 namespace vtl::ui {
@@ -28,5 +29,10 @@ HIMAGELIST MakeRowImageList(const wchar_t* resource, COLORREF key, int width, in
                             const std::vector<RowFace>& faces);
 // Every 16 x 16 square of a compiled-in strip, one picture each.
 HIMAGELIST MakeStripImageList(const wchar_t* resource, COLORREF key, int dpi);
+
+// Gives a list view (LVSIL_*) or tree view (TVSIL_*) the pictures `make` draws for its DPI,
+// draws them again when its DPI changes, and frees them with the control (a list view is
+// made to share its lists, so it never frees them itself).
+void KeepRowImagesAtDpi(HWND control, int which, std::function<HIMAGELIST(int dpi)> make);
 
 }  // namespace vtl::ui

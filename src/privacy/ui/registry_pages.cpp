@@ -46,10 +46,6 @@ RegistryCleanerPages::RegistryCleanerPages(FeatureHost& host) : host_(host) {
   }
 }
 
-RegistryCleanerPages::~RegistryCleanerPages() {
-  if (safetyImages_) ImageList_Destroy(safetyImages_);
-}
-
 void RegistryCleanerPages::BuildOptionsPage() {
   ui::ControlSet& controls = host_.Controls();
   HWND page = host_.OptionsPageHandle(OptionsPage::RegistryCleaner);
@@ -84,8 +80,7 @@ void RegistryCleanerPages::BuildFindingsPage() {
                              .style = LVS_SINGLESEL | LVS_NOSORTHEADER});
   list_ = list.hwnd;
   ui::PrepareListView(list_, true);
-  safetyImages_ = ui::MakeStripImageList(L"Security", RGB(255, 0, 255), ui::DpiOf(list_));
-  if (safetyImages_) ListView_SetImageList(list_, safetyImages_, LVSIL_SMALL);
+  ui::KeepRowImagesAtDpi(list_, LVSIL_SMALL, [](int dpi) { return ui::MakeStripImageList(L"Security", RGB(255, 0, 255), dpi); });
   SetColumns();
   auto button = [&](const wchar_t* name, int x, int y, int w, std::function<void()> click) {
     ui::AddButton(controls, name, page, x, y, w, std::move(click));

@@ -18,7 +18,6 @@ namespace vtl {
 class RegistryCleanerPages {
 public:
   explicit RegistryCleanerPages(FeatureHost& host);
-  ~RegistryCleanerPages();
   RegistryCleanerPages(const RegistryCleanerPages&) = delete;
   RegistryCleanerPages& operator=(const RegistryCleanerPages&) = delete;
 
@@ -47,7 +46,6 @@ private:
 
   FeatureHost& host_;
   HWND list_ = nullptr;
-  HIMAGELIST safetyImages_ = nullptr;
   std::vector<RegFinding> findings_;  // one per row, in row order
   RegScanOptions scope_;
   std::wstring currentKey_;

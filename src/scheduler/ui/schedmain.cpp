@@ -259,8 +259,7 @@ void TfrmSchedulerMain::BuildControls() {
   // Check boxes must be switched on after the tree exists to get their state pictures.
   ::SetWindowLongW(privacyTree_, GWL_STYLE, ::GetWindowLongW(privacyTree_, GWL_STYLE) | TVS_CHECKBOXES);
   SetFont(privacyTree_);
-  if (HIMAGELIST images = ui::MakeStripImageList(L"Privacy", RGB(255, 0, 255), ui::DpiOf(privacyTree_)))
-    TreeView_SetImageList(privacyTree_, images, TVSIL_NORMAL);
+  ui::KeepRowImagesAtDpi(privacyTree_, TVSIL_NORMAL, [](int dpi) { return ui::MakeStripImageList(L"Privacy", RGB(255, 0, 255), dpi); });
   {
     const wchar_t* rows[11] = {L"sModSchedInternetPrivacy", L"sModSchedInternetCache",
                                L"sModSchedInternetCookies", L"sModSchedRecentlyTypesURLs",

@@ -69,8 +69,7 @@ UninstallPage::UninstallPage(FeatureHost& host) : host_(host), keys_(SystemUnins
                              .style = LVS_SINGLESEL});
   list_ = list.hwnd;
   ui::PrepareListView(list_, true);
-  images_ = ui::MakeStripImageList(L"Recovery", RGB(255, 0, 255), ui::DpiOf(list_));
-  ListView_SetImageList(list_, images_, LVSIL_SMALL);
+  ui::KeepRowImagesAtDpi(list_, LVSIL_SMALL, [](int dpi) { return ui::MakeStripImageList(L"Recovery", RGB(255, 0, 255), dpi); });
   ui::SetColumns(list_, {{Language().GetMessage(L"headerProgramName"), 450}});
   list.onNotify = [this](NMHDR* hdr) -> LRESULT {
     int row = -1;
@@ -86,10 +85,6 @@ UninstallPage::UninstallPage(FeatureHost& host) : host_(host), keys_(SystemUnins
   ui::SetGlyph(ui::AddButton(controls, L"btnAddRemoveProgramsRefresh", page, 16, 332, 90, [this] { btnAddRemoveProgramsRefreshClick(); }), ui::kGlyphRefresh);
   ui::SetGlyph(ui::AddButton(controls, L"btnAddRemoveProgramsUninstall", page, 357, 332, 96, [this] { btnAddRemoveProgramsUninstallClick(); }), ui::kGlyphRemove);
   ui::SetGlyph(ui::AddButton(controls, L"btnAddRemoveProgramsDelete", page, 459, 332, 98, [this] { btnAddRemoveProgramsDeleteClick(); }), ui::kGlyphDelete);
-}
-
-UninstallPage::~UninstallPage() {
-  if (images_) ImageList_Destroy(images_);
 }
 
 const UninstallEntry* UninstallPage::EntryOf(int row) const {

@@ -20,7 +20,6 @@ DWORD RunAndWaitPumped(const std::wstring& commandLine);
 class UninstallPage {
 public:
   explicit UninstallPage(FeatureHost& host);
-  ~UninstallPage();
   UninstallPage(const UninstallPage&) = delete;
   UninstallPage& operator=(const UninstallPage&) = delete;
 
@@ -44,7 +43,6 @@ private:
 
   FeatureHost& host_;
   HWND list_ = nullptr;
-  HIMAGELIST images_ = nullptr;
   std::vector<RegPlace> keys_;
   std::wstring backupFolder_;
   std::vector<UninstallEntry> entries_;  // row data is the index
