@@ -83,18 +83,9 @@ std::string Format(const char* format, double a, double b = 0) {
 
 int wmain(int argc, wchar_t** argv) {
   const int count = argc > 1 ? _wtoi(argv[1]) : 35000;
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-  ::InitCommonControlsEx(&icc);
   vtl::bench::YesPrompts yes;
-  vtl::ui::SetPrompts(&yes);
-
   vtl::TfrmMain main;
-  vtl::AddFeatures(main);
-  if (!main.Create()) {
-    std::puts("the main window could not be made");
-    return 1;
-  }
-  main.CreateSharedDialogs();
+  if (!vtl::bench::OpenMainWindow(main, yes)) return 1;
   vtl::RecoveryPage& page = main.FeatureOf<vtl::CleanupFeature>()->Recovery();
   vtl::Table& records = main.tables().RecoveryFiles();
   const size_t before = records.ReadAll().size();

@@ -51,18 +51,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::wstring folder = argv[1];
   if (argc > 2) vtl::Language().LoadFromFile(argv[2]);
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-  ::InitCommonControlsEx(&icc);
   vtl::bench::YesPrompts yes;
-  vtl::ui::SetPrompts(&yes);
-
   vtl::TfrmMain main;
-  vtl::AddFeatures(main);
-  if (!main.Create()) {
-    std::puts("the main window could not be made");
-    return 1;
-  }
-  main.CreateSharedDialogs();
+  if (!vtl::bench::OpenMainWindow(main, yes)) return 1;
   main.ShowCentred(SW_SHOW);
   vtl::CleanupPages& pages = main.FeatureOf<vtl::CleanupFeature>()->Pages();
   g_pages = &pages;
