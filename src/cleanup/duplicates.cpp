@@ -44,6 +44,7 @@ public:
     }
     return work_.Stopped();
   }
+  bool Stopped() const { return work_.Stopped(); }
 
 private:
   const WorkControl& work_;
@@ -214,6 +215,60 @@ std::unique_ptr<TFile> MakeGroup(const std::vector<TFile>& files, const std::vec
   return g;
 }
 
+// Hands the items 0 to count-1 to up to `threads` threads, this one included, each with a
+// worker of its own that makeWorker() gives (with its own buffers). Under Wine every open,
+// first read and close is a round trip to its server; while one thread waits for it
+// another can read and hash. Only this thread pumps the window and shows progress (the
+// items done); when stoppable, a Stop ends every thread after the item it is at. A worker
+// writes the result of item k into a slot of its own, so results do not depend on who did
+// the work. True when work was stopped.
+enum class OnStop { End, GoOn };
+template <class MakeWorker>
+bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* progress,
+              OnStop onStop, MakeWorker makeWorker) {
+  bool stopped = onStop == OnStop::End && pacer.Stopped();
+  std::atomic<std::size_t> next{0};
+  std::atomic<long long> done{0};
+  std::atomic<bool> halt{stopped};
+  const auto run = [&](auto& worker, const auto& goOn) {
+    for (std::size_t k; goOn() && (k = next.fetch_add(1)) < count;) {
+      worker(k);
+      done.fetch_add(1);
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned t = 1; t < threads && t < count; ++t)
+      helpers.emplace_back([&] {
+        try {
+          auto worker = makeWorker();
+          run(worker, [&] { return !halt.load(); });
+        } catch (...) {
+          // This helper ends (no memory); the others take the remaining items.
+        }
+      });
+  } catch (...) {
+    // No thread to be had: this one does everything.
+  }
+  try {
+    auto worker = makeWorker();
+    run(worker, [&] {
+      if (progress) progress->SetPosition(done.load());
+      if (stopped) return false;
+      stopped = pacer.Tick() && onStop == OnStop::End;
+      return !stopped;
+    });
+  } catch (...) {
+    halt = true;
+    for (auto& h : helpers) h.join();
+    throw;
+  }
+  halt = true;
+  for (auto& h : helpers) h.join();
+  if (progress) progress->SetPosition(done.load());
+  return stopped || pacer.Stopped();
+}
+
 bool SamePath(const std::wstring& a, const std::wstring& b) {
   return a.size() == b.size() &&
          ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
@@ -355,46 +410,11 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
   std::vector<FirstLook> looks(files.size());
   // After Stop nothing more is opened; only what was examined completely can form groups.
   Pacer pacer(work);
-  bool stopped = work.Stopped();
-  {
-    // The first looks are shared with helper threads. Under Wine every open, first read
-    // and close is a round trip to its server; while one thread waits for it another can
-    // read and hash. This thread alone pumps the window; a Stop ends every thread after
-    // the file it is at. Each look lands in the slot of its own file, so the groups do not
-    // depend on which thread looked.
-    std::atomic<std::size_t> next{0};
-    std::atomic<long long> looked{0};
-    std::atomic<bool> halt{stopped};
-    const auto lookNext = [&](std::vector<char>& b) {
-      const std::size_t k = next.fetch_add(1);
-      if (k >= toLook.size()) return false;
-      looks[toLook[k]] = LookAt(files[toLook[k]], b);
-      looked.fetch_add(1);
-      return true;
+  bool stopped = ShareOut(toLook.size(), lookThreads_, pacer, progress, OnStop::End, [&] {
+    return [&, own = std::vector<char>(kWholeAtFirstLook)](std::size_t k) mutable {
+      looks[toLook[k]] = LookAt(files[toLook[k]], own);
     };
-    std::vector<std::thread> helpers;
-    try {
-      for (unsigned t = 1; t < lookThreads_ && t < toLook.size(); ++t)
-        helpers.emplace_back([&] {
-          try {
-            std::vector<char> own(kWholeAtFirstLook);
-            while (!halt.load() && lookNext(own)) {
-            }
-          } catch (...) {
-            // This helper ends (no memory); the others take the remaining files.
-          }
-        });
-    } catch (...) {
-      // No thread to be had: this one looks at everything.
-    }
-    while (!stopped && lookNext(buf)) {
-      if (progress) progress->SetPosition(looked.load());
-      stopped = pacer.Tick();
-    }
-    halt = true;
-    for (auto& h : helpers) h.join();
-    if (progress) progress->SetPosition(looked.load());
-  }
+  });
   long long step = progress ? progress->Position() : 0;
   auto advance = [&] {
     if (progress) progress->SetPosition(++step);
@@ -444,9 +464,19 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
 
   // A symbolic link opens as its target, so it matches it byte for byte; but it is no
   // copy, and keeping "one copy" of a group of a file and its link could keep nothing.
-  // Only the few files of verified groups are asked.
-  for (auto& run : verified)
-    std::erase_if(run, [&](std::size_t i) { return IsLinkedPath(files[i].Path + files[i].Name); });
+  // Only the files of verified groups are asked, shared out like the first looks; a group
+  // verified before a Stop is still checked whole, so it is never shown with a link in it.
+  std::vector<std::size_t> toCheck;
+  for (const auto& run : verified) toCheck.insert(toCheck.end(), run.begin(), run.end());
+  std::sort(toCheck.begin(), toCheck.end());
+  std::vector<char> linked(files.size(), 0);
+  ShareOut(toCheck.size(), lookThreads_, pacer, nullptr, OnStop::GoOn, [&] {
+    return [&, test = LinkedPathTest()](std::size_t k) mutable {
+      const TFile& f = files[toCheck[k]];
+      linked[toCheck[k]] = test(f.Path + f.Name) ? 1 : 0;
+    };
+  });
+  for (auto& run : verified) std::erase_if(run, [&](std::size_t i) { return linked[i] != 0; });
   std::erase_if(verified, [](const std::vector<std::size_t>& run) { return run.size() < 2; });
 
   std::vector<std::unique_ptr<TFile>> out;

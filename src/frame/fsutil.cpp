@@ -158,18 +158,50 @@ bool IsGone(const std::wstring& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-bool IsLinkedPath(const std::wstring& path) {
+namespace {
+
+// The long form of a path without trailing backslashes, and its folder (empty when the
+// path has no folder above it to compare with: a drive root, "\\?\D:", is no entry).
+std::pair<std::wstring, std::wstring> EntryAndFolder(const std::wstring& path) {
   std::wstring longPath = LongPath(path);
   while (longPath.size() > 1 && longPath.back() == L'\\') longPath.pop_back();
-  const std::wstring folder = FolderOf(longPath);
-  if (folder.empty() || folder.size() == longPath.size()) return false;
-  // A drive root has no folder above it to compare with ("\\?\D:" is no entry).
-  if (folder.size() <= 4) return false;
+  std::wstring folder = FolderOf(longPath);
+  if (folder.size() == longPath.size() || folder.size() <= 4) folder.clear();
+  return {std::move(longPath), std::move(folder)};
+}
+
+// Where a folder lives, as the link test of its entries needs it.
+LinkedPathTest::Place PlaceOfFolder(const std::wstring& folder) {
   win::FileHandle parent = OpenForQuery(folder);
-  if (!parent) return false;
-  const std::optional<std::wstring> folderFinal = FinalPathOf(parent.get());
-  if (!folderFinal) return true;
-  return IsLinkedEntry(*folderFinal, longPath);
+  if (!parent) return {LinkedPathTest::Place::Unopened, {}};
+  std::optional<std::wstring> final = FinalPathOf(parent.get());
+  if (!final) return {LinkedPathTest::Place::Unnamed, {}};
+  return {LinkedPathTest::Place::Known, std::move(*final)};
+}
+
+bool IsLinkedIn(const LinkedPathTest::Place& place, const std::wstring& longPath) {
+  switch (place.kind) {
+    case LinkedPathTest::Place::Unopened: return false;
+    case LinkedPathTest::Place::Unnamed: return true;
+    case LinkedPathTest::Place::Known: break;
+  }
+  return IsLinkedEntry(place.final, longPath);
+}
+
+}  // namespace
+
+bool IsLinkedPath(const std::wstring& path) {
+  const auto [longPath, folder] = EntryAndFolder(path);
+  if (folder.empty()) return false;
+  return IsLinkedIn(PlaceOfFolder(folder), longPath);
+}
+
+bool LinkedPathTest::operator()(const std::wstring& path) {
+  const auto [longPath, folder] = EntryAndFolder(path);
+  if (folder.empty()) return false;
+  auto it = folders_.find(folder);
+  if (it == folders_.end()) it = folders_.emplace(folder, PlaceOfFolder(folder)).first;
+  return IsLinkedIn(it->second, longPath);
 }
 
 bool IsHostRootDrivePath(const std::wstring& path) {

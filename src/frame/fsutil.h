@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/work.h"
@@ -75,6 +76,22 @@ bool IsGone(const std::wstring& path);
 // link stays). Whatever acts on a listed entry asks this first and leaves a link alone.
 // False for an entry that cannot be opened (nothing reachable through it).
 bool IsLinkedPath(const std::wstring& path);
+
+// IsLinkedPath for many entries of few folders (the files of a duplicate search): where
+// each folder lives is asked once, which halves what the test costs per entry. For one
+// thread and one pass: a folder that is changed meanwhile keeps its first answer.
+class LinkedPathTest {
+public:
+  bool operator()(const std::wstring& path);
+
+  struct Place {
+    enum Kind { Unopened, Unnamed, Known } kind;
+    std::wstring final;
+  };
+
+private:
+  std::unordered_map<std::wstring, Place> folders_;
+};
 
 // Under Wine, true for a drive letter whose host folder is the host's root "/" or any
 // folder that holds the Wine prefix: walking it would walk the host's own files. Always

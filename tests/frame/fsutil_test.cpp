@@ -345,19 +345,27 @@ protected:
 TEST_F(UnixLinks, AreToldFromPlainFilesFoldersAndHardLinks) {
   // Wine shows the link as a plain file: only the test can tell.
   EXPECT_EQ(::GetFileAttributesW((dir / L"R\\link.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-  EXPECT_TRUE(IsLinkedPath(dir / L"R\\link.txt"));
-  EXPECT_TRUE(IsLinkedPath(dir / L"R\\dlink"));
-  EXPECT_TRUE(IsLinkedPath(dir / L"R\\dlink\\"));
-  EXPECT_FALSE(IsLinkedPath(dir / L"target.txt"));
-  EXPECT_FALSE(IsLinkedPath(dir / L"emptyTarget"));
-  EXPECT_FALSE(IsLinkedPath(dir / L"R"));
+  test::WriteFile(dir / L"R\\own.txt", "beside the links");
   ASSERT_TRUE(::CreateHardLinkW((dir / L"hard.txt").c_str(), (dir / L"plain.txt").c_str(), nullptr));
-  EXPECT_FALSE(IsLinkedPath(dir / L"hard.txt"));
   // Wine gives a name ending in a dot back without it; it is still the file itself.
   test::WriteFile(LongPath(dir / L"~keep."), "dot");
   test::WriteFile(dir / L"~keep", "no dot");
-  EXPECT_FALSE(IsLinkedPath(dir / L"~keep."));
-  EXPECT_FALSE(IsLinkedPath(dir / L"missing.txt"));
+  const struct {
+    const wchar_t* path;
+    bool linked;
+  } cases[] = {
+      {L"R\\link.txt", true},    {L"R\\own.txt", false},     {L"R\\dlink", true},
+      {L"R\\dlink\\", true},     {L"target.txt", false},     {L"emptyTarget", false},
+      {L"R", false},              {L"hard.txt", false},       {L"~keep.", false},
+      {L"missing.txt", false},    {L"R\\missing.txt", false},
+  };
+  // The test for many entries answers as the one for a single entry, whatever it asked
+  // before about the same folder.
+  LinkedPathTest many;
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsLinkedPath(dir / c.path), c.linked) << c.path;
+    EXPECT_EQ(many(dir / c.path), c.linked) << c.path;
+  }
 }
 
 TEST_F(UnixLinks, EmptyingAndEmptyFolderListsNeverReachATarget) {
