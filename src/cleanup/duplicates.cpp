@@ -1,13 +1,16 @@
 #include "cleanup/duplicates.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <thread>
+#include <unordered_map>
 
 #include "cleanup/walker.h"
 #include "frame/fsutil.h"
@@ -130,7 +133,52 @@ struct FirstLook {
   bool edgesAreAll = false;
 };
 
-FirstLook LookAt(const TFile& f, std::vector<char>& buf) {
+// Which file an open handle reaches on its volume: hard links of one file give the same
+// answer. The file's own number is a look at the open file, but the volume's serial costs
+// Wine a call to another process (milliseconds); a file always lives on the volume of the
+// folder that lists it, so the serial is asked once per folder. Shared by the look threads.
+class FileIdentities {
+public:
+  bool Of(HANDLE h, const std::wstring& folder, std::uint64_t& volume, std::uint64_t& index) {
+    if (!OwnNumber(h, index)) return Full(h, folder, volume, index);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const auto it = serials_.find(folder);
+      if (it != serials_.end()) {
+        volume = it->second;
+        return true;
+      }
+    }
+    return Full(h, folder, volume, index);
+  }
+
+private:
+  static bool OwnNumber(HANDLE h, std::uint64_t& index) {
+    using QueryFn = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+    static const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileInternalInformation = 6;
+    IO_STATUS_BLOCK io{};
+    LARGE_INTEGER number{};
+    if (!query || query(h, &io, &number, sizeof number, kFileInternalInformation) < 0) return false;
+    index = static_cast<std::uint64_t>(number.QuadPart);
+    return true;
+  }
+  bool Full(HANDLE h, const std::wstring& folder, std::uint64_t& volume, std::uint64_t& index) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) return false;
+    volume = info.dwVolumeSerialNumber;
+    index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    std::lock_guard<std::mutex> hold(lock_);
+    serials_.emplace(folder, info.dwVolumeSerialNumber);
+    return true;
+  }
+
+  std::mutex lock_;
+  std::unordered_map<std::wstring, DWORD> serials_;
+};
+
+FirstLook LookAt(const TFile& f, std::vector<char>& buf, FileIdentities& ids) {
   FirstLook out;
   Handle h(OpenForReading(f));
   if (!h.ok()) return out;
@@ -138,13 +186,11 @@ FirstLook LookAt(const TFile& f, std::vector<char>& buf) {
   if (::GetFileInformationByHandleEx(h.get(), FileStandardInfo, &standard, sizeof standard)) {
     // Changed since the walk: not what the scan saw.
     if (static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) != f.Size) return out;
-    // Only a file with more than one name can be a hard link of another candidate. The
-    // full identity asks the volume too, which costs far more than the file's own record
-    // on some systems, so it is fetched for those files only.
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (standard.NumberOfLinks > 1 && ::GetFileInformationByHandle(h.get(), &info)) {
-      out.volume = info.dwVolumeSerialNumber;
-      out.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    // Only a file with more than one name can be a hard link of another candidate.
+    std::uint64_t volume = 0, index = 0;
+    if (standard.NumberOfLinks > 1 && ids.Of(h.get(), f.Path, volume, index)) {
+      out.volume = volume;
+      out.index = index;
     }
   }
   if (f.Size <= kWholeAtFirstLook) {
@@ -410,9 +456,10 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
   std::vector<FirstLook> looks(files.size());
   // After Stop nothing more is opened; only what was examined completely can form groups.
   Pacer pacer(work);
+  FileIdentities ids;
   bool stopped = ShareOut(toLook.size(), lookThreads_, pacer, progress, OnStop::End, [&] {
     return [&, own = std::vector<char>(kWholeAtFirstLook)](std::size_t k) mutable {
-      looks[toLook[k]] = LookAt(files[toLook[k]], own);
+      looks[toLook[k]] = LookAt(files[toLook[k]], own, ids);
     };
   });
   long long step = progress ? progress->Position() : 0;
