@@ -265,9 +265,9 @@ std::unique_ptr<TFile> MakeGroup(const std::vector<TFile>& files, const std::vec
 // worker of its own that makeWorker() gives (with its own buffers). Under Wine every open,
 // first read and close is a round trip to its server; while one thread waits for it
 // another can read and hash. Only this thread pumps the window and shows progress (the
-// items done); when stoppable, a Stop ends every thread after the item it is at. A worker
-// writes the result of item k into a slot of its own, so results do not depend on who did
-// the work. True when work was stopped.
+// items done); with OnStop::End a Stop ends every thread after the item it is at, with
+// GoOn every item is still done. A worker writes the result of item k into a slot of its
+// own, so results do not depend on who did the work. True when work was stopped.
 enum class OnStop { End, GoOn };
 template <class MakeWorker>
 bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* progress,
