@@ -11,6 +11,7 @@
 #include <numeric>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cleanup/walker.h"
 #include "frame/fsutil.h"
@@ -131,6 +132,8 @@ struct FirstLook {
   std::uint64_t volume = 0, index = 0;
   Hash128 edges;
   bool edgesAreAll = false;
+  // Whether the path is a link (see CompleteByContent), when the look already asked.
+  bool linkKnown = false, linked = false;
 };
 
 // Which file an open handle reaches on its volume: hard links of one file give the same
@@ -178,7 +181,31 @@ private:
   std::unordered_map<std::wstring, DWORD> serials_;
 };
 
-FirstLook LookAt(const TFile& f, std::vector<char>& buf, FileIdentities& ids) {
+// The first looks so far, by size and edges. A file whose look matches an earlier one is
+// likely to end in a group and so to need the link test; asked on the handle the look has
+// open, that is one question more, against three (open, ask, close) for a test later.
+// Files that match nothing, the most on most disks, are not asked at all. A key may match
+// by chance: that file is merely asked early.
+class LookKeys {
+public:
+  bool SeenBefore(std::uint64_t size, const Hash128& edges) {
+    const std::uint64_t key = edges.lo ^ (size * 0x9E3779B97F4A7C15ull);
+    std::lock_guard<std::mutex> hold(lock_);
+    return !keys_.insert(key).second;
+  }
+
+private:
+  std::mutex lock_;
+  std::unordered_set<std::uint64_t> keys_;
+};
+
+// What the look threads share.
+struct LookShared {
+  FileIdentities ids;
+  LookKeys keys;
+};
+
+FirstLook LookAt(const TFile& f, std::vector<char>& buf, LookShared& shared, LinkedPathTest& linkTest) {
   FirstLook out;
   Handle h(OpenForReading(f));
   if (!h.ok()) return out;
@@ -188,7 +215,7 @@ FirstLook LookAt(const TFile& f, std::vector<char>& buf, FileIdentities& ids) {
     if (static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) != f.Size) return out;
     // Only a file with more than one name can be a hard link of another candidate.
     std::uint64_t volume = 0, index = 0;
-    if (standard.NumberOfLinks > 1 && ids.Of(h.get(), f.Path, volume, index)) {
+    if (standard.NumberOfLinks > 1 && shared.ids.Of(h.get(), f.Path, volume, index)) {
       out.volume = volume;
       out.index = index;
     }
@@ -202,6 +229,10 @@ FirstLook LookAt(const TFile& f, std::vector<char>& buf, FileIdentities& ids) {
     if (!SeekTo(h.get(), f.Size - kEdgeBlock)) return out;
     if (!ReadExactly(h.get(), buf.data() + kEdgeBlock, kEdgeBlock)) return out;
     out.edges = ToHash(XXH3_128bits(buf.data(), 2 * kEdgeBlock));
+  }
+  if (shared.keys.SeenBefore(f.Size, out.edges)) {
+    out.linkKnown = true;
+    out.linked = linkTest(f.Path + f.Name, h.get());
   }
   out.ok = true;
   return out;
@@ -456,10 +487,10 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
   std::vector<FirstLook> looks(files.size());
   // After Stop nothing more is opened; only what was examined completely can form groups.
   Pacer pacer(work);
-  FileIdentities ids;
+  LookShared shared;
   bool stopped = ShareOut(toLook.size(), lookThreads_, pacer, progress, OnStop::End, [&] {
-    return [&, own = std::vector<char>(kWholeAtFirstLook)](std::size_t k) mutable {
-      looks[toLook[k]] = LookAt(files[toLook[k]], own, ids);
+    return [&, own = std::vector<char>(kWholeAtFirstLook), test = LinkedPathTest()](std::size_t k) mutable {
+      looks[toLook[k]] = LookAt(files[toLook[k]], own, shared, test);
     };
   });
   long long step = progress ? progress->Position() : 0;
@@ -511,19 +542,21 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
 
   // A symbolic link opens as its target, so it matches it byte for byte; but it is no
   // copy, and keeping "one copy" of a group of a file and its link could keep nothing.
-  // Only the files of verified groups are asked, shared out like the first looks; a group
-  // verified before a Stop is still checked whole, so it is never shown with a link in it.
+  // Only the files of verified groups are asked, those the first look did not ask shared
+  // out like the looks; a group verified before a Stop is still checked whole, so it is
+  // never shown with a link in it.
   std::vector<std::size_t> toCheck;
-  for (const auto& run : verified) toCheck.insert(toCheck.end(), run.begin(), run.end());
+  for (const auto& run : verified)
+    for (std::size_t i : run)
+      if (!looks[i].linkKnown) toCheck.push_back(i);
   std::sort(toCheck.begin(), toCheck.end());
-  std::vector<char> linked(files.size(), 0);
   ShareOut(toCheck.size(), lookThreads_, pacer, nullptr, OnStop::GoOn, [&] {
     return [&, test = LinkedPathTest()](std::size_t k) mutable {
       const TFile& f = files[toCheck[k]];
-      linked[toCheck[k]] = test(f.Path + f.Name) ? 1 : 0;
+      looks[toCheck[k]].linked = test(f.Path + f.Name);
     };
   });
-  for (auto& run : verified) std::erase_if(run, [&](std::size_t i) { return linked[i] != 0; });
+  for (auto& run : verified) std::erase_if(run, [&](std::size_t i) { return looks[i].linked; });
   std::erase_if(verified, [](const std::vector<std::size_t>& run) { return run.size() < 2; });
 
   std::vector<std::unique_ptr<TFile>> out;

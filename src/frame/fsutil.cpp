@@ -88,12 +88,10 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-// The link test for an entry of a folder whose final path is already known: the walkers
-// ask it for every entry of one folder.
-bool IsLinkedEntry(const std::wstring& folderFinal, const std::wstring& longPath) {
-  win::FileHandle h = OpenForQuery(longPath);
-  if (!h) return false;
-  const std::optional<std::wstring> final = FinalPathOf(h.get());
+// The link test for an entry of a folder whose final path is already known, with the
+// entry open (any access).
+bool IsLinkedHandle(const std::wstring& folderFinal, const std::wstring& longPath, HANDLE h) {
+  const std::optional<std::wstring> final = FinalPathOf(h);
   if (!final) return true;  // an entry that cannot say where it lives is not acted on
   const std::wstring name = longPath.substr(longPath.find_last_of(L'\\') + 1);
   const std::wstring folder = WithTrailingBackslash(folderFinal);
@@ -102,9 +100,16 @@ bool IsLinkedEntry(const std::wstring& folderFinal, const std::wstring& longPath
   // Same folder, another name. Wine gives a name ending in a dot or a space back without
   // them, so this can still be the entry itself: it is when that other name is a different
   // file or none at all. A link to a sibling opens as that very sibling.
-  const std::optional<FileId> mine = IdOf(h.get());
+  const std::optional<FileId> mine = IdOf(h);
   const std::optional<FileId> other = IdOfPath(*final);
   return !other || !mine || *other == *mine;
+}
+
+// The same, opening the entry: the walkers ask it for every entry of one folder.
+bool IsLinkedEntry(const std::wstring& folderFinal, const std::wstring& longPath) {
+  win::FileHandle h = OpenForQuery(longPath);
+  if (!h) return false;
+  return IsLinkedHandle(folderFinal, longPath, h.get());
 }
 
 using UnixNameFn = char*(CDECL*)(const wchar_t*);
@@ -179,13 +184,14 @@ LinkedPathTest::Place PlaceOfFolder(const std::wstring& folder) {
   return {LinkedPathTest::Place::Known, std::move(*final)};
 }
 
-bool IsLinkedIn(const LinkedPathTest::Place& place, const std::wstring& longPath) {
+// open: the entry when the caller has it open already, else null.
+bool IsLinkedIn(const LinkedPathTest::Place& place, const std::wstring& longPath, HANDLE open) {
   switch (place.kind) {
     case LinkedPathTest::Place::Unopened: return false;
     case LinkedPathTest::Place::Unnamed: return true;
     case LinkedPathTest::Place::Known: break;
   }
-  return IsLinkedEntry(place.final, longPath);
+  return open ? IsLinkedHandle(place.final, longPath, open) : IsLinkedEntry(place.final, longPath);
 }
 
 }  // namespace
@@ -193,15 +199,15 @@ bool IsLinkedIn(const LinkedPathTest::Place& place, const std::wstring& longPath
 bool IsLinkedPath(const std::wstring& path) {
   const auto [longPath, folder] = EntryAndFolder(path);
   if (folder.empty()) return false;
-  return IsLinkedIn(PlaceOfFolder(folder), longPath);
+  return IsLinkedIn(PlaceOfFolder(folder), longPath, nullptr);
 }
 
-bool LinkedPathTest::operator()(const std::wstring& path) {
+bool LinkedPathTest::operator()(const std::wstring& path, HANDLE open) {
   const auto [longPath, folder] = EntryAndFolder(path);
   if (folder.empty()) return false;
   auto it = folders_.find(folder);
   if (it == folders_.end()) it = folders_.emplace(folder, PlaceOfFolder(folder)).first;
-  return IsLinkedIn(it->second, longPath);
+  return IsLinkedIn(it->second, longPath, open);
 }
 
 bool IsHostRootDrivePath(const std::wstring& path) {

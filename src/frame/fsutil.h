@@ -79,10 +79,12 @@ bool IsLinkedPath(const std::wstring& path);
 
 // IsLinkedPath for many entries of few folders (the files of a duplicate search): where
 // each folder lives is asked once, which halves what the test costs per entry. For one
-// thread and one pass: a folder that is changed meanwhile keeps its first answer.
+// thread and one pass: a folder that is changed meanwhile keeps its first answer. open,
+// when given, is the entry as the caller opened it by this path (any access): it is asked
+// instead of opening the entry again.
 class LinkedPathTest {
 public:
-  bool operator()(const std::wstring& path);
+  bool operator()(const std::wstring& path, HANDLE open = nullptr);
 
   struct Place {
     enum Kind { Unopened, Unnamed, Known } kind;

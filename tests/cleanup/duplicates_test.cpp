@@ -566,4 +566,20 @@ TEST(DuplicatesByContent, ALinkNeverJoinsAGroup) {
   test::WriteFile(dir / L"copy.dat", data);
   const auto groups = Scan(DuplicateMode::SameContent, {dir.path()});
   EXPECT_EQ(PathSets(groups), (std::set<std::set<std::wstring>>{{dir / L"real.dat", dir / L"copy.dat"}}));
+  // Whether the link is met first (asked after all looks) or after its target (asked by
+  // its own look), on one thread or more.
+  const struct {
+    const wchar_t* folder;
+    const wchar_t* name;
+  } real{L"", L"real.dat"}, copy{L"", L"copy.dat"}, linkFile{L"links\\", L"link.dat"};
+  for (const auto& order : {std::vector{linkFile, real, copy}, std::vector{real, copy, linkFile},
+                            std::vector{real, linkFile, copy}})
+    for (unsigned threads : {1u, 2u}) {
+      DuplicateFinder finder(DuplicateMode::SameContent);
+      finder.SetLookThreads(threads);
+      for (const auto& f : order) finder.MatchDuplicate(Rec(dir.path() + L"\\" + f.folder, f.name, data.size()));
+      EXPECT_EQ(PathSets(finder.Complete({})),
+                (std::set<std::set<std::wstring>>{{dir / L"real.dat", dir / L"copy.dat"}}))
+          << order[0].name << threads;
+    }
 }

@@ -360,11 +360,17 @@ TEST_F(UnixLinks, AreToldFromPlainFilesFoldersAndHardLinks) {
       {L"missing.txt", false},    {L"R\\missing.txt", false},
   };
   // The test for many entries answers as the one for a single entry, whatever it asked
-  // before about the same folder.
+  // before about the same folder, and so it does on the entry opened by the caller.
   LinkedPathTest many;
   for (const auto& c : cases) {
     EXPECT_EQ(IsLinkedPath(dir / c.path), c.linked) << c.path;
     EXPECT_EQ(many(dir / c.path), c.linked) << c.path;
+    win::FileHandle open(::CreateFileW(LongPath(dir / c.path).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (open) {
+      EXPECT_EQ(many(dir / c.path, open.get()), c.linked) << c.path;
+    }
   }
 }
 
