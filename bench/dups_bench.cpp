@@ -1,8 +1,10 @@
 // The "Same content" duplicate finder over one folder, without a window: the walker, the
 // duplicate scan's rules and the finder, exactly as the duplicates page runs them.
-//   dups_bench <folder> <sets file> [--no-pump] [--look-threads N]
+//   dups_bench <folder> <sets file> [--no-pump] [--look-threads N] [--order <file>]
 // Writes the duplicate sets to the sets file (UTF-8, one line per set: the full paths of
-// its files sorted and separated by a tab; the lines sorted) and prints the files seen,
+// its files sorted and separated by a tab; the lines sorted), with --order also the groups
+// as the finder gives them (its first file, then the others, in its order; to compare the
+// group list of two builds), and prints the files seen,
 // the sets, the files in them, the seconds of the walk, of the verification and in all
 // (with the processor seconds of this process beside each part). --look-threads sets how
 // many threads take the first look at the candidates.
@@ -47,15 +49,18 @@ double CpuSeconds() {
 int wmain(int argc, wchar_t** argv) {
   bool pump = true;
   unsigned lookThreads = 0;  // the finder's own choice
+  std::wstring orderFile;
   std::vector<std::wstring> args;
   for (int i = 1; i < argc; ++i) {
     const std::wstring a = argv[i];
     if (a == L"--no-pump") pump = false;
     else if (a == L"--look-threads" && i + 1 < argc) lookThreads = static_cast<unsigned>(_wtoi(argv[++i]));
+    else if (a == L"--order" && i + 1 < argc) orderFile = argv[++i];
     else args.push_back(a);
   }
   if (args.size() != 2 || ::GetFileAttributesW(args[0].c_str()) == INVALID_FILE_ATTRIBUTES) {
-    std::fwprintf(stderr, L"usage: dups_bench <existing folder> <sets file> [--no-pump] [--look-threads N]\n");
+    std::fwprintf(stderr, L"usage: dups_bench <existing folder> <sets file> [--no-pump] [--look-threads N] "
+                          L"[--order <file>]\n");
     return 2;
   }
   const std::wstring folder = args[0], setsFile = args[1];
@@ -89,11 +94,14 @@ int wmain(int argc, wchar_t** argv) {
   ::QueryPerformanceCounter(&t2);
   const double c2 = CpuSeconds();
 
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, ordered;
   std::uint64_t inSets = 0;
   for (const auto& g : groups) {
     std::vector<std::string> paths{Utf8(g->Path + g->Name)};
     for (const auto& m : g->Duplicates) paths.push_back(Utf8(m.Path + m.Name));
+    std::string asGiven;
+    for (const auto& p : paths) asGiven += p + '\t';
+    ordered.push_back(std::move(asGiven));
     std::sort(paths.begin(), paths.end());
     inSets += paths.size();
     std::string line;
@@ -111,6 +119,15 @@ int wmain(int argc, wchar_t** argv) {
   }
   for (const auto& l : lines) std::fprintf(out, "%s\n", l.c_str());
   std::fclose(out);
+  if (!orderFile.empty()) {
+    FILE* o = _wfopen(orderFile.c_str(), L"wb");
+    if (!o) {
+      std::fwprintf(stderr, L"cannot write %ls\n", orderFile.c_str());
+      return 1;
+    }
+    for (const auto& l : ordered) std::fprintf(o, "%s\n", l.c_str());
+    std::fclose(o);
+  }
 
   std::printf("files %llu\nsets %llu\nfiles_in_sets %llu\nwalk_seconds %.3f (cpu %.3f)\n"
               "verify_seconds %.3f (cpu %.3f)\nseconds %.3f\n",
