@@ -1,7 +1,12 @@
 // The least a Win32 program with one window costs to start on this platform: a class, a
 // window, shown and painted, and the message loop. The start-up benchmark sets the main
 // program's start against it. Closes on WM_CLOSE as any window does.
+// Built a second time with VTL_COMMON_CONTROLS (and the programs' manifest): the same
+// window with one common control on it, the least a program of our kind loads.
 #include <windows.h>
+#ifdef VTL_COMMON_CONTROLS
+#include <commctrl.h>
+#endif
 
 namespace {
 
@@ -25,6 +30,11 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int show) {
   ::RegisterClassW(&wc);
   HWND wnd = ::CreateWindowW(L"MinWindow", L"Minimal window", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                              CW_USEDEFAULT, 640, 480, nullptr, nullptr, inst, nullptr);
+#ifdef VTL_COMMON_CONTROLS
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&icc);
+  ::CreateWindowW(STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, wnd, nullptr, inst, nullptr);
+#endif
   ::ShowWindow(wnd, show);
   ::UpdateWindow(wnd);
   MSG msg;

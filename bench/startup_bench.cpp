@@ -4,8 +4,8 @@
 // tool window), and the share of that time the splash stood alone. The last line is
 // "ratio <first program's main window / second program's>". Above it, the first program's
 // own start-up steps (it writes them where VTL_STARTUP_TRACE says), medians in ms from
-// its process's creation.
-//   startup_bench.exe <runs> <program> <baseline program>
+// its process's creation, and the main window of any further program, for reference.
+//   startup_bench.exe <runs> <program> <baseline program> [<other program>...]
 #include <windows.h>
 
 #include <algorithm>
@@ -98,43 +98,49 @@ struct Trace {
   }
 };
 
-Figures Measure(const std::wstring& program, int runs, Trace* trace = nullptr) {
-  std::wstring traceFile;
-  if (trace) {
-    wchar_t dir[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, dir);
-    traceFile = std::wstring(dir) + L"vtl-startup-trace.txt";
-    ::SetEnvironmentVariableW(L"VTL_STARTUP_TRACE", traceFile.c_str());
-  }
-  StartOnce(program);  // warms the caches, as the other benchmarks do
-  std::vector<double> first, main;
+// The programs start in turn, run after run, so that a change of load on the machine falls
+// on all alike. The first one is traced.
+std::vector<Figures> Measure(const std::vector<std::wstring>& programs, int runs, Trace& trace) {
+  wchar_t dir[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, dir);
+  const std::wstring traceFile = std::wstring(dir) + L"vtl-startup-trace.txt";
+  // Each warms the caches once, as the other benchmarks do.
+  for (const auto& p : programs) StartOnce(p);
+  std::vector<std::vector<double>> first(programs.size()), main(programs.size());
   for (int i = 0; i < runs; ++i) {
-    if (trace) ::DeleteFileW(traceFile.c_str());
-    const Run r = StartOnce(program);
-    if (r.mainMs < 0) continue;
-    first.push_back(r.firstMs);
-    main.push_back(r.mainMs);
-    if (trace) trace->Read(traceFile);
+    for (size_t k = 0; k < programs.size(); ++k) {
+      if (k == 0) {
+        ::DeleteFileW(traceFile.c_str());
+        ::SetEnvironmentVariableW(L"VTL_STARTUP_TRACE", traceFile.c_str());
+      }
+      const Run r = StartOnce(programs[k]);
+      ::SetEnvironmentVariableW(L"VTL_STARTUP_TRACE", nullptr);
+      if (r.mainMs < 0) continue;
+      first[k].push_back(r.firstMs);
+      main[k].push_back(r.mainMs);
+      if (k == 0) trace.Read(traceFile);
+    }
   }
-  if (trace) {
-    ::DeleteFileW(traceFile.c_str());
-    ::SetEnvironmentVariableW(L"VTL_STARTUP_TRACE", nullptr);
-  }
-  return {Median(first), Median(main)};
+  ::DeleteFileW(traceFile.c_str());
+  std::vector<Figures> out;
+  for (size_t k = 0; k < programs.size(); ++k) out.push_back({Median(first[k]), Median(main[k])});
+  return out;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) {
-    std::fwprintf(stderr, L"usage: startup_bench <runs> <program> <baseline program>\n");
+  if (argc < 4) {
+    std::fwprintf(stderr, L"usage: startup_bench <runs> <program> <baseline program> [<other program>...]\n");
     return 2;
   }
   const int runs = std::max(1, _wtoi(argv[1]));
   Trace trace;
-  const Figures ours = Measure(argv[2], runs, &trace);
-  const Figures base = Measure(argv[3], runs);
-  if (ours.main < 0 || base.main < 0) {
+  const std::vector<std::wstring> programs(argv + 2, argv + argc);
+  const std::vector<Figures> figures = Measure(programs, runs, trace);
+  const Figures& ours = figures[0];
+  const Figures& base = figures[1];
+  if (std::any_of(figures.begin(), figures.end(), [](const Figures& f) { return f.main < 0; })) {
     std::puts("a program showed no main window");
     return 1;
   }
@@ -152,6 +158,11 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("ours: main window shown      %8.0f ms\n", ours.main);
   std::printf("ours: splash alone           %8.0f ms (%.0f%% of the start)\n", ours.main - ours.first,
               100.0 * (ours.main - ours.first) / ours.main);
+  for (size_t k = 2; k < programs.size(); ++k) {
+    const std::wstring& p = programs[k];
+    const std::wstring name = p.substr(p.find_last_of(L"\\/") + 1);
+    std::printf("%-28ls %8.0f ms\n", (name + L" shown").c_str(), figures[k].main);
+  }
   std::printf("minimal window shown         %8.0f ms\n", base.main);
   std::printf("ratio %.2f\n", ours.main / base.main);
   return 0;

@@ -1,5 +1,5 @@
 // Main program entry: one instance per executable path, the skin, the language, the
-// splash with its start-up log, the main window and the shared dialogs, the message loop.
+// splash with its start-up log, the main window, the message loop.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -61,7 +61,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   main.onDestroyed = [] { ::PostQuitMessage(0); };
   // The features build their pages once the window is up, or as soon as one is turned to.
   if (!main.Create([&](const std::wstring& text) { splash.SetStatus(text); }, true)) return 1;
-  main.CreateSharedDialogs();
   vtl::TraceStartup(L"main window built");
   instance.Publish(main.hwnd());
   splash.SetStatus(vtl::Language().GetMessage(L"sLoading"));

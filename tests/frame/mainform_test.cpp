@@ -235,8 +235,13 @@ TEST(MainWindowStart, FeaturesBuildWhenIdleOrWhenFirstUsed) {
     ASSERT_TRUE(main.Create({}, true));
     main.ShowCentred(SW_SHOWNOACTIVATE);
     EXPECT_EQ(ui::FindControl(main.hwnd(), L"lvScanResults"), nullptr);
+    EXPECT_EQ(ui::FindControl(main.hwnd(), L"labJunkFiles"), nullptr);  // another hub
+    EXPECT_EQ(ui::GetText(main[L"labCleanMyComputer"]), L"Clean My Computer");
     EXPECT_TRUE(pumpUntil([&] { return ui::FindControl(main.hwnd(), L"edSplitFilesFileToSplit") != nullptr; }));
     EXPECT_NE(ui::FindControl(main.hwnd(), L"lvScanResults"), nullptr);
+    // A hub built late has its texts as one built with the window.
+    EXPECT_EQ(ui::GetText(main[L"labJunkFiles"]), L"Junk Files");
+    EXPECT_EQ(ui::GetText(main[L"btnJunkFilesDesc"]), L"Find and remove temporary and leftover files");
     EXPECT_EQ(main.CurrentPage(), Page::MainForm);
     ::SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
   }

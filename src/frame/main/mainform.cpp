@@ -125,7 +125,7 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bo
   say(L"sLoading1");
   BuildHeader();
   TraceStartup(L"titles, header");
-  BuildPages();
+  BuildPages(!featuresWhenIdle);
   TraceStartup(L"pages, hub pages");
   say(L"sLoading2");
   BuildSideBar();
@@ -147,9 +147,11 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bo
   optionsNotebook_->SetActivePage(static_cast<int>(OptionsPage::JunkFiles));
   protectedFolders_ = vtl::ProtectedFolders();
   SetOptionsDescription(Language().GetMessage(L"sModJunkFiles"));
-  CreateSharedDialogs();  // features may use them from the start
-  TraceStartup(L"shared dialogs");
-  if (!featuresWhenIdle) BuildPendingFeatures();
+  if (!featuresWhenIdle) {
+    CreateSharedDialogs();  // features may use them from the start
+    TraceStartup(L"shared dialogs");
+    BuildPendingFeatures();
+  }
   ShowPage(Page::MainForm);
   ui::SetText(controls_[L"labActivePage"], L"");
   ::SetFocus(mainNotebook_->hwnd());
@@ -160,6 +162,15 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bo
 void TfrmMain::AddFeature(std::unique_ptr<Feature> feature) { features_.push_back(std::move(feature)); }
 
 bool TfrmMain::BuildNextFeature() {
+  // The hubs first: a feature may give a hub button a handler of its own.
+  if (!pendingHubs_.empty()) {
+    const Page hub = pendingHubs_.front();
+    pendingHubs_.erase(pendingHubs_.begin());
+    BuildHubPage(hub);
+    ApplyHubTexts(hub);
+    TraceStartup(L"build a hub page");
+    return true;
+  }
   if (built_ >= features_.size()) {
     if (hwnd()) ::KillTimer(hwnd(), kBuildTimer);
     return false;
@@ -208,6 +219,7 @@ const FeatureTarget* TfrmMain::TargetOf(std::wstring_view button) const {
 }
 
 void TfrmMain::CreateSharedDialogs() {
+  if (!hwnd()) return;
   if (!pleaseWait_.hwnd()) pleaseWait_.Create(hwnd());
   if (!progress_.hwnd()) progress_.Create(hwnd());
 }
@@ -245,7 +257,8 @@ void TfrmMain::ShowCentred(int show) {
   ::UpdateWindow(hwnd());
   // Pages still to build come once the window stands; the timer's messages yield to
   // painting and input.
-  if (built_ < features_.size()) ::SetTimer(hwnd(), kBuildTimer, USER_TIMER_MINIMUM, nullptr);
+  if (!pendingHubs_.empty() || built_ < features_.size())
+    ::SetTimer(hwnd(), kBuildTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void TfrmMain::LoadTitles() {
@@ -357,7 +370,7 @@ void TfrmMain::BuildSideBar() {
   }
 }
 
-void TfrmMain::BuildPages() {
+void TfrmMain::BuildPages(bool allHubs) {
   auto nb = std::make_unique<ui::Notebook>();
   nb->Create(hwnd(), kPageArea.left, kPageArea.top, kPageArea.right - kPageArea.left,
              kPageArea.bottom - kPageArea.top, pageBg_);
@@ -373,13 +386,15 @@ void TfrmMain::BuildPages() {
   std::stable_sort(buttons.begin(), buttons.end(), [](const HubButton& a, const HubButton& b) {
     return a.hub != b.hub ? static_cast<int>(a.hub) < static_cast<int>(b.hub) : a.order < b.order;
   });
-  for (size_t first = 0; first < buttons.size();) {
-    size_t last = first;
-    while (last < buttons.size() && buttons[last].hub == buttons[first].hub) ++last;
-    BuildHubPage(buttons[first].hub, {buttons.begin() + static_cast<long>(first), buttons.begin() + static_cast<long>(last)});
-    first = last;
-  }
   hubButtons_ = std::move(buttons);
+  // The hub the window opens on is built now; the others, like the features' pages, may
+  // wait until the window shows.
+  for (size_t k = 0; k < hubButtons_.size(); ++k) {
+    const Page hub = hubButtons_[k].hub;
+    if (k > 0 && hubButtons_[k - 1].hub == hub) continue;
+    if (allHubs || hub == Page::MainForm) BuildHubPage(hub);
+    else pendingHubs_.push_back(hub);
+  }
 
   // The options notebook inside CleanOptions, under its description.
   HWND options = PageHandle(Page::CleanOptions);
@@ -397,8 +412,16 @@ void TfrmMain::BuildPages() {
 
 }
 
-void TfrmMain::BuildHubPage(Page page, const std::vector<HubButton>& buttons) {
+std::vector<HubButton> TfrmMain::HubButtonsOf(Page page) const {
+  std::vector<HubButton> out;
+  for (const HubButton& b : hubButtons_)
+    if (b.hub == page) out.push_back(b);
+  return out;
+}
+
+void TfrmMain::BuildHubPage(Page page) {
   HWND parent = PageHandle(page);
+  const std::vector<HubButton> buttons = HubButtonsOf(page);
   const int count = static_cast<int>(buttons.size());
   // Two columns of features; five on MainForm use the same grid.
   const int colX[2] = {16, 290};
@@ -471,17 +494,34 @@ void TfrmMain::ApplyTexts() {
       {L"labMainRestoreDeletedFiles", L"labRestoreDeletedFiles"},
   };
   for (const auto& [to, from] : copies) ui::SetText(controls_[to], ui::GetText(controls_[from]));
+  ApplyHints(nullptr);
+  for (const HubButton& f : hubButtons_)
+    if (controls_.Find(f.button)) ApplyHubDescription(f);
+}
+
+void TfrmMain::ApplyHints(HWND parent) {
+  const TLanguage& lang = Language();
   for (const auto& c : controls_.all()) {
+    if (parent && ::GetParent(c->hwnd) != parent) continue;
     if (c->kind == ControlKind::ImageButton || c->kind == ControlKind::SpeedButton) {
       const std::wstring hint = lang.HasSection(c->name) ? lang.GetText(c->name, L"Hint") : L"";
       if (!hint.empty() && hint != c->name) c->hint = hint;
       if (!c->hint.empty()) hints_.Set(c->hwnd, c->hint);
     }
   }
-  for (const HubButton& f : hubButtons_) {
-    const std::wstring hint = lang.HasSection(f.button) ? lang.GetText(f.button, L"Hint") : L"";
-    ui::SetText(controls_[std::wstring(f.button) + L"Desc"], hint == f.button ? L"" : hint);
-  }
+}
+
+void TfrmMain::ApplyHubDescription(const HubButton& f) {
+  const TLanguage& lang = Language();
+  const std::wstring hint = lang.HasSection(f.button) ? lang.GetText(f.button, L"Hint") : L"";
+  ui::SetText(controls_[std::wstring(f.button) + L"Desc"], hint == f.button ? L"" : hint);
+}
+
+void TfrmMain::ApplyHubTexts(Page hub) {
+  const HWND page = PageHandle(hub);
+  ui::ApplyLanguage(page, Language());
+  ApplyHints(page);
+  for (const HubButton& f : HubButtonsOf(hub)) ApplyHubDescription(f);
 }
 
 HWND TfrmMain::PageHandle(Page p) const {

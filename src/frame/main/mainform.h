@@ -39,13 +39,14 @@ public:
   // Builds the window (hidden) with its pages, pictures and texts, makes the program's
   // folders, reads the totals, opens the tables and lets every feature build its pages.
   // `status` receives the start-up texts. With `featuresWhenIdle` the features build
-  // theirs only once the window is shown, one at a time while nothing else waits, and
-  // all at once as soon as anything turns to them (see BuildPendingFeatures).
+  // theirs, and the hub pages other than the first theirs, only once the window is shown,
+  // one at a time while nothing else waits, and all at once as soon as anything turns to
+  // them (see BuildPendingFeatures).
   bool Create(const std::function<void(const std::wstring&)>& status = {}, bool featuresWhenIdle = false);
-  // Lets every feature that has not yet built its pages build them; true when one did.
+  // Builds every hub page and feature page still waiting; true when one was.
   bool BuildPendingFeatures();
   // The please-wait and progress windows every feature shares, made once after the
-  // main window (they are owned by it).
+  // main window (they are owned by it); nothing when they stand or the window does not.
   void CreateSharedDialogs();
   // Tells the user, once, about list files that could not be used.
   void ReportStoreProblems();
@@ -64,8 +65,15 @@ public:
   ui::ControlSet& Controls() override { return controls_; }
   const ui::Background& PageBackground() const override { return pageBg_; }
   void SetHint(HWND control, const std::wstring& text) override { hints_.Set(control, text); }
-  ui::TfrmPleaseWait& PleaseWait() override { return pleaseWait_; }
-  ui::TfrmProgress& Progress() override { return progress_; }
+  // Made at their first use when the window was made for the program's own start.
+  ui::TfrmPleaseWait& PleaseWait() override {
+    CreateSharedDialogs();
+    return pleaseWait_;
+  }
+  ui::TfrmProgress& Progress() override {
+    CreateSharedDialogs();
+    return progress_;
+  }
   void SetBusy(bool busy) override;
   TableStore& Tables() override { return tables_; }
   const Settings& AppSettings() const override { return settings_; }
@@ -119,8 +127,15 @@ private:
   std::span<const std::unique_ptr<Feature>> BuiltFeatures() const { return {features_.data(), built_}; }
   void BuildHeader();
   void BuildSideBar();
-  void BuildPages();
-  void BuildHubPage(Page page, const std::vector<HubButton>& buttons);
+  // Every hub, or only the one the window opens on (the others wait in pendingHubs_).
+  void BuildPages(bool allHubs);
+  std::vector<HubButton> HubButtonsOf(Page page) const;
+  void BuildHubPage(Page page);
+  // The hub's texts, once it is built after the window's texts were applied.
+  void ApplyHubTexts(Page hub);
+  // The hints of the picture and speed buttons: all of them, or those of one parent.
+  void ApplyHints(HWND parent);
+  void ApplyHubDescription(const HubButton& f);
   const FeatureTarget* TargetOf(std::wstring_view button) const;
   void BuildBottom();
   void LoadTitles();
@@ -154,6 +169,7 @@ private:
   std::array<std::wstring, kPageCount> pageTitles_;
   std::vector<std::unique_ptr<Feature>> features_;
   size_t built_ = 0;  // features_[0, built_) have built their pages
+  std::vector<Page> pendingHubs_;  // hub pages still to build, built before any feature
   bool created_ = false;
   std::vector<HubButton> hubButtons_;
   std::function<void()> showReport_;
