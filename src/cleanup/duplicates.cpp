@@ -553,7 +553,11 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
   ShareOut(toCheck.size(), lookThreads_, pacer, nullptr, OnStop::GoOn, [&] {
     return [&, test = LinkedPathTest()](std::size_t k) mutable {
       const TFile& f = files[toCheck[k]];
-      looks[toCheck[k]].linked = test(f.Path + f.Name);
+      try {
+        looks[toCheck[k]].linked = test(f.Path + f.Name);
+      } catch (...) {
+        looks[toCheck[k]].linked = true;  // not known to be a copy (no memory): left out
+      }
     };
   });
   for (auto& run : verified) std::erase_if(run, [&](std::size_t i) { return looks[i].linked; });
