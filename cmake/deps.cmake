@@ -16,6 +16,12 @@ else()
   target_compile_options(vtl_sqlite PRIVATE -w)
 endif()
 
+# Linked into the programs: the installer ships no zlib1.dll, and a Windows without one
+# would refuse to start them (Wine happens to carry its own).
+set(ZLIB_USE_STATIC_LIBS ON)
+if(ZLIB_LIBRARY_RELEASE MATCHES "\\.dll\\.a$")  # a build folder made before this
+  unset(ZLIB_LIBRARY_RELEASE CACHE)
+endif()
 find_package(ZLIB REQUIRED)
 if(NOT EXISTS ${VTL_DEPS_DIR}/minizip/zip.c)
   message(FATAL_ERROR "minizip sources missing: run scripts/setup")
