@@ -127,10 +127,11 @@ struct StoreMove {
 // Deletes records in one change of the table, or one by one when it cannot start one.
 void DeleteRecords(Table& recoveryFiles, const std::vector<long long>& rowIds) {
   if (rowIds.empty()) return;
-  const bool batch = recoveryFiles.Begin();
-  for (long long id : rowIds) recoveryFiles.Delete(id);
-  if (batch && !recoveryFiles.Commit())
+  const auto deleteAll = [&] {
     for (long long id : rowIds) recoveryFiles.Delete(id);
+    return true;
+  };
+  if (!recoveryFiles.InOneChange(deleteAll)) deleteAll();
 }
 
 // Secure deletes a group of plain files: each gets its name in the store, the records of
@@ -172,25 +173,14 @@ std::vector<std::pair<size_t, std::wstring>> SecureDeleteGroup(
   }
   if (moves.empty()) return {};
 
-  bool written = false;
-  if (recoveryFiles.Begin()) {
-    try {
-      written = true;
-      for (StoreMove& m : moves) {
-        const std::optional<long long> rowId = recoveryFiles.Append(m.record);
-        if (!rowId) {
-          written = false;
-          break;
-        }
-        m.rowId = *rowId;
-      }
-      if (written) written = recoveryFiles.Commit();
-      else recoveryFiles.Rollback();
-    } catch (...) {
-      recoveryFiles.Rollback();
-      written = false;
+  const bool written = recoveryFiles.InOneChange([&] {
+    for (StoreMove& m : moves) {
+      const std::optional<long long> rowId = recoveryFiles.Append(m.record);
+      if (!rowId) return false;
+      m.rowId = *rowId;
     }
-  }
+    return true;
+  });
   if (!written) {
     // A table that refuses the records leaves every file where it was.
     for (const StoreMove& m : moves) {

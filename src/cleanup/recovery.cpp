@@ -184,18 +184,11 @@ std::optional<size_t> RecoveryBatch::Find(const TRecoveryFile& f) const {
 
 bool RecoveryBatch::Commit() {
   if (pending_.empty()) return true;
-  bool ok = false;
-  try {
-    if (table_.Begin()) {
-      ok = true;
-      for (size_t i : pending_) ok = ok && table_.Delete(records_[i].RowId);
-      if (ok) ok = table_.Commit();
-      else table_.Rollback();
-    }
-  } catch (...) {
-    table_.Rollback();
-    ok = false;
-  }
+  const bool ok = table_.InOneChange([&] {
+    for (size_t i : pending_)
+      if (!table_.Delete(records_[i].RowId)) return false;
+    return true;
+  });
   // Records the table kept can still be acted on.
   if (!ok)
     for (size_t i : pending_) gone_[i] = 0;

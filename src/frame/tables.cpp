@@ -289,6 +289,17 @@ void Table::Rollback() {
   if (db_.IsOpen()) db_.Exec("ROLLBACK");
 }
 
+bool Table::InOneChange(const std::function<bool()>& work) {
+  if (!Begin()) return false;
+  try {
+    if (work()) return Commit();
+  } catch (...) {
+    // Out of memory part way: nothing half-made is kept.
+  }
+  Rollback();
+  return false;
+}
+
 long long Table::DeleteByValue(std::wstring_view field, std::wstring_view value, Match match,
                                Scope scope) {
   if (!IsUsable() || !Field(field)) return -1;

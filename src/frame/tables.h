@@ -107,6 +107,10 @@ public:
   bool Begin();
   bool Commit();
   void Rollback();
+  // Runs work between Begin and Commit: what it changed is kept when it returns true and
+  // the commit succeeds, and nothing of it otherwise (it returned false or threw). False
+  // also when no batch could be begun, without running work.
+  bool InOneChange(const std::function<bool()>& work);
 
 private:
   friend class TableStore;

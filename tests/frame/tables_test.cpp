@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <new>
+
 #include "frame/dpapi.h"
 #include "frame/junkpatterns.h"
 #include "frame/strings.h"
@@ -172,6 +174,26 @@ TEST_F(StoreTest, RecordsKeepTheirInsertionOrderThroughEditsDeletesAndReopen) {
   missing.RowId = 999999;
   missing.Set(L"Folder", L"x");
   EXPECT_FALSE(folders.Edit(missing));
+}
+
+// A change made of many: all of it stays, or none of it.
+TEST_F(StoreTest, OneChangeKeepsAllOrNothing) {
+  Table& folders = store_.FolderCleaner();
+  EXPECT_TRUE(folders.InOneChange([&] { return Add(folders, L"Folder", L"C:\\kept") > 0; }));
+  EXPECT_FALSE(folders.InOneChange([&] {
+    Add(folders, L"Folder", L"C:\\refused");
+    return false;
+  }));
+  EXPECT_FALSE(folders.InOneChange([&]() -> bool {
+    Add(folders, L"Folder", L"C:\\thrown");
+    throw std::bad_alloc();
+  }));
+  // Nested: a batch is already open, so the inner work never runs.
+  bool innerRan = false;
+  EXPECT_FALSE(folders.InOneChange([&] { return folders.InOneChange([&] { return innerRan = true; }); }));
+  EXPECT_FALSE(innerRan);
+  Reopen();
+  EXPECT_EQ(Column(folders, L"Folder"), (std::vector<std::wstring>{L"C:\\kept"}));
 }
 
 TEST_F(StoreTest, DeleteAndFindByValueHonourCaseAndScope) {
