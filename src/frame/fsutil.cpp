@@ -38,9 +38,9 @@ win::FileHandle OpenForQuery(const std::wstring& longPath) {
                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-// Where an open handle really lives, as a path CreateFileW takes again: the system's own
-// name of the object ("\\??\\D:\\..." under Wine, "\\Device\\HarddiskVolume2\\..." on
-// Windows). GetFinalPathNameByHandleW would do, but Wine's gives up past MAX_PATH.
+}  // namespace
+
+// GetFinalPathNameByHandleW would do, but Wine's gives up past MAX_PATH.
 std::optional<std::wstring> FinalPathOf(HANDLE h) {
   using QueryObjectFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
   static const auto query = reinterpret_cast<QueryObjectFn>(reinterpret_cast<void*>(
@@ -61,6 +61,8 @@ std::optional<std::wstring> FinalPathOf(HANDLE h) {
   if (text.rfind(L"\\??\\", 0) == 0) return L"\\\\?\\" + text.substr(4);
   return L"\\\\?\\GLOBALROOT" + text;
 }
+
+namespace {
 
 struct FileId {
   DWORD volume = 0;
@@ -88,8 +90,8 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-// The link test for an entry of a folder whose final path is already known, with the
-// entry open (any access).
+}  // namespace
+
 bool IsLinkedHandle(const std::wstring& folderFinal, const std::wstring& longPath, HANDLE h) {
   const std::optional<std::wstring> final = FinalPathOf(h);
   if (!final) return true;  // an entry that cannot say where it lives is not acted on
@@ -104,6 +106,8 @@ bool IsLinkedHandle(const std::wstring& folderFinal, const std::wstring& longPat
   const std::optional<FileId> other = IdOfPath(*final);
   return !other || !mine || *other == *mine;
 }
+
+namespace {
 
 // The same, opening the entry: the walkers ask it for every entry of one folder.
 bool IsLinkedEntry(const std::wstring& folderFinal, const std::wstring& longPath) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -76,6 +77,14 @@ bool IsGone(const std::wstring& path);
 // link stays). Whatever acts on a listed entry asks this first and leaves a link alone.
 // False for an entry that cannot be opened (nothing reachable through it).
 bool IsLinkedPath(const std::wstring& path);
+
+// Where an open handle really lives: the system's own name of the object, "\\?\D:\..."
+// under Wine, "\\?\GLOBALROOT\Device\HarddiskVolume2\..." on Windows (through a link, the
+// target's). Nothing when the system will not name it.
+std::optional<std::wstring> FinalPathOf(HANDLE h);
+// The link test of IsLinkedPath for an entry that is open (any access), given where its
+// folder lives (FinalPathOf of the folder) and the entry's own "\\?\" path.
+bool IsLinkedHandle(const std::wstring& folderFinal, const std::wstring& longPath, HANDLE h);
 
 // IsLinkedPath for many entries of few folders (the files of a duplicate search): where
 // each folder lives is asked once, which halves what the test costs per entry. For one
