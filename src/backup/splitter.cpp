@@ -50,7 +50,7 @@ public:
   void Add(const std::wstring& p) { paths_.push_back(p); }
   void Keep() { paths_.clear(); }
   ~Leftovers() {
-    for (const std::wstring& p : paths_) door::RemoveOwnFile(FullPath(p));
+    for (const std::wstring& p : paths_) door::RemoveOwnFile(p);
   }
 
 private:
@@ -148,8 +148,11 @@ SplitResult TFileSplitter::Split() {
       asked = true;
       if (OnConfirmOverwrite && !OnConfirmOverwrite()) return Fail(SplitError::OverwriteRefused, name);
     }
-    // A volume that replaces an earlier one is written beside it and swapped in whole.
-    const std::wstring target = FullPath(name);
+    // A volume that replaces an earlier one is written beside it and swapped in whole. A
+    // name that is no full path is refused, never taken from the current folder.
+    door::Place place;
+    if (const door::Outcome o = door::Resolve(name, place); !o) return Fail(SplitError::WriteFailed, name, o.Code());
+    const std::wstring target = place.Ordinary();
     const std::wstring writing = replacing ? door::TempBeside(target) : target;
     win::FileHandle out(::CreateFileW(LongPath(writing).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -185,7 +188,7 @@ SplitResult TFileSplitter::Split() {
   // the new last one, and a combine would join them onto this file: they belong to the set
   // the user agreed to replace and go with it.
   if (asked)
-    for (; n <= kMaxVolumes + 1 && Exists(name); name = VolumeName(name, n++)) door::RemoveFile(FullPath(name));
+    for (; n <= kMaxVolumes + 1 && Exists(name); name = VolumeName(name, n++)) door::RemoveFile(name);
   return {};
 }
 
@@ -219,7 +222,10 @@ SplitResult TFileSplitter::Combine() {
       if (!Exists(name)) return Fail(SplitError::MissingVolume, name);
     }
   }
-  const std::wstring output = FullPath(fileName_);
+  // Refused before anything is written: no full path, a drive root, a protected place.
+  door::Place place;
+  if (const door::Outcome o = door::Resolve(fileName_, place); !o) return Fail(SplitError::WriteFailed, fileName_, o.Code());
+  const std::wstring output = place.Ordinary();
   const std::wstring temp = door::TempBeside(output);
   win::FileHandle out(::CreateFileW(LongPath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));

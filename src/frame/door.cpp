@@ -710,6 +710,11 @@ Outcome Resolve(const std::wstring& path, Place& place, bool store) {
   return o;
 }
 
+Outcome FullPath(const std::wstring& path, std::wstring& ordinary) {
+  const Refusal r = Lexical(path, ordinary);
+  return r == Refusal::None ? Outcome::Ok() : Outcome::Refused(r);
+}
+
 Outcome RemoveFile(const std::wstring& path, FileOptions options) {
   try {
     std::wstring ordinary;

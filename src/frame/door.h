@@ -77,6 +77,10 @@ struct Place {
 // keeper acting on its own items, which the store's protection does not stop.
 Outcome Resolve(const std::wstring& path, Place& place, bool store = false);
 
+// The path rules alone, for a place the caller only reads (where a search starts): a full
+// path on a drive letter, a drive root included, comes back in its ordinary form.
+Outcome FullPath(const std::wstring& path, std::wstring& ordinary);
+
 struct FileOptions {
   // A plain delete leaves a read-only file alone (the user protected it); the folder
   // cleaner and shredding take it all the same.

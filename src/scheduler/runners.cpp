@@ -180,12 +180,14 @@ RunReport RunJunkFiles(const std::wstring& parameters, const RunEnv& env) {
   const PathList list = ParamPathList(parameters);
   NoteCutEntry(list, report);
   for (const auto& folder : list.paths) {
-    // Only a full path: a relative text would be searched below the current folder.
-    const std::wstring dir = WithTrailingBackslash(folder);
-    if (PathRoot(dir).empty()) {
-      report.notes.push_back(folder + L": not searched, " + std::wstring(door::ReasonText(door::Refusal::NotFullPath)));
+    // Only a full path: a relative or drive-relative text ("C:", "C:x") would be searched
+    // below the current folder. The program writes a drive as "C:\".
+    std::wstring dir;
+    if (const door::Outcome o = door::FullPath(folder, dir); !o) {
+      report.notes.push_back(folder + L": not searched, " + door::Describe(o));
       continue;
     }
+    dir = WithTrailingBackslash(dir);
     // Under Wine a drive can be the host's own root: an unattended run never walks it, as
     // the main program never ticks it on its own (a folder inside it is still walked).
     if (IsHostRootDrivePath(folder) || IsHostRootDrivePath(dir)) {

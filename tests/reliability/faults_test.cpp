@@ -141,6 +141,12 @@ TEST_F(FullDisk, MoveArchiveSplitAndCombineFailCleanly) {
   EXPECT_EQ(join.Combine().error, SplitError::WriteFailed);
   ExpectClean("combine");
   EXPECT_EQ(Entries(dir_ / L"vol"), volumes);
+
+  // A file of the output's name, which the user agreed to replace, outlives the failure.
+  WriteFile(drive_ + L"\\joined.bin", "older content");
+  EXPECT_EQ(join.Combine().error, SplitError::WriteFailed);
+  ExpectClean("combine over a file", {L"joined.bin"});
+  EXPECT_EQ(ReadFile(drive_ + L"\\joined.bin"), "older content");
 }
 
 TEST_F(FullDisk, RestoreIntoAFullDriveSkipsAndKeepsTheArchive) {
