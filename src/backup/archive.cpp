@@ -442,6 +442,7 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
   DWORD destAttrs = ::GetFileAttributesW(dest.c_str());
   bool existing = destAttrs != INVALID_FILE_ATTRIBUTES;
   if (existing && (destAttrs & FILE_ATTRIBUTE_DIRECTORY)) return Failed(L"the archive path is a folder");
+  if (hooks_.replace) existing = false;
 
   if (existing) {
     // Find out now, before any packing, whether the file there is an archive we can extend.

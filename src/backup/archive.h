@@ -60,6 +60,9 @@ struct ArchiveHooks {
   // Asked with the finished temporary archive before it is put in place; false fails the
   // run and leaves the destination as it was.
   std::function<bool(const std::wstring&)> verify;
+  // The file at the destination is replaced instead of extended: nothing of it is carried
+  // over (it need not be an archive), and it stays until the new archive is complete.
+  bool replace = false;
 };
 
 struct ArchiveOutcome {

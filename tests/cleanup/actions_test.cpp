@@ -444,6 +444,29 @@ TEST_F(Actions, AnExistingArchiveIsAddedToOrReplacedAsTheUserSays) {
   }
 }
 
+// "Replace" keeps the old archive until the new one is complete: a replacement that fails
+// (no file could be read) leaves it exactly as it was.
+TEST_F(Actions, AReplacedArchiveStaysWhenTheNewOneFails) {
+  const std::wstring zip = dir_ / L"kept.zip";
+  test::ScriptedPrompts user;
+  List({{L"first.txt", true}});
+  user.PickNextFiles({zip});
+  user.AnswerNext(ui::mrOk);  // "BackupOK"
+  pages_->mnZipFilesClick();
+  const std::string before = test::ReadFile(zip);
+  List({{L"held.txt", true}});
+  {
+    const HANDLE held = ::CreateFileW((dir_ / L"held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    user.PickNextFiles({zip});
+    user.AnswerNext(ui::mrNo);  // replace
+    pages_->mnZipFilesClick();
+    ::CloseHandle(held);
+  }
+  EXPECT_EQ(test::ReadFile(zip), before);
+  EXPECT_EQ(Members(zip), (std::set<std::string>{"first.txt"}));
+}
+
 TEST_F(Actions, FolderCleanerNamesWhatItCouldNotRemoveAndTheAddedRowIsTheChosenOne) {
   FolderCleanerPage& cleaner = main_.FeatureOf<CleanupFeature>()->FolderCleaner();
   Table& table = main_.tables().FolderCleaner();

@@ -115,7 +115,12 @@ private:
   void DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred);
   void DisposeChecked(const wchar_t* confirmKey, const wchar_t* progressKey, bool secure, bool shred);
   CheckedRows CheckedRowAccess();
-  std::optional<std::wstring> AskArchiveName();
+  // The archive to write, and whether an existing one is replaced rather than extended.
+  struct ArchiveChoice {
+    std::wstring path;
+    bool replace = false;
+  };
+  std::optional<ArchiveChoice> AskArchiveName();
   // Shows the progress window for a loop over rows: Cancel visible, bar at 0.
   ui::TfrmProgress& StartProgress(const wchar_t* textKey, bool animation);
   // Tells the user which paths a disposal left alone or only unlinked, and why.
@@ -135,7 +140,7 @@ private:
   void SetGroupCells(int row, const TFile& group);
   // One message after an action's loop: which files stayed and why.
   void TellLeftovers(const wchar_t* headerKey, const std::vector<Leftover>& stayed);
-  int MakeArchive(std::wstring& archive, const std::vector<std::wstring>& files, bool withList,
+  int MakeArchive(ArchiveChoice& archive, const std::vector<std::wstring>& files, bool withList,
                   const wchar_t* progressKey);
   void RunMenuCommand(unsigned id);
   void BuildDuplicateList();

@@ -241,7 +241,7 @@ void CleanupPages::OfferEmptiedParents(const std::vector<std::wstring>& removed,
   TellLeftovers(L"sFilesStayed", stayed);
 }
 
-std::optional<std::wstring> CleanupPages::AskArchiveName() {
+std::optional<CleanupPages::ArchiveChoice> CleanupPages::AskArchiveName() {
   ui::FileDialogArgs args;
   args.title = Language().GetText(L"ZipOpenDialog", L"Caption");
   args.filter = L"ZIP Files(*.zip)|*.zip";
@@ -251,24 +251,22 @@ std::optional<std::wstring> CleanupPages::AskArchiveName() {
   auto picked = ui::Prompts().PickFiles(host_.Owner(), args);
   if (picked.empty()) return std::nullopt;
   const std::wstring& name = picked.front();
-  if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
+  if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return ArchiveChoice{name};
   const TLanguage& lang = Language();
   switch (ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"sZipExistsAddOrReplace"), {name}),
                              ui::bsYesNoCancel, ui::iconQuestion)) {
     case ui::mrYes:
-      return name;
+      return ArchiveChoice{name};
     case ui::mrNo:
-      // Replace: the old archive goes only now that the user has said so.
-      if (::DeleteFileW(name.c_str())) return name;
-      ui::FlatShowMessage(host_.Owner(), FormatText(lang.GetMessage(L"sZipNotReplaced"),
-                                                    {name, ErrorReason(::GetLastError())}));
-      return std::nullopt;
+      // Replace: the old archive stays until the new one is complete, then the new one
+      // takes its place.
+      return ArchiveChoice{name, true};
     default:
       return std::nullopt;
   }
 }
 
-int CleanupPages::MakeArchive(std::wstring& archive, const std::vector<std::wstring>& files,
+int CleanupPages::MakeArchive(ArchiveChoice& archive, const std::vector<std::wstring>& files,
                               bool withList, const wchar_t* progressKey) {
   BusyScope busy(host_);
   ui::TfrmProgress& progress = StartProgress(progressKey, false);
@@ -278,10 +276,11 @@ int CleanupPages::MakeArchive(std::wstring& archive, const std::vector<std::wstr
   hooks.work = WorkControl{[] { ui::ProcessMessages(); }, &cancel};
   hooks.progress = &progress;
   hooks.onFile = [&progress](const std::wstring& path) { progress.SetFileText(path); };
+  hooks.replace = archive.replace;
   int result = 1;
   ArchiveOutcome outcome;
   try {
-    result = CreateArchive(WithTrailingBackslash(AppFolder() + L"Temp"), archive, withList, files,
+    result = CreateArchive(WithTrailingBackslash(AppFolder() + L"Temp"), archive.path, withList, files,
                            L"", 9, hooks, &outcome);
   } catch (...) {
     result = 1;  // the archive actions swallow every error
@@ -336,7 +335,7 @@ void CleanupPages::mnBackupFileClick() {
   ::GetLocalTime(&today);
   today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
   Record r;
-  r.SetDateTime(L"Date", today).Set(L"FileName", *name);
+  r.SetDateTime(L"Date", today).Set(L"FileName", name->path);
   host_.Tables().LocalBackup().Append(r);
   ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"BackupOK"));
 }
