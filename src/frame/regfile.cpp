@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "frame/appfolder.h"
+#include "frame/door.h"
 #include "frame/strings.h"
 #include "frame/win/handles.h"
 
@@ -223,9 +224,9 @@ bool RegBackup::WriteTo(const std::wstring& path) const {
   if (slash != std::wstring::npos && slash > 2)
     ::SHCreateDirectoryExW(nullptr, path.substr(0, slash).c_str(), nullptr);
   std::wstring temp = path + L".tmp";
-  if (!WriteAll(temp, Text()) ||
-      !::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(temp.c_str());
+  // The backups are the program's own files.
+  if (!WriteAll(temp, Text()) || !door::MoveOwnFile(temp, path, true)) {
+    door::RemoveOwnFile(temp);
     return false;
   }
   return true;
