@@ -16,6 +16,7 @@
 #include "app/features.h"
 #include "cleanup/disposal.h"
 #include "cleanup/ui/cleanup_feature.h"
+#include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/main/mainform.h"
 #include "frame/ui/prompts.h"
@@ -134,7 +135,7 @@ int wmain(int argc, wchar_t** argv) {
   const size_t left = records.ReadAll().size();
   restoring.Print("restore", Format("  (%.0f files/s, ", count / restore) + std::to_string(left) + " records left of " +
                                  std::to_string(before) + " before)");
-  vtl::EmptyFolder(root, true, true);
+  vtl::door::EmptyFolder(root, {.removeFolder = true});
   std::printf("ratio %.2f\n", restore / 60.0);
   return 0;
 }

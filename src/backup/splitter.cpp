@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "frame/door.h"
+#include "frame/fsutil.h"
 #include "frame/strings.h"
 #include "frame/win/handles.h"
 
@@ -41,13 +43,14 @@ bool WriteAll(HANDLE h, const char* data, DWORD n) {
   return ::WriteFile(h, data, n, &done, nullptr) && done == n;
 }
 
-// Removes the files in `paths` unless dismissed: what a failed operation leaves behind.
+// Removes the files in `paths` unless dismissed: what a failed operation leaves behind
+// (files it made itself, so the door's own-file form).
 class Leftovers {
 public:
   void Add(const std::wstring& p) { paths_.push_back(p); }
   void Keep() { paths_.clear(); }
   ~Leftovers() {
-    for (const std::wstring& p : paths_) ::DeleteFileW(p.c_str());
+    for (const std::wstring& p : paths_) door::RemoveOwnFile(FullPath(p));
   }
 
 private:
@@ -140,17 +143,18 @@ SplitResult TFileSplitter::Split() {
     const long long step = n == 1 ? std::min(BufferSize, limit) - kSplitHeaderSize : limit;
     if (step <= 0) return Fail(SplitError::SizeRefused, name);
     if (SamePath(name, fileName_)) return Fail(SplitError::OverlapsInput, name);
-    if (Exists(name)) {
-      if (!asked) {
-        asked = true;
-        if (OnConfirmOverwrite && !OnConfirmOverwrite()) return Fail(SplitError::OverwriteRefused, name);
-      }
-      if (!::DeleteFileW(name.c_str())) return Fail(SplitError::WriteFailed, name, ::GetLastError());
+    const bool replacing = Exists(name);
+    if (replacing && !asked) {
+      asked = true;
+      if (OnConfirmOverwrite && !OnConfirmOverwrite()) return Fail(SplitError::OverwriteRefused, name);
     }
-    win::FileHandle out(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // A volume that replaces an earlier one is written beside it and swapped in whole.
+    const std::wstring target = FullPath(name);
+    const std::wstring writing = replacing ? door::TempBeside(target) : target;
+    win::FileHandle out(::CreateFileW(LongPath(writing).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) return Fail(SplitError::WriteFailed, name, ::GetLastError());
-    written.Add(name);
+    written.Add(writing);
     long long counter = 0;
     if (n == 1) {
       if (!WriteAll(out.get(), reinterpret_cast<const char*>(header_), kSplitHeaderSize))
@@ -168,6 +172,11 @@ SplitResult TFileSplitter::Split() {
       if (OnProgress) OnProgress(Percent(counter, limit));
     }
     if (!::CloseHandle(out.release())) return Fail(SplitError::WriteFailed, name, ::GetLastError());
+    if (replacing) {
+      const door::Outcome o = door::SwapIn(writing, target);
+      if (!o) return Fail(SplitError::WriteFailed, name, o.Code());
+      written.Add(target);  // ours now: a later failure takes it back out like the others
+    }
     name = VolumeName(name, n);
     ++n;
   } while (position < inputSize);
@@ -176,7 +185,7 @@ SplitResult TFileSplitter::Split() {
   // the new last one, and a combine would join them onto this file: they belong to the set
   // the user agreed to replace and go with it.
   if (asked)
-    for (; n <= kMaxVolumes + 1 && Exists(name); name = VolumeName(name, n++)) ::DeleteFileW(name.c_str());
+    for (; n <= kMaxVolumes + 1 && Exists(name); name = VolumeName(name, n++)) door::RemoveFile(FullPath(name));
   return {};
 }
 
@@ -200,13 +209,23 @@ SplitResult TFileSplitter::Combine() {
       return Fail(SplitError::NotASplitFile, splitFileName_);
   }
 
-  if (Exists(fileName_) && !::DeleteFileW(fileName_.c_str()))
-    return Fail(SplitError::WriteFailed, fileName_, ::GetLastError());
-  win::FileHandle out(::CreateFileW(fileName_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  // Every volume the header counts is there before anything is written, and the output
+  // is made under a temporary name: an existing file of the output's name is replaced only
+  // by a complete result, never lost to a combine that fails (a missing volume, a full disk).
+  {
+    std::wstring name = splitFileName_;
+    for (unsigned k = 1; k < counted; ++k) {
+      name = VolumeName(name, k);
+      if (!Exists(name)) return Fail(SplitError::MissingVolume, name);
+    }
+  }
+  const std::wstring output = FullPath(fileName_);
+  const std::wstring temp = door::TempBeside(output);
+  win::FileHandle out(::CreateFileW(LongPath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!out) return Fail(SplitError::WriteFailed, fileName_, ::GetLastError());
-  Leftovers output;
-  output.Add(fileName_);
+  Leftovers partial;
+  partial.Add(temp);
   struct CloseFirst {  // the output is closed before Leftovers removes it
     win::FileHandle& h;
     ~CloseFirst() { h.reset(); }
@@ -250,8 +269,11 @@ SplitResult TFileSplitter::Combine() {
   // Volumes of a variable-size split can outnumber the count (it is computed from the
   // largest size), never fall short of it.
   if (n < counted) return Fail(SplitError::MissingVolume, name);
-  if (!::CloseHandle(out.release())) return Fail(SplitError::WriteFailed, fileName_, ::GetLastError());
-  output.Keep();
+  if (!::FlushFileBuffers(out.get()) || !::CloseHandle(out.release()))
+    return Fail(SplitError::WriteFailed, fileName_, ::GetLastError());
+  partial.Keep();
+  // The swap also refuses an output the rules protect (a link, a protected folder).
+  if (const door::Outcome o = door::SwapIn(temp, output); !o) return Fail(SplitError::WriteFailed, fileName_, o.Code());
   return {};
 }
 

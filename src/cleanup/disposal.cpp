@@ -11,6 +11,7 @@
 
 #include "cleanup/classify.h"
 
+#include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/shred.h"
 #include "frame/strings.h"
@@ -100,7 +101,7 @@ void DropReservation(const std::wstring& target) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (::GetFileAttributesExW(LongPath(target).c_str(), GetFileExInfoStandard, &data) &&
       !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
-    ::DeleteFileW(LongPath(target).c_str());
+    door::RemoveOwnFile(target);
 }
 
 // How many files a secure deletion of many writes to the table in one change before it
@@ -205,18 +206,18 @@ std::vector<std::pair<size_t, std::wstring>> SecureDeleteGroup(
     // file's content behind if the delete after it failed. It replaces nothing but the
     // empty file reserved for it; without a reservation (a system that cannot make one)
     // the rename itself refuses a taken name.
-    if (::MoveFileExW(LongPath(m.path).c_str(), LongPath(m.target).c_str(),
-                      m.reserved ? MOVEFILE_REPLACE_EXISTING : 0)) {
-      if (IsGone(m.path)) {
-        outcomes[m.index] = 0;
-        continue;
-      }
-      // The host kept the file where it was: the record must not claim it is stored.
-      dropRecords.push_back(m.rowId);
-      outcomes[m.index] = ERROR_ACCESS_DENIED;
+    door::MoveOptions how;
+    how.replaceExisting = m.reserved;
+    how.store = true;
+    const door::Outcome moved = door::Move(m.path, m.target, how);
+    if (moved) {
+      outcomes[m.index] = 0;
       continue;
     }
-    const DWORD error = ::GetLastError();
+    // The host may also have kept the file where it was: the record must not claim it is
+    // stored.
+    const DWORD error = moved.refusal == door::Refusal::Exists ? ERROR_FILE_EXISTS : moved.Code();
+    if (moved.refusal == door::Refusal::Link && env.note) env.note(m.path, DisposeNote::LinkLeftAlone);
     dropRecords.push_back(m.rowId);
     if (m.reserved) {
       dropNames.push_back(m.target);
@@ -237,21 +238,6 @@ std::vector<std::pair<size_t, std::wstring>> SecureDeleteGroup(
 void SecureDeleteAll(std::vector<std::pair<size_t, std::wstring>> group, Table& recoveryFiles,
                      const DisposalEnv& env, StoreNames& names, std::vector<DWORD>& outcomes) {
   while (!group.empty()) group = SecureDeleteGroup(group, recoveryFiles, env, names, outcomes);
-}
-
-bool ShellMove(const std::wstring& from, const std::wstring& to) {
-  // Both lists end with two zeros.
-  std::wstring src = from + L'\0';
-  std::wstring dst = to + L'\0';
-  SHFILEOPSTRUCTW op{};
-  op.hwnd = nullptr;
-  op.wFunc = FO_MOVE;
-  op.pFrom = src.c_str();
-  op.pTo = dst.c_str();
-  op.fFlags = 0;
-  if (::SHFileOperationW(&op) != 0 || op.fAnyOperationsAborted) return false;
-  // The shell's answer alone is not proof: the file must have left its place.
-  return !Exists(from) && Exists(to);
 }
 
 }  // namespace
@@ -297,28 +283,28 @@ bool FailWith(DWORD code = 0) {
 bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
                  const DisposalEnv& env) {
   try {
-    // Only what the list names is ever touched: no patterns, nothing relative to the
-    // current folder.
-    if (path.empty() || HasWildcards(path) || PathRoot(path).empty()) return FailWith(ERROR_INVALID_NAME);
+    // Only what the list names is ever touched: a full path outside the protected folders,
+    // nothing relative to the current folder (the door's rules, asked before anything).
+    door::Place place;
+    if (const door::Outcome o = door::Resolve(path, place); !o) return FailWith(o.Code());
     auto cleaned = [&](long long files, long long bytes) {
       if (env.addCleaned) env.addCleaned(env.category, files, bytes);
     };
     auto note = [&](DisposeNote n) {
       if (env.note) env.note(path, n);
     };
-    const std::wstring longPath = LongPath(path);
+    auto refused = [&](const door::Outcome& o) {
+      if (o.refusal == door::Refusal::Link) note(DisposeNote::LinkLeftAlone);
+      return FailWith(o.Code());
+    };
+    const std::wstring& longPath = place.longPath;
 
     const DWORD attrs = ::GetFileAttributesW(longPath.c_str());
     const DWORD attrsError = ::GetLastError();
-    if (attrs != INVALID_FILE_ATTRIBUTES && IsLinkedPath(path)) {
-      note(DisposeNote::LinkLeftAlone);
-      return FailWith(ERROR_CANT_ACCESS_FILE);
-    }
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
       // An empty-folder row. Removal fails for a folder that is no longer empty, so a
       // file that arrived since the scan keeps its folder.
-      if (!::RemoveDirectoryW(longPath.c_str())) return FailWith();
-      if (!IsGone(path)) return FailWith(ERROR_ACCESS_DENIED);
+      if (const door::Outcome o = door::RemoveEmptyFolder(path); !o) return refused(o);
       if (shred || !secure) cleaned(1, 0);
       return false;
     }
@@ -347,8 +333,7 @@ bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recov
 
     const auto size = static_cast<long long>(FileSizeOf(longPath));
     // The read-only attribute is left alone: a plain delete does not override it.
-    if (!::DeleteFileW(longPath.c_str())) return FailWith();
-    if (!IsGone(path)) return FailWith(ERROR_ACCESS_DENIED);
+    if (const door::Outcome o = door::RemoveFile(path); !o) return refused(o);
     cleaned(1, size);
     return false;
   } catch (...) {
@@ -368,12 +353,12 @@ std::vector<DWORD> SecureDeleteFiles(const std::vector<std::wstring>& paths, Tab
         outcomes[i] = ERROR_CANCELLED;
         continue;
       }
-      const DWORD attrs = path.empty() || HasWildcards(path) || PathRoot(path).empty()
-                              ? INVALID_FILE_ATTRIBUTES
-                              : ::GetFileAttributesW(LongPath(path).c_str());
-      // Anything but a plain file (a folder, a link, a bad or missing path) takes the
-      // single way, which says why.
-      if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) || IsLinkedPath(path)) {
+      door::Place place;
+      const DWORD attrs = door::Resolve(path, place) ? ::GetFileAttributesW(place.longPath.c_str())
+                                                     : INVALID_FILE_ATTRIBUTES;
+      // Anything but a plain file (a folder, a bad, refused or missing path) takes the
+      // single way, which says why. A link is found by the move itself.
+      if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
         outcomes[i] = DisposeFile(path, true, false, recoveryFiles, env) ? ::GetLastError() : 0;
         continue;
       }
@@ -408,32 +393,18 @@ bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, Move
     return false;
   };
   try {
-    if (path.empty() || HasWildcards(path) || PathRoot(path).empty()) return fail(ERROR_INVALID_NAME);
     if (folder.empty() || HasWildcards(folder) || PathRoot(folder).empty()) return fail(ERROR_INVALID_NAME);
     const size_t slash = path.find_last_of(L'\\');
-    const std::wstring name = path.substr(slash + 1);
+    const std::wstring name = slash == std::wstring::npos ? std::wstring() : path.substr(slash + 1);
     if (name.empty()) return fail(ERROR_INVALID_NAME);
     const std::wstring target = WithTrailingBackslash(folder) + name;
     if (EqualsNoCase(target, path)) return fail(ERROR_ALREADY_EXISTS);  // already there: nothing moves
-    if (!Exists(path)) return fail(ERROR_FILE_NOT_FOUND);
     // Never replace: a file of that name in the folder keeps its place, and so does ours.
-    if (Exists(target)) return fail(ERROR_FILE_EXISTS);
-    // Moving a link would move its target under Wine.
-    if (IsLinkedPath(path)) return fail(ERROR_CANT_ACCESS_FILE);
-    // The shell takes only the ordinary form, which drops a trailing dot or space and stops
-    // at MAX_PATH: such a name would be another file there.
-    const wchar_t last = name.back();
-    const bool ordinaryForm = last != L'.' && last != L' ' && path.size() < MAX_PATH &&
-                              target.size() < MAX_PATH;
-    if (method == MoveMethod::ShellThenPlain && ordinaryForm && ShellMove(path, target)) return true;
-    if (Exists(target)) return fail(ERROR_FILE_EXISTS);  // the shell may have got part of the way
-    if (::MoveFileExW(LongPath(path).c_str(), LongPath(target).c_str(), MOVEFILE_COPY_ALLOWED))
-      return IsGone(path) || fail(ERROR_ACCESS_DENIED);
-    const DWORD error = ::GetLastError();
-    // Across drives the move copies first; one that failed part way (a full disk) leaves a
-    // partial copy where nothing was before, which goes while the original is in place.
-    if (Exists(path) && Exists(target)) ::DeleteFileW(LongPath(target).c_str());
-    return fail(error ? error : ERROR_GEN_FAILURE);
+    door::MoveOptions how;
+    how.copyAllowed = true;
+    how.viaShell = method == MoveMethod::ShellThenPlain;
+    const door::Outcome o = door::Move(path, target, how);
+    return o ? true : fail(o.refusal == door::Refusal::Exists ? ERROR_FILE_EXISTS : o.Code());
   } catch (...) {
     return fail(ERROR_GEN_FAILURE);
   }

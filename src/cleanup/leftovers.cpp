@@ -23,6 +23,14 @@ std::wstring ErrorReason(DWORD error) {
       return lang.GetMessage(L"sReasonNameTaken");
     case ERROR_DIR_NOT_EMPTY:
       return lang.GetMessage(L"sReasonNotEmpty");
+    case ERROR_INVALID_NAME:
+      return lang.GetMessage(L"sReasonNotFullPath");
+    case door::kErrorDriveRoot:
+      return lang.GetMessage(L"sReasonDriveRoot");
+    case door::kErrorProtected:
+      return lang.GetMessage(L"sReasonProtected");
+    case ERROR_CANT_ACCESS_FILE:
+      return lang.GetMessage(L"sReasonLink");
     default:
       break;
   }
@@ -35,6 +43,15 @@ std::wstring ErrorReason(DWORD error) {
   while (!out.empty() && (out.back() == L'\n' || out.back() == L'\r' || out.back() == L' ' || out.back() == L'.'))
     out.pop_back();
   return out.empty() ? FormatText(lang.GetMessage(L"sReasonOther"), {std::to_wstring(error)}) : out;
+}
+
+std::wstring DoorReason(const door::Outcome& outcome) {
+  const TLanguage& lang = Language();
+  switch (outcome.refusal) {
+    case door::Refusal::CheckFailed: return lang.GetMessage(L"sReasonCheckFailed");
+    case door::Refusal::Cancelled: return lang.GetMessage(L"sReasonStopped");
+    default: return ErrorReason(outcome.Code());
+  }
 }
 
 std::wstring LeftoversText(const std::wstring& header, const std::vector<Leftover>& leftovers, size_t shown) {

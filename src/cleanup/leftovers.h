@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/door.h"
+
 namespace vtl {
 
 struct Leftover {
@@ -15,9 +17,13 @@ struct Leftover {
 };
 
 // The reason for a system error code, from the language file: read-only or access denied,
-// held open by another program, gone, name taken, folder not empty; any other code is
-// named by the system's own text for it.
+// held open by another program, gone, name taken, folder not empty, and the removal
+// door's refusals (not a full path, a drive root, a protected folder, a link); any other
+// code is named by the system's own text for it.
 std::wstring ErrorReason(DWORD error);
+// Why the removal door did not act, from the language file (its refusals' codes are among
+// those ErrorReason knows).
+std::wstring DoorReason(const door::Outcome& outcome);
 
 // The header, then "path: reason" for the first `shown` leftovers, then the "and N more"
 // line when there are more. Empty when there are none.

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "cleanup/disposal.h"
+#include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/strings.h"
 
@@ -79,9 +80,12 @@ Rename RenameBack(const std::wstring& stored, const std::wstring& original, DWOR
   auto ntName = [](const std::wstring& longPath) { return L"\\??\\" + longPath.substr(4); };
   const bool longForms = stored.rfind(L"\\\\?\\", 0) == 0 && original.rfind(L"\\\\?\\", 0) == 0;
   if (!open || !set || !toError || !longForms) {
-    if (::MoveFileExW(stored.c_str(), original.c_str(), 0)) return Rename::Done;
-    error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? Rename::NoSource : Rename::Refused;
+    // The stored file is in the store keeper's own hands; it replaces nothing.
+    const door::Outcome o = door::MoveOwnFile(stored, original, false);
+    if (o) return Rename::Done;
+    if (o.refusal == door::Refusal::Missing && IsGone(stored)) return Rename::NoSource;
+    error = o.refusal == door::Refusal::Exists ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : o.Code();
+    return Rename::Refused;
   }
 
   std::wstring source = ntName(stored);
@@ -330,7 +334,7 @@ RecoveryReconcile ReconcileRecycleStores(Table& recoveryFiles,
         const std::wstring& original = r.Get(L"OriginalFileName");
         if (!files.empty.count(name) || IsGone(original)) continue;
         if (!recoveryFiles.Delete(r.RowId)) continue;
-        ::DeleteFileW(LongPath(files.folder + files.files->at(name)).c_str());
+        door::RemoveOwnFile(LongPath(files.folder + files.files->at(name)));
         files.files->erase(name);
         out.staleRecords.push_back(original);
         continue;
@@ -345,7 +349,7 @@ RecoveryReconcile ReconcileRecycleStores(Table& recoveryFiles,
         if (!IsStoreName(name) || known.count(lower)) continue;
         // An empty one is a name a secure deletion reserved and never wrote a record for:
         // the program ended before it, and the file it was meant for is still in place.
-        if (files.empty.count(lower) && ::DeleteFileW(LongPath(files.folder + name).c_str())) continue;
+        if (files.empty.count(lower) && door::RemoveOwnFile(LongPath(files.folder + name))) continue;
         out.unrecordedFiles.push_back(files.folder + name);
       }
     }

@@ -1,6 +1,7 @@
 #include "frame/door.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <winternl.h>
 
@@ -28,8 +29,8 @@ Outcome Outcome::Refused(Refusal r) {
   switch (r) {
     case Refusal::None: o.error = ERROR_SUCCESS; break;
     case Refusal::NotFullPath: o.error = ERROR_INVALID_NAME; break;
-    case Refusal::DriveRoot:
-    case Refusal::Protected: o.error = ERROR_ACCESS_DENIED; break;
+    case Refusal::DriveRoot: o.error = kErrorDriveRoot; break;
+    case Refusal::Protected: o.error = kErrorProtected; break;
     case Refusal::Link: o.error = ERROR_CANT_ACCESS_FILE; break;
     case Refusal::Missing: o.error = ERROR_FILE_NOT_FOUND; break;
     case Refusal::NotEmpty: o.error = ERROR_DIR_NOT_EMPTY; break;
@@ -492,12 +493,31 @@ Outcome OpenChecked(const std::wstring& ordinary, ACCESS_MASK access, ULONG shar
 }
 
 Outcome RemoveFileChecked(const std::wstring& ordinary, const FileOptions& options) {
-  ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
-  if (options.overwrite) access |= GENERIC_READ | GENERIC_WRITE;
   OpenItem open;
-  if (Outcome o = OpenChecked(ordinary, access, kShareAll, Kind::File, open); !o) return o;
+  if (Outcome o = OpenChecked(ordinary, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, Kind::File,
+                              open);
+      !o)
+    return o;
   if (options.overwrite) {
-    if (Outcome o = options.overwrite(open.item.get()); !o) return o;
+    // A read-only file opens for writing only once the attribute is gone; the writer is
+    // opened in the same checked folder and checked again, and no other program may have
+    // the file open meanwhile.
+    const DWORD attributes = AttributesOf(open.item.get());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+      SetAttributes(open.item.get(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    DWORD error = 0;
+    const std::wstring name = NameOf(ordinary);
+    win::FileHandle writer =
+        OpenIn(open.parent.handle.get(), name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE, Kind::File, error);
+    Outcome o = !writer ? Outcome::System(error)
+                : !IsOwnEntry(open.parent, name, writer.get()) ? Outcome::Refused(Refusal::Link)
+                                                                : options.overwrite(writer.get());
+    writer.reset();
+    if (!o) {
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetAttributes(open.item.get(), attributes);
+      return o;
+    }
   }
   Outcome o = DeleteOpen(open.item.get(), options.clearReadOnly);
   open.item.reset();
@@ -572,7 +592,6 @@ void EmptyOpen(const OpenFolder& folder, const EmptyOptions& options, const Work
       leave(Outcome::Refused(Refusal::Protected));
       continue;
     }
-    if (isFolder && !options.recursive) continue;
     DWORD error = 0;
     const ACCESS_MASK access = isFolder ? DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | FILE_TRAVERSE
                                         : DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
@@ -604,6 +623,7 @@ void EmptyOpen(const OpenFolder& folder, const EmptyOptions& options, const Work
     if (o) {
       ++result.removed;
       result.bytes += e.size;
+      if (options.onRemoved) options.onRemoved(path);
     } else {
       leave(o);
     }
@@ -662,6 +682,26 @@ Outcome CopyOpen(HANDLE from, const std::wstring& toOrdinary) {
   }
   if (!::FlushFileBuffers(to.get())) return fail(::GetLastError());
   return Outcome::Ok();
+}
+
+// The shell's move of a checked file (the caller has let its own handle go: the shell
+// opens the file by its ordinary path). Names that path cannot reach (a dot or space at
+// the end, beyond MAX_PATH) are left to the plain move.
+bool ShellMove(const std::wstring& from, const std::wstring& to) {
+  const wchar_t last = from.back();
+  if (last == L'.' || last == L' ' || from.size() >= MAX_PATH || to.size() >= MAX_PATH) return false;
+  // Both lists end with two zeros.
+  std::wstring src = from + L'\0';
+  std::wstring dst = to + L'\0';
+  SHFILEOPSTRUCTW op{};
+  op.hwnd = nullptr;
+  op.wFunc = FO_MOVE;
+  op.pFrom = src.c_str();
+  op.pTo = dst.c_str();
+  op.fFlags = 0;
+  const bool ok = ::SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
+  // The shell's answer alone is not proof: the file must have left its place.
+  return ok && IsGone(LongOf(from)) && !IsGone(LongOf(to));
 }
 
 }  // namespace
@@ -739,20 +779,27 @@ Outcome Move(const std::wstring& from, const std::wstring& to, const MoveOptions
   try {
     std::wstring source, target;
     if (Outcome o = ResolveOrdinary(from, source, options.store); !o) return o;
-    // The destination replaces nothing of the user's unless asked, but it must not land in
-    // a folder kept whole (the recycle store only for its keeper).
+    // The destination must not lie in a folder kept whole (the recycle store only for its
+    // keeper), and replaces nothing unless asked.
     if (Outcome o = ResolveOrdinary(to, target, options.store); !o) return o;
     if (EqualsNoCase(source, target)) return Outcome::Refused(Refusal::Exists);
-    OpenItem open;
-    // No one may rename, delete or write the file while it moves.
-    if (Outcome o = OpenChecked(source, DELETE | FILE_READ_ATTRIBUTES | GENERIC_READ, FILE_SHARE_READ, Kind::File, open);
-        !o)
-      return o;
     OpenFolder destination;
     if (Outcome o = OpenCheckedFolder(ParentOf(target), destination); !o) return o;
+    const ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES | (options.copyAllowed ? GENERIC_READ : 0);
+    OpenItem open;
+    if (Outcome o = OpenChecked(source, access, kShareAll, Kind::File, open); !o) return o;
+    if (!options.replaceExisting && !IsGone(LongOf(target))) return Outcome::Refused(Refusal::Exists);
+    if (options.viaShell) {
+      open.item.reset();
+      if (ShellMove(source, target)) return Outcome::Ok();
+      // The shell may have got part of the way, or the file may have changed meanwhile:
+      // the plain move starts from the checks again.
+      if (!options.replaceExisting && !IsGone(LongOf(target))) return Outcome::Refused(Refusal::Exists);
+      open = OpenItem{};
+      if (Outcome o = OpenChecked(source, access, kShareAll, Kind::File, open); !o) return o;
+    }
     Outcome moved = RenameOpen(open.item.get(), target, options.replaceExisting);
     if (!moved && moved.error == ERROR_NOT_SAME_DEVICE && options.copyAllowed) {
-      if (!options.replaceExisting && !IsGone(LongOf(target))) return Outcome::Refused(Refusal::Exists);
       moved = CopyOpen(open.item.get(), target);
       if (!moved) return moved;
       if (Outcome gone = DeleteOpen(open.item.get(), true); !gone) {

@@ -44,6 +44,11 @@ enum class Refusal {
   NotSaved,      // it could not be saved to a recorded backup first, so it stays
 };
 
+// The codes of refusals that no system error code names, from the range Windows leaves to
+// applications (bit 29), so that code reporting GetLastError can still tell them apart.
+inline constexpr DWORD kErrorDriveRoot = 0x20000001;
+inline constexpr DWORD kErrorProtected = 0x20000002;
+
 struct Outcome {
   Refusal refusal = Refusal::None;
   DWORD error = ERROR_SUCCESS;  // the system's code for SystemError, else a code that fits
@@ -82,8 +87,9 @@ struct FileOptions {
   bool clearReadOnly = false;
   // The recycle store's keeper removing a stored file.
   bool store = false;
-  // Runs on the checked file, opened for writing, before it is deleted (a shred's passes);
-  // an outcome other than Done keeps the file and is returned.
+  // Runs on the checked file, opened for writing with no other program sharing it (a
+  // read-only file made writable first), before it is deleted (a shred's passes); an
+  // outcome other than Done keeps the file and is returned.
   std::function<Outcome(HANDLE file)> overwrite;
 };
 
@@ -106,12 +112,14 @@ struct EmptyResult {
 };
 
 struct EmptyOptions {
-  bool recursive = true;     // empty and remove the sub-folders too
   bool removeFolder = false; // remove the folder itself at the end, when it is empty then
   bool clearReadOnly = true;
+  // Told the ordinary path of each file as it goes (for a log that names them).
+  std::function<void(const std::wstring& path)> onRemoved;
 };
 
-// Deletes everything inside the folder that the rules allow. Works on handles: the folder
+// Deletes everything inside the folder that the rules allow, its sub-folders emptied and
+// removed too (one that keeps an entry stays). Works on handles: the folder
 // is opened once, each entry is opened inside it, asked whether it is what its folder lists
 // under that name (no link) and deleted through that same handle, so a folder renamed or a
 // link put in its place meanwhile changes nothing outside it. Pumps between entries and
@@ -127,6 +135,9 @@ struct MoveOptions {
   bool replaceExisting = false;
   // The recycle store's keeper moving a file into or out of the store.
   bool store = false;
+  // First the shell's own move, which shows its progress and asks its own questions (a
+  // plain move follows when it fails). Only for names the shell's ordinary form reaches.
+  bool viaShell = false;
 };
 
 // Moves a file the user owns to another place (into the recycle store, an organize

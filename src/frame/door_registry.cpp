@@ -378,8 +378,8 @@ std::wstring RegReasonText(const Outcome& outcome) {
     case Refusal::NotSaved: return lang.GetMessage(L"sRegReasonNotSaved");
     case Refusal::Missing: return lang.GetMessage(L"sReasonGone");
     case Refusal::NotFullPath: return lang.GetMessage(L"sReasonNotFullPath");
-    case Refusal::Protected:
-    case Refusal::DriveRoot: return lang.GetMessage(L"sReasonProtected");
+    case Refusal::Protected: return lang.GetMessage(L"sReasonProtected");
+    case Refusal::DriveRoot: return lang.GetMessage(L"sReasonDriveRoot");
     case Refusal::Link: return lang.GetMessage(L"sReasonLink");
     case Refusal::SystemError:
       if (outcome.error == ERROR_ACCESS_DENIED) return lang.GetMessage(L"sRegReasonNoAccess");

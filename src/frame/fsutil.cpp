@@ -285,65 +285,6 @@ void GetFolderSize(const std::wstring& folder, bool recursive, std::uint64_t& by
   } while (::FindNextFileW(find.get(), &fd));
 }
 
-namespace {
-
-// A "\\?\" path as the user knows it.
-std::wstring OrdinaryForm(const std::wstring& path) {
-  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
-  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
-  return path;
-}
-
-}  // namespace
-
-std::uint64_t EmptyFolder(const std::wstring& folder, bool removeFolder, bool recursive,
-                          const WorkControl& work, std::vector<StayedFile>* stayed) {
-  const std::wstring base = LongPath(WithoutTrailingBackslash(folder));
-  std::uint64_t count = 0;
-  {
-    // Every entry is checked against where the folder itself lives: under Wine a Unix
-    // link shows as a plain file, and deleting it would delete its target instead.
-    win::FileHandle self = OpenForQuery(base);
-    const std::optional<std::wstring> baseFinal =
-        self ? FinalPathOf(self.get()) : std::optional<std::wstring>();
-    self.reset();
-    WIN32_FIND_DATAW fd;
-    win::FindHandle find(baseFinal ? ::FindFirstFileW((base + L"\\*").c_str(), &fd)
-                                   : INVALID_HANDLE_VALUE);
-    if (find) {
-      do {
-        work.Pump();
-        if (work.Stopped()) return count;
-        if (IsDotEntry(fd.cFileName)) continue;
-        const std::wstring full = base + L'\\' + fd.cFileName;
-        if (IsFolderLink(fd)) {
-          // A junction or tagged link goes and its target stays. A Unix link (no tag) is
-          // left alone: removing it would remove the folder it leads to.
-          if (fd.dwReserved0 != 0) ::RemoveDirectoryW(full.c_str());
-          continue;
-        }
-        // A file that is a link is left alone: deleting it would delete its target.
-        if (IsLinkedEntry(*baseFinal, full)) continue;
-        if (IsFolderEntry(fd)) {
-          if (recursive) count += EmptyFolder(full, false, true, work, stayed);
-          if (work.Stopped()) return count;
-          // Succeeds only for a folder that is empty by now.
-          ::RemoveDirectoryW(full.c_str());
-        } else {
-          if (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-            DWORD rest = fd.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-            ::SetFileAttributesW(full.c_str(), rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);
-          }
-          if (!::DeleteFileW(full.c_str()) && stayed) stayed->push_back({OrdinaryForm(full), ::GetLastError()});
-          ++count;
-        }
-      } while (::FindNextFileW(find.get(), &fd));
-    }
-  }
-  if (removeFolder) ::RemoveDirectoryW(base.c_str());
-  return count;
-}
-
 bool ListFolderFiles(const std::wstring& folder, const std::wstring& mask,
                      std::vector<std::wstring>& list) {
   list.clear();

@@ -26,18 +26,6 @@ std::uint64_t FileSizeOf(const std::wstring& path);
 void GetFolderSize(const std::wstring& folder, bool recursive, std::uint64_t& bytes,
                    std::uint64_t& files, const WorkControl& work = {});
 
-// Deletes every file of the folder (read-only ones too) and removes every sub-folder that
-// is empty afterwards; with recursive, the sub-folders are emptied first. With
-// removeFolder the folder itself is removed at the end. Returns the number of files met,
-// whether or not each could be deleted. Files that could not be deleted are added to
-// `stayed` (when given) with the system's error code, in their ordinary path form.
-struct StayedFile {
-  std::wstring path;
-  DWORD error = 0;
-};
-std::uint64_t EmptyFolder(const std::wstring& folder, bool removeFolder, bool recursive,
-                          const WorkControl& work = {}, std::vector<StayedFile>* stayed = nullptr);
-
 // Replaces the list with the names (without folder) of the entries of the folder that
 // match the mask; sub-folders, "." and ".." count when the mask matches them. Not
 // recursive. True when the list is not empty.

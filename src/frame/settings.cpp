@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frame/appfolder.h"
+#include "frame/door.h"
 #include "frame/dpapi.h"
 #include "frame/language.h"
 #include "frame/win/handles.h"
@@ -39,9 +40,9 @@ std::optional<std::wstring> SetAsideUnreadableIni(const std::wstring& path) {
   if (readable) return std::nullopt;
   for (int n = 1; n < 100; ++n) {
     const std::wstring aside = path + L".unreadable" + (n == 1 ? L"" : std::to_wstring(n));
-    if (::MoveFileExW(path.c_str(), aside.c_str(), 0)) return aside;
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return std::nullopt;
+    const door::Outcome moved = door::MoveOwnFile(path, aside, false);
+    if (moved) return aside;
+    if (moved.refusal != door::Refusal::Exists) return std::nullopt;
   }
   return std::nullopt;
 }

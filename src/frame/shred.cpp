@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/win/handles.h"
 
@@ -50,37 +51,34 @@ ShredBuffers& Buffers() {
   return buffers;
 }
 
-// One pass over the whole file from the start of the buffer. The pass is flushed before
-// the handle closes: a pass that only reached the cache would leave the old bytes on the
-// disk while the shred reports success.
-bool WritePass(const std::wstring& path, const unsigned char* buffer, ProgressSink* progress,
-               const WorkControl& work) {
-  win::FileHandle file(::CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
+// One pass over the whole open file from its start. The pass is flushed before the next
+// one: a pass that only reached the cache would leave the old bytes on the disk while the
+// shred reports success.
+bool WritePass(HANDLE file, const unsigned char* buffer, ProgressSink* progress, const WorkControl& work) {
   LARGE_INTEGER size = {};
-  if (!::GetFileSizeEx(file.get(), &size)) return false;
+  if (!::GetFileSizeEx(file, &size)) return false;
   LARGE_INTEGER start = {};
-  if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) return false;
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
   const auto total = static_cast<std::uint64_t>(size.QuadPart);
   std::uint64_t position = 0;
   while (position < total) {
     const auto block = static_cast<DWORD>(std::min<std::uint64_t>(total - position, kBlockSize));
     DWORD written = 0;
-    if (!::WriteFile(file.get(), buffer, block, &written, nullptr) || written == 0) return false;
+    if (!::WriteFile(file, buffer, block, &written, nullptr) || written == 0) return false;
     position += written;
     if (progress) progress->SetPosition(progress->Position() + written / 7);
     work.Pump();
     if (work.Stopped()) return false;
   }
-  return ::FlushFileBuffers(file.get()) != 0;
+  return ::FlushFileBuffers(file) != 0;
 }
 
-}  // namespace
-
-bool OverwriteFile(const std::wstring& path, ProgressSink* progress, const WorkControl& work) {
+// The seven passes on a file open for writing.
+bool OverwriteOpen(HANDLE file, ProgressSink* progress, const WorkControl& work) {
   if (progress) {
-    progress->SetMax(static_cast<long long>(FileSizeOf(LongPath(path))));
+    LARGE_INTEGER size = {};
+    ::GetFileSizeEx(file, &size);
+    progress->SetMax(size.QuadPart);
     progress->SetPosition(0);
   }
   work.Pump();
@@ -88,16 +86,19 @@ bool OverwriteFile(const std::wstring& path, ProgressSink* progress, const WorkC
   ShredBuffers& buffers = Buffers();
   buffers.RefillRandom();
 
-  // The first pass may fail (an attribute that cannot be changed, a file another program
-  // still closes): the passes after it decide.
-  ::SetFileAttributesW(LongPath(path).c_str(), FILE_ATTRIBUTE_ARCHIVE);
-  WritePass(path, buffers.Zeros(), progress, work);
+  // Hidden and system attributes go with the read-only one: nothing marks the file after.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+  // The first pass may fail (a file another program still closes): the passes after it
+  // decide.
+  WritePass(file, buffers.Zeros(), progress, work);
   if (work.Stopped()) return false;
 
   const unsigned char* const rest[] = {buffers.Ones(),  buffers.Zeros(), buffers.Ones(),
                                        buffers.Zeros(), buffers.Ones(),  buffers.Random()};
   for (const unsigned char* buffer : rest) {
-    if (!WritePass(path, buffer, progress, work)) return false;
+    if (!WritePass(file, buffer, progress, work)) return false;
   }
 
   if (progress) {
@@ -107,6 +108,15 @@ bool OverwriteFile(const std::wstring& path, ProgressSink* progress, const WorkC
   return true;
 }
 
+}  // namespace
+
+bool OverwriteFile(const std::wstring& path, ProgressSink* progress, const WorkControl& work) {
+  ::SetFileAttributesW(LongPath(path).c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  win::FileHandle file(::CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file && OverwriteOpen(file.get(), progress, work);
+}
+
 ShredResult ShredFile(const std::wstring& path, ProgressSink* progress, const WorkControl& work) {
   const std::wstring longPath = LongPath(path);
   {
@@ -114,22 +124,32 @@ ShredResult ShredFile(const std::wstring& path, ProgressSink* progress, const Wo
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return IsGone(path) ? ShredResult::Absent : ShredResult::Failed;
-    if (IsLinkedPath(path)) return ShredResult::Link;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.get(), &info)) return ShredResult::Failed;
     if (info.nNumberOfLinks > 1) {
       // The bytes belong to every name of the file: the names kept must keep them.
       // Attributes belong to every name too, so a read-only one is not made writable here.
       file.reset();
-      ::DeleteFileW(longPath.c_str());
-      return IsGone(path) ? ShredResult::NameRemoved : ShredResult::Failed;
+      const door::Outcome o = door::RemoveFile(path);
+      if (o.refusal == door::Refusal::Link) return ShredResult::Link;
+      if (!o) ::SetLastError(o.Code());
+      return o ? ShredResult::NameRemoved : ShredResult::Failed;
     }
   }
-  if (!OverwriteFile(path, progress, work))
-    return work.Stopped() ? ShredResult::Cancelled : ShredResult::Failed;
-  ::DeleteFileW(longPath.c_str());
-  // Some hosts answer a delete they did not do with success: only absence counts.
-  return IsGone(path) ? ShredResult::Shredded : ShredResult::Failed;
+  door::FileOptions options;
+  options.clearReadOnly = true;
+  options.overwrite = [&](HANDLE file) {
+    if (OverwriteOpen(file, progress, work)) return door::Outcome::Ok();
+    return work.Stopped() ? door::Outcome::Refused(door::Refusal::Cancelled) : door::Outcome::System(::GetLastError());
+  };
+  const door::Outcome o = door::RemoveFile(path, options);
+  switch (o.refusal) {
+    case door::Refusal::None: return ShredResult::Shredded;
+    case door::Refusal::Missing: return IsGone(path) ? ShredResult::Absent : ShredResult::Failed;
+    case door::Refusal::Link: return ShredResult::Link;
+    case door::Refusal::Cancelled: return ShredResult::Cancelled;
+    default: ::SetLastError(o.Code()); return ShredResult::Failed;
+  }
 }
 
 }  // namespace vtl

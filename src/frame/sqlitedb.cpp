@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "frame/door.h"
 #include "frame/strings.h"
 #include "frame/win/handles.h"
 
@@ -194,8 +195,8 @@ bool Database::TrialPlayback(const std::wstring& path, std::wstring& reason) {
     ok = trial.Connect(copy, false) && trial.CheckConsistency();
     if (!ok) reason = trial.reason_ + L"; the journal beside it does not repair it";
   }
-  ::DeleteFileW(copy.c_str());
-  ::DeleteFileW((copy + L"-journal").c_str());
+  door::RemoveOwnFile(copy);
+  door::RemoveOwnFile(copy + L"-journal");
   return ok;
 }
 

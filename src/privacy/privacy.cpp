@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/regutil.h"
 #include "frame/shellutil.h"
@@ -81,7 +82,7 @@ CacheCleanResult CleanInternetCache(const std::wstring& cacheFolder, const WorkC
       }
     }
   }
-  if (!cacheFolder.empty()) EmptyFolder(cacheFolder, false, true, work);
+  if (!cacheFolder.empty()) door::EmptyFolder(cacheFolder, {}, work);
   return result;
 }
 
@@ -107,7 +108,7 @@ std::vector<CookieFile> ListCookieFiles(const std::wstring& cookieFolder) {
 size_t DeleteCookieFiles(const std::vector<std::wstring>& paths) {
   size_t deleted = 0;
   for (const auto& p : paths)
-    if (::DeleteFileW(p.c_str())) ++deleted;
+    if (door::RemoveFile(p)) ++deleted;
   return deleted;
 }
 
@@ -121,13 +122,13 @@ HRESULT CleanHistory(const std::wstring& historyFolder) {
                                   history.put_void());
   if (SUCCEEDED(hr)) hr = history->ClearHistory();
   // The store's answer does not decide about the folder: its files go in any case.
-  if (!historyFolder.empty()) EmptyFolder(historyFolder, false, true);
+  if (!historyFolder.empty()) door::EmptyFolder(historyFolder, {});
   return hr;
 }
 
 door::RegResult CleanRecentDocuments(const std::wstring& recentFolder, const door::RegOptions& options) {
   door::RegResult r = DeleteAllValues(HKEY_CURRENT_USER, kRecentDocsKey, options);
-  if (!recentFolder.empty()) EmptyFolder(recentFolder, false, true);
+  if (!recentFolder.empty()) door::EmptyFolder(recentFolder, {});
   return r;
 }
 

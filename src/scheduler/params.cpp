@@ -30,6 +30,16 @@ std::vector<std::wstring> ParamPaths(std::wstring_view text) {
   return paths;
 }
 
+PathList ParamPathList(std::wstring_view text) {
+  PathList list;
+  const size_t bar = text.find_last_of(L'|');
+  const std::wstring_view whole = bar == std::wstring_view::npos ? std::wstring_view() : text.substr(0, bar + 1);
+  list.paths = ParamPaths(whole);
+  std::wstring rest = Trim(text.substr(whole.size()));
+  list.cut = std::move(rest);
+  return list;
+}
+
 std::wstring JoinFlags(const std::vector<bool>& flags) {
   std::wstring text;
   for (bool f : flags) text += f ? L"1|" : L"0|";

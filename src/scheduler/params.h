@@ -15,6 +15,14 @@ bool ParamFlag(const std::vector<std::wstring>& items, size_t i);
 // The entries of a folder or program list: empty and blank items are left out, so a
 // doubled "|" never becomes the current drive's root.
 std::vector<std::wstring> ParamPaths(std::wstring_view text);
+// The same for acting on them. The program ends every entry with "|": a text whose last
+// entry lacks it was cut short (a damaged file), and that entry may be the beginning of
+// another path ("C:\sched" of "C:\sched\clean"). It is not among the paths; `cut` holds it.
+struct PathList {
+  std::vector<std::wstring> paths;
+  std::wstring cut;
+};
+PathList ParamPathList(std::wstring_view text);
 
 std::wstring JoinFlags(const std::vector<bool>& flags);
 std::wstring JoinPaths(const std::vector<std::wstring>& paths);

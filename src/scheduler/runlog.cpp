@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "frame/appfolder.h"
+#include "frame/door.h"
 #include "frame/strings.h"
 #include "frame/win/handles.h"
 
@@ -34,7 +35,7 @@ void RunLog::Append(const RunReport& report, const std::wstring& functionName,
     if (::GetFileAttributesExW(path_.c_str(), GetFileExInfoStandard, &data)) {
       const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
       if (size >= kRotateBytes)
-        ::MoveFileExW(path_.c_str(), (path_ + L".old").c_str(), MOVEFILE_REPLACE_EXISTING);
+        door::MoveOwnFile(path_, path_ + L".old", true);
     }
     win::FileHandle f(::CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

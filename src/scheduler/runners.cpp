@@ -10,6 +10,7 @@
 #include "cleanup/scanrules.h"
 #include "cleanup/walker.h"
 #include "frame/appfolder.h"
+#include "frame/door.h"
 #include "frame/door_registry.h"
 #include "frame/fsutil.h"
 #include "frame/junkpatterns.h"
@@ -85,6 +86,13 @@ bool NoteRegistry(RunReport& report, const std::wstring& what, const door::RegRe
   return true;
 }
 
+// A list whose last entry was cut short acts on the whole entries only and says so.
+void NoteCutEntry(const PathList& list, RunReport& report) {
+  if (!list.cut.empty())
+    report.notes.push_back(L"\"" + list.cut + L"\": left alone, the settings line ends without its closing \"|\" "
+                           L"(the file was cut short or damaged)");
+}
+
 }  // namespace
 
 RunReport RunRegistryCleaner(const std::wstring& parameters, const RunEnv& env) {
@@ -153,7 +161,10 @@ RunReport RunInternetPrivacy(const std::wstring& parameters, const RunEnv& env) 
   });
   step(pfCookies, L"cookies", [&] {
     // An unknown folder must not become the current one.
-    if (!folders.cookies.empty()) EmptyFolder(WithTrailingBackslash(folders.cookies), false, true, work);
+    if (!folders.cookies.empty()) {
+      const door::EmptyResult r = door::EmptyFolder(folders.cookies, {}, work);
+      if (!r.outcome) report.notes.push_back(folders.cookies + L": not emptied, " + door::Describe(r.outcome));
+    }
   });
   registry(pfTypedUrls, L"typed addresses", [](const door::RegOptions& o) { return CleanTypedUrls(o); });
   step(pfHistory, L"browsing history", [&] {
@@ -183,27 +194,23 @@ RunReport RunFolderCleaner(const std::wstring& parameters, const RunEnv& env) {
   ShowWait(env, true);
   // The please-wait window's Cancel only closes it here: the folders are emptied anyway.
   const WorkControl work{env.work.pump, nullptr};
-  for (const auto& folder : ParamPaths(parameters)) {
-    const std::wstring dir = WithTrailingBackslash(folder);
-    // The files before, so that the log can name each one that went. The emptying itself
-    // decides what it may touch (a full path of an existing folder only).
-    std::vector<std::wstring> before;
-    if (!PathRoot(dir).empty() && dir.find_first_of(L"*?") == std::wstring::npos) {
-      TTreeSearchEngine walker;
-      walker.OnFile = [&](const std::wstring& in, const WIN32_FIND_DATAW& fd) {
-        before.push_back(in + fd.cFileName);
-      };
-      walker.Walk(dir, true, work);
+  const PathList list = ParamPathList(parameters);
+  NoteCutEntry(list, report);
+  for (const auto& folder : list.paths) {
+    if (env.detail) env.detail(folder);
+    // Each listed text exactly as it stands: the door refuses what is not a full folder
+    // path ("C:" is the current folder of drive C:, not the drive), a drive root, a
+    // protected folder or a link, and says why.
+    const FolderCleanResult r =
+        EmptyListedFolder(folder, work, [&](const std::wstring& path) { report.removed.push_back(path); });
+    if (!r.outcome) {
+      report.notes.push_back(folder + L": not emptied, " + door::Describe(r.outcome));
+      continue;
     }
-    if (env.detail) env.detail(dir);
-    const FolderCleanResult r = EmptyListedFolder(dir, work);
     report.files += r.files;
     report.bytes += r.bytes;
-    for (auto& path : before)
-      if (::GetFileAttributesW(ExtendedPath(path).c_str()) == INVALID_FILE_ATTRIBUTES)
-        report.removed.push_back(std::move(path));
     if (r.filesLeft)
-      report.notes.push_back(dir + L": " + ToWString(static_cast<long long>(r.filesLeft)) +
+      report.notes.push_back(folder + L": " + ToWString(static_cast<long long>(r.filesLeft)) +
                              L" files could not be deleted");
   }
   return report;
@@ -213,7 +220,9 @@ RunReport RunAppLauncher(const std::wstring& parameters, const RunEnv& env) {
   RunReport report;
   report.function = sfLaunch;
   ShowWait(env, true);
-  for (const auto& path : ParamPaths(parameters)) {
+  const PathList list = ParamPathList(parameters);
+  NoteCutEntry(list, report);
+  for (const auto& path : list.paths) {
     const auto r = reinterpret_cast<INT_PTR>(
         ::ShellExecuteW(env.owner, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (r > 32)
@@ -238,10 +247,15 @@ RunReport RunJunkFiles(const std::wstring& parameters, const RunEnv& env) {
     if (env.detail) env.detail(folder);
     if (auto f = scanner.Examine(folder, fd)) hits.push_back(std::move(*f));
   };
-  for (const auto& folder : ParamPaths(parameters)) {
+  const PathList list = ParamPathList(parameters);
+  NoteCutEntry(list, report);
+  for (const auto& folder : list.paths) {
     // Only a full path: a relative text would be searched below the current folder.
     const std::wstring dir = WithTrailingBackslash(folder);
-    if (PathRoot(dir).empty()) continue;
+    if (PathRoot(dir).empty()) {
+      report.notes.push_back(folder + L": not searched, " + std::wstring(door::ReasonText(door::Refusal::NotFullPath)));
+      continue;
+    }
     // Under Wine a drive can be the host's own root: an unattended run never walks it, as
     // the main program never ticks it on its own (a folder inside it is still walked).
     if (IsHostRootDrivePath(folder) || IsHostRootDrivePath(dir)) {
@@ -253,10 +267,14 @@ RunReport RunJunkFiles(const std::wstring& parameters, const RunEnv& env) {
   for (const auto& f : hits) {
     // Read-only junk is left as it is: such a file was protected on purpose.
     const std::wstring path = f.Path + f.Name;
-    if (::DeleteFileW(ExtendedPath(path).c_str())) {
+    const door::Outcome o = door::RemoveFile(path);
+    if (o) {
       ++report.files;
       report.bytes += f.Size;
       report.removed.push_back(path);
+    } else if (o.refusal != door::Refusal::SystemError && o.refusal != door::Refusal::Missing) {
+      // A file in use or read-only is expected now and then; anything else is worth a line.
+      report.notes.push_back(path + L": left, " + door::Describe(o));
     }
     env.work.Pump();
   }

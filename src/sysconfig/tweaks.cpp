@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "frame/door.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
 #include "sysconfig/sysreg.h"
@@ -160,7 +161,7 @@ Row FolderEntry(std::wstring control, std::wstring clsid, std::wstring folderNam
             std::vector<std::wstring> names = Matching(folder, L"*." + clsid);
             for (auto it = names.rbegin(); it != names.rend(); ++it) {
               const std::wstring p = folder + L"\\" + *it;
-              if (!::RemoveDirectoryW(p.c_str())) ::DeleteFileW(p.c_str());
+              if (!door::RemoveEmptyFolder(p)) door::RemoveFile(p);
             }
             return true;
           }};

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "backup/splitter.h"
+#include "frame/fsutil.h"
+#include "frame/win/handles.h"
 #include "support/fixtures.h"
 
 namespace vtl {
@@ -201,18 +203,43 @@ TEST(Splitter, RefusedSizesWriteNothing) {
   EXPECT_FALSE(s.VolumeSizeAllowed(2, 0));
 }
 
-TEST(Splitter, CombineWithAMissingMiddleVolumeFailsAndLeavesNoOutput) {
+// A combine that fails leaves no partial output, and a file that already had the output's
+// name (which the user agreed to replace) is exactly as it was.
+TEST(Splitter, AFailedCombineKeepsTheFileItWasToReplace) {
   TempDir dir;
-  WriteFile(dir / L"m.bin", RandomBytes(5000, 9));
+  const std::string data = RandomBytes(5000, 9);
+  WriteFile(dir / L"m.bin", data);
   TFileSplitter s = MakeSplitter(dir / L"m.bin", dir / L"m.spl", 1000);
   ASSERT_TRUE(s.Split());
-  ASSERT_TRUE(::DeleteFileW((dir / L"m.002").c_str()));
-  WriteFile(dir / L"out.bin", "older content");
+  auto leftovers = [&] {
+    std::vector<std::wstring> names;
+    ListFolderFiles(dir.path(), L"out.bin*", names);
+    return names;
+  };
+  for (const wchar_t* missing : {L"m.001", L"m.002", L"m.005"}) {
+    const std::wstring moved = dir / (std::wstring(missing) + L".away");
+    ASSERT_TRUE(::MoveFileW((dir / missing).c_str(), moved.c_str()));
+    WriteFile(dir / L"out.bin", "older content");
+    TFileSplitter c = MakeSplitter(dir / L"out.bin", dir / L"m.spl", 1000);
+    const SplitResult r = c.Combine();
+    EXPECT_EQ(r.error, SplitError::MissingVolume) << missing;
+    EXPECT_EQ(r.path, dir / missing);
+    EXPECT_EQ(ReadFile(dir / L"out.bin"), "older content") << missing;
+    EXPECT_EQ(leftovers(), std::vector<std::wstring>{L"out.bin"}) << missing;
+    ASSERT_TRUE(::MoveFileW(moved.c_str(), (dir / missing).c_str()));
+  }
+  // A volume that cannot be read half-way through fails the same way.
+  win::FileHandle hold(::CreateFileW((dir / L"m.003").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(hold);
   TFileSplitter c = MakeSplitter(dir / L"out.bin", dir / L"m.spl", 1000);
-  const SplitResult r = c.Combine();
-  EXPECT_EQ(r.error, SplitError::MissingVolume);
-  EXPECT_EQ(r.path, dir / L"m.002");
-  EXPECT_FALSE(Exists(dir / L"out.bin"));
+  EXPECT_EQ(c.Combine().error, SplitError::ReadFailed);
+  hold.reset();
+  EXPECT_EQ(ReadFile(dir / L"out.bin"), "older content");
+  EXPECT_EQ(leftovers(), std::vector<std::wstring>{L"out.bin"});
+  // Complete, it replaces the file.
+  ASSERT_TRUE(c.Combine());
+  EXPECT_EQ(ReadFile(dir / L"out.bin"), data);
+  EXPECT_EQ(leftovers(), std::vector<std::wstring>{L"out.bin"});
 }
 
 TEST(Splitter, FailuresNeverTouchTheInput) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/win/handles.h"
 #include "frame/work.h"
@@ -144,50 +145,9 @@ TEST(FolderSize, SizesBeyondFourGigabytesAreCountedInFull) {
   EXPECT_EQ(files, 3u);
 }
 
-TEST_F(FolderTree, EmptyFolderDeletesReadOnlyFilesAndKeepsTheFolder) {
-  EXPECT_EQ(EmptyFolder(root, false, true), 4u);
-  EXPECT_TRUE(test::Exists(root));
-  EXPECT_TRUE(IsFolderEmpty(root));  // sub-folders that became empty are gone too
-}
-
-TEST_F(FolderTree, EmptyFolderCanRemoveTheFolderItself) {
-  EXPECT_EQ(EmptyFolder(root + L"\\", true, true), 4u);
-  EXPECT_FALSE(test::Exists(root));
-}
-
-TEST_F(FolderTree, EmptyFolderWithoutRecursionRemovesOnlyEmptySubFolders) {
-  EXPECT_EQ(EmptyFolder(root, false, false), 2u);
-  EXPECT_FALSE(test::Exists(root + L"\\a.txt"));
-  EXPECT_FALSE(test::Exists(root + L"\\hidden.dat"));
-  EXPECT_FALSE(test::Exists(root + L"\\empty"));
-  EXPECT_EQ(test::ReadFile(root + L"\\sub\\b.txt"), std::string(20, 'b'));
-  EXPECT_TRUE(test::Exists(root + L"\\sub\\deeper\\c.txt"));
-}
-
-TEST_F(FolderTree, EmptyFolderCountsFilesItCouldNotDelete) {
-  const std::wstring locked = root + L"\\sub\\deeper\\c.txt";
-  win::FileHandle hold(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_TRUE(hold);
-  EXPECT_EQ(EmptyFolder(root, true, true), 4u);
-  hold.reset();
-  EXPECT_EQ(test::ReadFile(locked), std::string(30, 'c'));
-  EXPECT_FALSE(test::Exists(root + L"\\a.txt"));
-  EXPECT_FALSE(test::Exists(root + L"\\sub\\b.txt"));
-}
-
-TEST_F(FolderTree, EmptyFolderStopsWhenAsked) {
-  bool stop = false;
-  int pumps = 0;
-  WorkControl work{[&] { stop = ++pumps >= 2; }, &stop};
-  EmptyFolder(root, true, true, work);
-  EXPECT_EQ(pumps, 2);
-  EXPECT_TRUE(test::Exists(root));
-}
-
 // A junction inside the folder points elsewhere: emptying the folder must not empty its
-// target.
-TEST(EmptyFolderLinks, AJunctionIsRemovedButItsTargetIsKept) {
+// target, nor count what lies there.
+TEST(EmptyFolderLinks, AJunctionAndItsTargetAreLeftAlone) {
   TempDir dir;
   test::WriteFile(dir / L"target\\keep.txt", "keep");
   test::MakeDirs(dir / L"R\\link");
@@ -222,9 +182,10 @@ TEST(EmptyFolderLinks, AJunctionIsRemovedButItsTargetIsKept) {
   GetFolderSize(dir / L"R", true, bytes, files);
   EXPECT_EQ(files, 0u);
 
-  EmptyFolder(dir / L"R", false, true);
+  const door::EmptyResult r = door::EmptyFolder(dir / L"R", {});
   EXPECT_EQ(test::ReadFile(dir / L"target\\keep.txt"), "keep");
-  EXPECT_FALSE(test::Exists(dir / L"R\\link"));
+  ASSERT_EQ(r.left.size(), 1u);
+  EXPECT_EQ(r.left[0].outcome.refusal, door::Refusal::Link);
 }
 
 TEST(ListFolder, ListsMatchingNamesOnly) {
@@ -376,7 +337,7 @@ TEST_F(UnixLinks, AreToldFromPlainFilesFoldersAndHardLinks) {
 
 TEST_F(UnixLinks, EmptyingAndEmptyFolderListsNeverReachATarget) {
   test::WriteFile(dir / L"R\\junk.tmp", "junk");
-  EmptyFolder(dir / L"R", false, true);
+  door::EmptyFolder(dir / L"R", {});
   EXPECT_FALSE(test::Exists(dir / L"R\\junk.tmp"));
   EXPECT_EQ(test::ReadFile(dir / L"target.txt"), "target");
   EXPECT_TRUE(test::Exists(dir / L"emptyTarget"));

@@ -39,7 +39,7 @@ TEST(FolderCleanerRun, EmptiesEachListedFolderReadOnlyFilesTooAndNamesWhatWent) 
   RunEnv env = Env();
   env.showWait = [&](bool) { ++waits; };
   // "||" and a relative entry must never turn into the current drive or folder.
-  const RunReport r = RunFolderCleaner(dir / L"a|| |sub|" + dir / L"b", env);
+  const RunReport r = RunFolderCleaner(dir / L"a|| |sub|" + dir / L"b|", env);
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(r.files, 3u);
   EXPECT_EQ(r.bytes, 18u);
@@ -49,6 +49,53 @@ TEST(FolderCleanerRun, EmptiesEachListedFolderReadOnlyFilesTooAndNamesWhatWent) 
   EXPECT_TRUE(IsFolderEmpty(dir / L"a"));
   EXPECT_TRUE(IsFolderEmpty(dir / L"b"));
   EXPECT_TRUE(Exists(dir / L"keep\\z.txt"));
+}
+
+// A damaged vtsched.ini can hold anything: each entry is emptied only when it names a
+// folder exactly, and the system drive keeps its files whatever its current folder is.
+TEST(FolderCleanerRun, PartialAndProtectedPathsEmptyNothingAndSayWhy) {
+  TempDir dir;
+  WriteFile(L"C:\\vtl-sched-canary\\canary.txt", "canary");
+  WriteFile(L"C:\\vtl-sched-canary.txt", "root canary");
+  WriteFile(dir / L"clean\\x.tmp", "x");
+  wchar_t previous[MAX_PATH + 1] = {};
+  ::GetCurrentDirectoryW(MAX_PATH + 1, previous);
+  const std::wstring windows = GetWindowsFolder();
+  for (const wchar_t* current : {L"C:\\", L"C:\\vtl-sched-canary"}) {
+    ASSERT_TRUE(::SetCurrentDirectoryW(current));
+    const std::wstring hostile[] = {L"C:", L"C:\\", L"c:/", L"C:x", L"\\\\?\\C:\\", L"C:\\..", L".", L"canary.txt",
+                                    windows, L"\\\\localhost\\C$\\vtl-sched-canary", AppFolder()};
+    std::wstring params;
+    for (const std::wstring& h : hostile) params += h + L"|";
+    const RunReport r = RunFolderCleaner(params, Env());
+    EXPECT_EQ(r.files, 0u);
+    EXPECT_TRUE(r.removed.empty());
+    EXPECT_EQ(r.notes.size(), std::size(hostile)) << "every entry left alone says why";
+  }
+  ::SetCurrentDirectoryW(previous);
+  EXPECT_EQ(ReadFile(L"C:\\vtl-sched-canary\\canary.txt"), "canary");
+  EXPECT_EQ(ReadFile(L"C:\\vtl-sched-canary.txt"), "root canary");
+  RemoveTree(L"C:\\vtl-sched-canary");
+  ::DeleteFileW(L"C:\\vtl-sched-canary.txt");
+}
+
+// The program writes "|" after every entry: a line cut inside the last one
+// ("...\\sched\\clean|" became "...\\sched") names its parent, which is not emptied.
+TEST(FolderCleanerRun, AnEntryCutShortIsLeftAloneAndLogged) {
+  TempDir dir;
+  WriteFile(dir / L"sched\\clean\\x.tmp", "x");
+  WriteFile(dir / L"sched\\sibling\\keep.txt", "keep");
+  WriteFile(dir / L"other\\y.tmp", "y");
+  const RunReport r = RunFolderCleaner(dir / L"other|" + dir / L"sched", Env());
+  EXPECT_EQ(r.removed, (std::vector<std::wstring>{dir / L"other\\y.tmp"}));
+  EXPECT_EQ(ReadFile(dir / L"sched\\sibling\\keep.txt"), "keep");
+  EXPECT_TRUE(Exists(dir / L"sched\\clean\\x.tmp"));
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_NE(r.notes[0].find(dir / L"sched"), std::wstring::npos);
+  // The other lists and the launcher read their entries the same way.
+  WriteFile(dir / L"sched\\old.bak", "junk");
+  EXPECT_TRUE(RunJunkFiles(dir / L"sched", Env()).removed.empty());
+  EXPECT_TRUE(Exists(dir / L"sched\\old.bak"));
 }
 
 TEST(FolderCleanerRun, AnEmptyListDoesNothing) {

@@ -4,6 +4,8 @@
 
 #include "backup/ui/texts.h"
 #include "cleanup/format.h"
+#include "cleanup/leftovers.h"
+#include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
@@ -236,8 +238,9 @@ SplitResult SplitFeature::RunWithProgress(const std::wstring& fileText, SplitRes
 
 void SplitFeature::ShowFailure(const wchar_t* whatKey, const SplitResult& r) {
   if (r.error == SplitError::OverwriteRefused) return;  // the user said no
-  ui::FlatMessageBox(host_->Owner(), Title(), Message(whatKey) + L"\r\n\r\n" + Message(ErrorKey(r.error), r.path), 0,
-                     ui::iconExclamation);
+  std::wstring text = Message(whatKey) + L"\r\n\r\n" + Message(ErrorKey(r.error), r.path);
+  if (r.code) text += L" (" + ErrorReason(static_cast<DWORD>(r.code)) + L")";
+  ui::FlatMessageBox(host_->Owner(), Title(), text, 0, ui::iconExclamation);
 }
 
 void SplitFeature::btnSplitFilesSplitClick() {
@@ -265,7 +268,10 @@ void SplitFeature::btnSplitFilesSplitClick() {
     return;
   }
   // The source goes only after every volume was written.
-  if (deleteSource) ::DeleteFileW(source.c_str());
+  if (deleteSource) {
+    if (const door::Outcome o = door::RemoveFile(source); !o)
+      ui::FlatShowMessage(host_->Owner(), FormatText(Language().GetMessage(L"sSplitSourceKept"), {source, DoorReason(o)}));
+  }
   SYSTEMTIME today;
   ::GetLocalTime(&today);
   today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;

@@ -85,6 +85,11 @@ void FolderCleanerPage::btnFolderCleanerEmptyFolderClick() {
     done = EmptyListedFolder(folder, WorkControl{[] { ui::ProcessMessages(); }, nullptr});
     wait.CloseWait();
   }
+  if (!done.outcome && done.outcome.refusal != door::Refusal::Cancelled) {
+    // Nothing was touched: the folder itself may not be emptied.
+    ui::FlatShowMessage(host_.Owner(), FormatText(lang.GetMessage(L"sFolderNotEmptied"), {folder, DoorReason(done.outcome)}));
+    return;
+  }
   // What the folder gave back: files in use stay and are not counted.
   host_.AddCleaned(5, static_cast<long long>(done.files), static_cast<long long>(done.bytes));
   if (done.stayed.empty()) {
@@ -92,7 +97,7 @@ void FolderCleanerPage::btnFolderCleanerEmptyFolderClick() {
   } else {
     // Not "emptied": the user is told what is still there and why.
     std::vector<Leftover> stayed;
-    for (const StayedFile& f : done.stayed) stayed.push_back({f.path, ErrorReason(f.error)});
+    for (const door::LeftItem& f : done.stayed) stayed.push_back({f.path, DoorReason(f.outcome)});
     ui::FlatShowMessage(host_.Owner(), LeftoversText(FormatText(lang.GetMessage(L"sFolderCleanerLeftFiles"), {folder}), stayed));
   }
   host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_FolderCleaner_DeleteFolder"), {folder}));

@@ -13,6 +13,7 @@
 #include "cleanup/leftovers.h"
 #include "cleanup/ui/cleanup_pages.h"
 #include "frame/appfolder.h"
+#include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/shellutil.h"
@@ -232,8 +233,8 @@ void CleanupPages::OfferEmptiedParents(const std::vector<std::wstring>& removed,
   std::vector<Leftover> stayed;
   for (const std::wstring& folder : parents) {
     // Deepest first; a folder that gained an entry meanwhile is not empty and stays.
-    if (::RemoveDirectoryW(LongPath(folder).c_str())) ++gone;
-    else stayed.push_back({folder, ErrorReason(::GetLastError())});
+    if (const door::Outcome o = door::RemoveEmptyFolder(folder)) ++gone;
+    else stayed.push_back({folder, DoorReason(o)});
   }
   // Counted as the listed folders were: a secure deletion of an empty folder frees nothing.
   if (gone && (shred || !secure)) host_.AddCleaned(StatisticsCategory(host_.Mode()), gone, 0);
