@@ -38,6 +38,9 @@ Outcome Outcome::Refused(Refusal r) {
     case Refusal::CheckFailed: o.error = ERROR_CRC; break;
     case Refusal::SystemError: o.error = ERROR_GEN_FAILURE; break;
     case Refusal::Cancelled: o.error = ERROR_CANCELLED; break;
+    case Refusal::BadName: o.error = ERROR_INVALID_NAME; break;
+    case Refusal::ProtectedKey: o.error = ERROR_ACCESS_DENIED; break;
+    case Refusal::NotSaved: o.error = ERROR_CANNOT_MAKE; break;
   }
   return o;
 }
@@ -66,6 +69,9 @@ std::wstring_view ReasonText(Refusal r) {
     case Refusal::CheckFailed: return L"the new copy did not pass its check";
     case Refusal::SystemError: return L"the system refused";
     case Refusal::Cancelled: return L"stopped";
+    case Refusal::BadName: return L"not a sound registry key or value name";
+    case Refusal::ProtectedKey: return L"a hive root or a key the system is built on";
+    case Refusal::NotSaved: return L"it could not be saved to a backup first";
   }
   return L"refused";
 }

@@ -38,6 +38,10 @@ enum class Refusal {
   CheckFailed,   // a replacement's new content did not pass its check: the old stays
   SystemError,   // the system refused; Outcome::error says why (in use, no access, full)
   Cancelled,     // stopped before it was done
+  // Registry items (door_registry.h):
+  BadName,       // no predefined root, or a key path or value name that is empty or damaged
+  ProtectedKey,  // a hive root, a first-level key or a key the system is built on
+  NotSaved,      // it could not be saved to a recorded backup first, so it stays
 };
 
 // The codes of refusals that no system error code names, from the range Windows leaves to

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <cwchar>
 
@@ -157,12 +158,12 @@ RegFileKey& RegBackup::Section(const std::wstring& fullPath) {
   return keys_.back();
 }
 
-bool RegBackup::AddValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName) {
+bool RegBackup::AddValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, REGSAM view) {
   std::wstring rootName = RegRootName(root);
   std::wstring sub = RegSubPath(keyPath);
   if (rootName.empty() || HasLineBreak(valueName) || HasLineBreak(sub)) return false;
   win::RegKey key;
-  if (::RegOpenKeyExW(root, sub.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return false;
+  if (::RegOpenKeyExW(root, sub.c_str(), 0, KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS) return false;
   RegFileValue v;
   v.name = valueName;
   if (!ReadRegValue(key.get(), valueName, v.type, v.data)) return false;
@@ -176,23 +177,24 @@ bool RegBackup::AddValue(HKEY root, const std::wstring& keyPath, const std::wstr
   return true;
 }
 
-bool RegBackup::AddKey(HKEY root, const std::wstring& keyPath) {
+bool RegBackup::AddKey(HKEY root, const std::wstring& keyPath, REGSAM view) {
   std::wstring rootName = RegRootName(root);
   std::wstring sub = RegSubPath(keyPath);
   if (rootName.empty() || sub.empty()) return false;  // a whole hive is no backup
   // All or nothing: a key whose subtree cannot be read completely is not added at all.
   auto saved = keys_;
-  if (!AddKeyTree(root, rootName, sub, 0)) {
+  if (!AddKeyTree(root, rootName, sub, view, 0)) {
     keys_ = std::move(saved);
     return false;
   }
   return true;
 }
 
-bool RegBackup::AddKeyTree(HKEY root, const std::wstring& rootName, const std::wstring& keyPath, int depth) {
+bool RegBackup::AddKeyTree(HKEY root, const std::wstring& rootName, const std::wstring& keyPath, REGSAM view,
+                           int depth) {
   if (depth > kMaxDepth || HasLineBreak(keyPath)) return false;
   win::RegKey key;
-  if (::RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
+  if (::RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ | view, key.put()) != ERROR_SUCCESS) return false;
   std::vector<std::wstring> names, children;
   if (!ListRegNames(key.get(), false, names) || !ListRegNames(key.get(), true, children)) return false;
   std::vector<RegFileValue> found;
@@ -204,7 +206,7 @@ bool RegBackup::AddKeyTree(HKEY root, const std::wstring& rootName, const std::w
   }
   Section(rootName + L"\\" + keyPath).values = std::move(found);
   for (const auto& child : children)
-    if (!AddKeyTree(root, rootName, keyPath + L"\\" + child, depth + 1)) return false;
+    if (!AddKeyTree(root, rootName, keyPath + L"\\" + child, view, depth + 1)) return false;
   return true;
 }
 
@@ -232,37 +234,126 @@ bool RegBackup::WriteTo(const std::wstring& path) const {
   return true;
 }
 
-RegImportResult ImportRegFile(const std::wstring& path, int* line) {
-  win::FileHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return RegImportResult::CannotRead;
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(f.get(), &size) || size.QuadPart > (256ll << 20)) return RegImportResult::CannotRead;
-  std::vector<BYTE> bytes(static_cast<size_t>(size.QuadPart));
-  DWORD got = 0;
-  if (!bytes.empty() && (!::ReadFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
-                         got != bytes.size()))
-    return RegImportResult::CannotRead;
-  std::vector<RegFileKey> keys;
-  RegImportResult r = ParseRegBytes(bytes, keys, line);
-  if (r != RegImportResult::Ok) return r;
-  bool allWritten = true;
-  for (const auto& k : keys) {
-    size_t slash = k.path.find(L'\\');
-    HKEY root = RegRootFromName(k.path.substr(0, slash));
-    std::wstring sub = slash == std::wstring::npos ? std::wstring() : k.path.substr(slash + 1);
+namespace {
+
+// NtSetValueKey stores exactly the bytes it is given. RegSetValueExW may add a terminator
+// to a string value that has none (it looks at the memory behind the data), so a value put
+// back with it could come back longer than it was.
+using NtSetValueKeyFn = LONG(NTAPI*)(HANDLE, void*, ULONG, ULONG, const void*, ULONG);
+
+struct CountedName {  // UNICODE_STRING
+  USHORT Length;
+  USHORT MaximumLength;
+  const wchar_t* Buffer;
+};
+
+NtSetValueKeyFn NtSetValue() {
+  static const NtSetValueKeyFn fn = [] {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll ? reinterpret_cast<NtSetValueKeyFn>(::GetProcAddress(ntdll, "NtSetValueKey")) : nullptr;
+  }();
+  return fn;
+}
+
+bool SetExactValue(HKEY key, const RegFileValue& v) {
+  if (v.name.size() > 16383 || v.data.size() > 0x7FFFFFFFu) return false;
+  NtSetValueKeyFn set = NtSetValue();
+  if (!set) return false;
+  const CountedName name{static_cast<USHORT>(v.name.size() * sizeof(wchar_t)),
+                         static_cast<USHORT>(v.name.size() * sizeof(wchar_t)), v.name.c_str()};
+  static const BYTE kNothing = 0;
+  if (set(key, const_cast<CountedName*>(&name), 0, v.type, v.data.empty() ? &kNothing : v.data.data(),
+          static_cast<ULONG>(v.data.size())) < 0)
+    return false;
+  // Read back: only what came back byte for byte counts as put back.
+  DWORD type = 0;
+  std::vector<BYTE> now;
+  return ReadRegValue(key, v.name, type, now) && type == v.type && now == v.data;
+}
+
+std::wstring FullName(const RegFileKey& k, const RegFileValue& v) {
+  return k.path + L" : " + (v.name.empty() ? std::wstring(L"@") : v.name);
+}
+
+HKEY RootOfPath(const std::wstring& path, std::wstring& sub) {
+  const size_t slash = path.find(L'\\');
+  sub = slash == std::wstring::npos ? std::wstring() : path.substr(slash + 1);
+  return RegRootFromName(path.substr(0, slash));
+}
+
+// A 64-bit program sees "Software\WOW6432Node" under its own name; the file's paths are
+// the native ones, as the system's own import reads them.
+constexpr REGSAM kNativeView = KEY_WOW64_64KEY;
+
+}  // namespace
+
+RegImportResult WriteRegKeys(const std::vector<RegFileKey>& keys, const RegImportOptions& options) {
+  // What is there now, looked at before anything is written.
+  std::vector<std::vector<bool>> skip(keys.size());
+  std::vector<std::wstring> changed;
+  std::vector<std::pair<size_t, size_t>> changedAt;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const RegFileKey& k = keys[i];
+    skip[i].assign(k.values.size(), false);
+    std::wstring sub;
+    HKEY root = RootOfPath(k.path, sub);
+    if (!root) continue;
     win::RegKey key;
-    if (::RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
-        ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(root, sub.c_str(), 0, KEY_QUERY_VALUE | kNativeView, key.put()) != ERROR_SUCCESS) continue;
+    for (size_t j = 0; j < k.values.size(); ++j) {
+      const RegFileValue& v = k.values[j];
+      DWORD type = 0;
+      std::vector<BYTE> now;
+      if (!ReadRegValue(key.get(), v.name, type, now)) continue;  // not there: put back
+      if (type == v.type && now == v.data) {
+        skip[i][j] = true;  // already as saved
+        continue;
+      }
+      changed.push_back(FullName(k, v));
+      changedAt.emplace_back(i, j);
+    }
+  }
+  if (!changed.empty() && !(options.overwriteChanged && options.overwriteChanged(changed))) {
+    for (const auto& [i, j] : changedAt) skip[i][j] = true;
+    if (options.kept) *options.kept = changed;
+  }
+  bool allWritten = true;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const RegFileKey& k = keys[i];
+    std::wstring sub;
+    HKEY root = RootOfPath(k.path, sub);
+    win::RegKey key;
+    // The hive root itself is opened as a key of its own: NtSetValueKey needs a real handle.
+    if (!root || ::RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE | kNativeView,
+                                   nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
       allWritten = false;
       continue;
     }
-    for (const auto& v : k.values)
-      if (::RegSetValueExW(key.get(), v.name.c_str(), 0, v.type, v.data.empty() ? nullptr : v.data.data(),
-                           static_cast<DWORD>(v.data.size())) != ERROR_SUCCESS)
-        allWritten = false;
+    for (size_t j = 0; j < k.values.size(); ++j)
+      if (!skip[i][j] && !SetExactValue(key.get(), k.values[j])) allWritten = false;
   }
   return allWritten ? RegImportResult::Ok : RegImportResult::WriteFailed;
+}
+
+bool ReadRegFileBytes(const std::wstring& path, std::vector<BYTE>& bytes) {
+  win::FileHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return false;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(f.get(), &size) || size.QuadPart > (256ll << 20)) return false;
+  bytes.assign(static_cast<size_t>(size.QuadPart), 0);
+  DWORD got = 0;
+  return bytes.empty() ||
+         (::ReadFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size());
+}
+
+RegImportResult ImportRegFile(const std::wstring& path, int* line, const RegImportOptions& options) {
+  std::vector<BYTE> bytes;
+  if (!ReadRegFileBytes(path, bytes)) return RegImportResult::CannotRead;
+  std::vector<RegFileKey> keys;
+  RegImportResult r = ParseRegBytes(bytes, keys, line);
+  if (r != RegImportResult::Ok) return r;
+  return WriteRegKeys(keys, options);
 }
 
 std::wstring RegistryBackupFolder() {

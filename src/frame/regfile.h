@@ -11,6 +11,7 @@
 //   ImportRegFile(path);  // puts everything back
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,11 @@ public:
   // Key paths may begin with a backslash (taken from the root). Both return false, and
   // add nothing, when the value or key does not exist, cannot be read, or has a name that
   // the file format cannot carry (a line break in it): the caller must then not remove it.
-  bool AddValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName);
+  // `view` (KEY_WOW64_64KEY or KEY_WOW64_32KEY, or 0) is the registry view the key is
+  // read in; the path written to the file is the one given.
+  bool AddValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, REGSAM view = 0);
   // The key with all its values and all its sub-keys below it.
-  bool AddKey(HKEY root, const std::wstring& keyPath);
+  bool AddKey(HKEY root, const std::wstring& keyPath, REGSAM view = 0);
 
   bool Empty() const { return keys_.empty(); }
   const std::vector<RegFileKey>& Keys() const { return keys_; }
@@ -65,7 +68,7 @@ public:
 
 private:
   RegFileKey& Section(const std::wstring& fullPath);
-  bool AddKeyTree(HKEY root, const std::wstring& rootName, const std::wstring& keyPath, int depth);
+  bool AddKeyTree(HKEY root, const std::wstring& rootName, const std::wstring& keyPath, REGSAM view, int depth);
 
   std::vector<RegFileKey> keys_;
 };
@@ -83,7 +86,22 @@ enum class RegImportResult {
 RegImportResult ParseRegText(const std::wstring& text, std::vector<RegFileKey>& keys, int* line = nullptr);
 // The file's bytes: UTF-16 LE behind its byte-order mark.
 RegImportResult ParseRegBytes(const std::vector<BYTE>& bytes, std::vector<RegFileKey>& keys, int* line = nullptr);
-RegImportResult ImportRegFile(const std::wstring& path, int* line = nullptr);
+
+struct RegImportOptions {
+  // Values that are there now with other bytes than the file holds were written by someone
+  // since the file was made. They are named here, all at once ("HKEY_...\key : name"),
+  // before anything is written; false (or no question) leaves them as they are now.
+  std::function<bool(const std::vector<std::wstring>& changed)> overwriteChanged;
+  std::vector<std::wstring>* kept = nullptr;  // receives the changed values left as they are
+};
+
+// Writes the parsed keys and values. Every value gets exactly the bytes and the type the
+// file holds (no terminator is added to a string that has none) and is read back to
+// check; a value already holding exactly those bytes is left untouched.
+RegImportResult WriteRegKeys(const std::vector<RegFileKey>& keys, const RegImportOptions& options = {});
+// Reads a file whole (at most 256 MiB); false when it cannot be read.
+bool ReadRegFileBytes(const std::wstring& path, std::vector<BYTE>& bytes);
+RegImportResult ImportRegFile(const std::wstring& path, int* line = nullptr, const RegImportOptions& options = {});
 
 // "<program drive>:\Vantrel Backups\Registry\<yyyy-mm-dd hh-nn-ss>.reg" for the moment
 // given (local time), or for now: then a name that no file of the folder has yet (" (2)"
@@ -91,7 +109,9 @@ RegImportResult ImportRegFile(const std::wstring& path, int* line = nullptr);
 std::wstring RegistryBackupFolder();
 std::wstring RegistryBackupPath(const SYSTEMTIME& localTime);
 std::wstring RegistryBackupPath(const std::wstring& folder = {});
-// The newest backup of the folder (by the time in its name); empty when there is none.
+// The newest .reg file of the folder (by the time in its name); empty when there is none.
+// Only for looking: what Undo replays is decided by the record of the program's own
+// backups, never by what lies in the folder.
 std::wstring NewestRegistryBackup(const std::wstring& folder);
 
 }  // namespace vtl

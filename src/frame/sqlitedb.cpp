@@ -167,6 +167,9 @@ bool Database::Connect(const std::wstring& path, bool create) {
     return false;
   }
   sqlite3_extended_result_codes(db_, 1);
+  // The main program and the tray scheduler may write the same file at once (a scheduled
+  // run records its registry backup): the later one waits rather than failing at once.
+  sqlite3_busy_timeout(db_, 10000);
   return true;
 }
 

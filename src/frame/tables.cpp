@@ -28,6 +28,10 @@ constexpr FieldDef kFTPBackupFields[] = {
 constexpr FieldDef kFTPConnectionsFields[] = {{L"Session"}, {L"Host"},
                                               {L"Port"},    {L"User"},
                                               {L"Password", kText, true}, {L"Dir"}};
+// The program's own registry backups: which file, when, made by which feature, and
+// whether it was put back already. Undo replays only files listed here.
+constexpr FieldDef kRegistryBackupsFields[] = {
+    {L"Date", kDate}, {L"FileName"}, {L"Source"}, {L"State"}, {L"Check"}};
 constexpr FieldDef kRecoveryFilesFields[] = {
     {L"Date", kDate}, {L"OriginalFileName"}, {L"NewLocation"}, {L"NewFileName"}};
 
@@ -37,9 +41,9 @@ constexpr TableDef kTables[] = {
     {L"Duplicates", kDuplicatesFields},       {L"OraganizeToFolders", kFolderFields},
     {L"Split", kSplitFields},                 {L"LocalBackup", kLocalBackupFields},
     {L"FTPBackup", kFTPBackupFields},         {L"FTPConnections", kFTPConnectionsFields},
-    {L"RecoveryFiles", kRecoveryFilesFields},
+    {L"RegistryBackups", kRegistryBackupsFields}, {L"RecoveryFiles", kRecoveryFilesFields},
 };
-constexpr size_t kDataTableCount = 8;
+constexpr size_t kDataTableCount = 9;
 
 // Table and field names are our own constants, never a caller's text.
 std::string Quoted(std::wstring_view name) {
@@ -460,7 +464,8 @@ void TableStore::Open(const StoreFolders& folders) {
   Close();
   problems_.clear();
   OpenDatabase(*data_, folders.Data, kDataFileName, dataFile_);
-  OpenDatabase(*recycle_, folders.Recycle, kRecycleFileName, recycleFile_);
+  // The tray scheduler opens the data database alone, for the record of a run's backups.
+  if (!folders.Recycle.empty()) OpenDatabase(*recycle_, folders.Recycle, kRecycleFileName, recycleFile_);
   for (auto& t : tables_) t->Prepare(&t->Def() == &kTables[0]);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The program's lists, kept in two SQLite databases: the data database ("Vantrel.db" in
-// the installation's Data folder) with eight tables, and the recycle database in the
+// the installation's Data folder) with nine tables, and the recycle database in the
 // "Vantrel Recycled" folder of the Windows drive with the list of securely deleted files.
 //
 // Records come back in the order they were added. Every change is stored at once. A
@@ -156,7 +156,10 @@ public:
   // Opens both databases, making the folders, the files and any missing table; a file of
   // no bytes counts as missing. A new pattern table starts with the built-in junk
   // patterns; one that exists, even empty, is left as the user made it. Never throws:
-  // what could not be used is in Problems(), which each Open starts afresh.
+  // what could not be used is in Problems(), which each Open starts afresh. An empty
+  // Recycle folder leaves the recycle database closed (a program that needs only the data
+  // database). Another program may use the same files at once: a change waits a few
+  // seconds for the other's change to end.
   void Open(const StoreFolders& folders);
   void Close();
 
@@ -168,7 +171,8 @@ public:
   Table& LocalBackup() { return *tables_[5]; }
   Table& FTPBackup() { return *tables_[6]; }
   Table& FTPConnections() { return *tables_[7]; }
-  Table& RecoveryFiles() { return *tables_[8]; }
+  Table& RegistryBackups() { return *tables_[8]; }
+  Table& RecoveryFiles() { return *tables_[9]; }
   Table* Find(std::wstring_view name);
 
   const std::wstring& DataFile() const { return dataFile_; }

@@ -112,7 +112,9 @@ size_t DeleteCookieFiles(const std::vector<std::wstring>& paths) {
   return deleted;
 }
 
-void CleanTypedUrls() { DeleteAllValues(HKEY_CURRENT_USER, kTypedUrlsKey); }
+door::RegResult CleanTypedUrls(const door::RegOptions& options) {
+  return DeleteAllValues(HKEY_CURRENT_USER, kTypedUrlsKey, options);
+}
 
 HRESULT CleanHistory(const std::wstring& historyFolder) {
   win::ComPtr<IUrlHistoryStg2> history;
@@ -124,9 +126,10 @@ HRESULT CleanHistory(const std::wstring& historyFolder) {
   return hr;
 }
 
-void CleanRecentDocuments(const std::wstring& recentFolder) {
-  DeleteAllValues(HKEY_CURRENT_USER, kRecentDocsKey);
+door::RegResult CleanRecentDocuments(const std::wstring& recentFolder, const door::RegOptions& options) {
+  door::RegResult r = DeleteAllValues(HKEY_CURRENT_USER, kRecentDocsKey, options);
   if (!recentFolder.empty()) door::EmptyFolder(recentFolder, {});
+  return r;
 }
 
 }  // namespace vtl

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/door_registry.h"
 #include "frame/work.h"
 
 namespace vtl {
@@ -44,12 +45,15 @@ std::vector<CookieFile> ListCookieFiles(const std::wstring& cookieFolder);
 // Deletes the files; one that cannot be deleted is passed over. Returns how many went.
 size_t DeleteCookieFiles(const std::vector<std::wstring>& paths);
 
-void CleanTypedUrls();
+// The registry cleaners go through the removal door: the values are saved to one recorded
+// backup first (nothing goes when it cannot be saved), and each has its own outcome.
+door::RegResult CleanTypedUrls(const door::RegOptions& options);
 // Asks the URL-history store to clear itself, then empties the history folder in any
 // case. Returns what the store answered (E_NOTIMPL under some systems, or the error of
 // creating it); the folder is emptied whatever it says.
 HRESULT CleanHistory(const std::wstring& historyFolder);
-// The values of RecentDocs (its per-extension sub-keys stay) and the recent folder.
-void CleanRecentDocuments(const std::wstring& recentFolder);
+// The values of RecentDocs (its per-extension sub-keys stay) and the recent folder. The
+// folder is emptied whatever became of the values.
+door::RegResult CleanRecentDocuments(const std::wstring& recentFolder, const door::RegOptions& options);
 
 }  // namespace vtl

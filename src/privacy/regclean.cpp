@@ -169,8 +169,23 @@ void RegistryWalk::ClassServers() {
   }
 }
 
-// What a finding's removal deletes: its value, or for a class finding the class key.
-enum class Target { None, Value, ClassKey };
+std::wstring FolderKey(const std::wstring& path) {
+  std::wstring k = ToLower(path);
+  while (!k.empty() && k.back() == L'\\') k.pop_back();
+  return k;
+}
+
+bool IsUndoable(const door::RegBackupRecord& r, const std::wstring& folder) {
+  if (!r.state.empty() || !r.source) return false;
+  if (*r.source != door::RegSource::RegistryCleaner && *r.source != door::RegSource::ScheduledRegistryCleaner)
+    return false;
+  const size_t slash = r.file.find_last_of(L'\\');
+  if (slash == std::wstring::npos || FolderKey(r.file.substr(0, slash)) != FolderKey(folder)) return false;
+  // A backup that was deleted by hand has nothing to give back; the one before it has.
+  return ::GetFileAttributesW(r.file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring FolderOrDefault(const std::wstring& folder) { return folder.empty() ? RegistryBackupFolder() : folder; }
 
 }  // namespace
 
@@ -196,57 +211,60 @@ bool ScanRegistry(const RegScanOptions& options, const WorkControl& work,
   return !work.Stopped();
 }
 
-RegRemoveResult RemoveRegFindings(const std::vector<RegFinding>& findings, const std::wstring& backupPath,
-                                  std::vector<bool>& gone, const WorkControl& work) {
-  const size_t n = findings.size();
-  gone.assign(n, false);
-  std::vector<Target> target(n, Target::None);
-  RegBackup backup;
-  for (size_t i = 0; i < n; ++i) {
-    const RegFinding& f = findings[i];
+RegRemoveResult RemoveRegFindings(const std::vector<RegFinding>& findings, const door::RegOptions& options,
+                                  std::vector<door::Outcome>& outcomes, std::wstring* backupFile) {
+  std::vector<door::RegItem> items;
+  items.reserve(findings.size());
+  for (const RegFinding& f : findings) {
     const std::wstring keyPath = RegSubPath(f.keyPath);
-    win::RegKey key;
-    // A key that cannot be opened keeps its finding.
-    if (::RegOpenKeyExW(f.root, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
-    if (::RegQueryValueExW(key.get(), f.valueName.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-      if (backup.AddValue(f.root, keyPath, f.valueName)) target[i] = Target::Value;
-      continue;
-    }
-    // Only a class finding stands for a whole key; a value that has gone leaves nothing to
-    // do, and never takes a sub-key of the same name with it.
-    win::RegKey sub;
-    if (f.classServer && !f.valueName.empty() &&
-        ::RegOpenKeyExW(key.get(), f.valueName.c_str(), 0, KEY_READ, sub.put()) == ERROR_SUCCESS) {
-      if (backup.AddKey(f.root, keyPath + L"\\" + f.valueName)) target[i] = Target::ClassKey;
-      continue;
-    }
-    gone[i] = true;
-  }
-  if (!backup.Empty() && !backup.WriteTo(backupPath)) {
-    gone.assign(n, false);
-    return RegRemoveResult::BackupFailed;
-  }
-  for (size_t i = n; i-- > 0;) {
-    const RegFinding& f = findings[i];
-    if (target[i] != Target::None) {
+    // Only a class finding stands for a whole key, and only while no value of its name is
+    // there; a value that has gone leaves nothing to do and never takes a sub-key with it.
+    bool value = true;
+    if (f.classServer && !f.valueName.empty()) {
       win::RegKey key;
-      const std::wstring keyPath = RegSubPath(f.keyPath);
-      // Write rights for the one key that changes.
-      if (::RegOpenKeyExW(f.root, keyPath.c_str(), 0, KEY_READ | KEY_SET_VALUE, key.put()) == ERROR_SUCCESS) {
-        LONG rc = target[i] == Target::Value ? ::RegDeleteValueW(key.get(), f.valueName.c_str())
-                                             : ::RegDeleteTreeW(key.get(), f.valueName.c_str());
-        gone[i] = rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
-      }
+      value = ::RegOpenKeyExW(f.root, keyPath.c_str(), 0, KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS &&
+              ::RegQueryValueExW(key.get(), f.valueName.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     }
-    work.Pump();
+    items.push_back(value ? door::RegItem::Value(f.root, keyPath, f.valueName)
+                          : door::RegItem::ChildKey(f.root, keyPath, f.valueName));
   }
-  return RegRemoveResult::Done;
+  door::RegResult r = door::RemoveRegistry(items, options);
+  outcomes = std::move(r.outcomes);
+  if (backupFile) *backupFile = r.backupFile;
+  return r.overall.refusal == door::Refusal::NotSaved ? RegRemoveResult::BackupFailed : RegRemoveResult::Done;
 }
 
-RegUndoResult UndoLastRegistryRemoval(const std::wstring& backupFolder) {
-  const std::wstring newest = NewestRegistryBackup(backupFolder);
-  if (newest.empty()) return RegUndoResult::NothingToUndo;
-  return ImportRegFile(newest) == RegImportResult::Ok ? RegUndoResult::Done : RegUndoResult::Failed;
+bool HasRegistryRemovalToUndo(const door::RegBackupBook& book, const std::wstring& backupFolder) {
+  const std::wstring folder = FolderOrDefault(backupFolder);
+  for (const door::RegBackupRecord& r : book.Records())
+    if (IsUndoable(r, folder)) return true;
+  return false;
+}
+
+RegUndo UndoLastRegistryRemoval(door::RegBackupBook& book, const std::wstring& backupFolder,
+                                const std::function<bool(const std::vector<std::wstring>&)>& overwriteChanged) {
+  RegUndo undo;
+  const std::wstring folder = FolderOrDefault(backupFolder);
+  const std::vector<door::RegBackupRecord> records = book.Records();
+  auto it = std::find_if(records.rbegin(), records.rend(), [&](const auto& r) { return IsUndoable(r, folder); });
+  if (it == records.rend()) return undo;
+  undo.file = it->file;
+  switch (door::ReplayRegistryBackup(*it, overwriteChanged, &undo.kept)) {
+    case door::RegReplay::Done:
+      book.SetState(it->id, L"undone");
+      undo.result = RegUndoResult::Done;
+      break;
+    case door::RegReplay::Changed:
+      // Not the program's file any more: it is never read, and the next Undo steps past it.
+      book.SetState(it->id, L"changed");
+      undo.result = RegUndoResult::Changed;
+      break;
+    case door::RegReplay::CannotRead:
+    case door::RegReplay::WriteFailed:
+      undo.result = RegUndoResult::Failed;
+      break;
+  }
+  return undo;
 }
 
 }  // namespace vtl

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cleanup/matcher.h"
+#include "frame/door_registry.h"
 #include "frame/regfile.h"
 #include "frame/work.h"
 
@@ -63,20 +64,38 @@ int ClassifyRegistryData(const std::wstring& data, const std::vector<std::wstrin
                          const TMatch* junkMatcher);
 
 enum class RegRemoveResult {
-  Done,            // every finding was handled (see `gone` for which are gone)
-  BackupFailed,    // the backup could not be written: nothing was removed
+  Done,            // every finding was handled (see `outcomes` for which are gone)
+  BackupFailed,    // the backup could not be written or recorded: nothing was removed
 };
 
-// Removes the findings. First everything that will be deleted (each value; each class key
-// with all its sub-keys and values) is saved to `backupPath`; when that file cannot be
-// written completely nothing is removed. `gone[i]` tells whether finding i is gone from
-// the registry now (removed, or not there any more); a finding that could not be saved or
-// removed stays. Walks from the last finding to the first, pumping after each.
-RegRemoveResult RemoveRegFindings(const std::vector<RegFinding>& findings, const std::wstring& backupPath,
-                                  std::vector<bool>& gone, const WorkControl& work = {});
+// Removes the findings through the registry door. First everything that will be deleted
+// (each value; each class key with all its sub-keys and values) is saved to one backup in
+// `options.folder`, recorded in `options.book`; when that fails nothing is removed.
+// `outcomes[i]` is finding i's outcome: door::RegResult::Gone tells whether it is gone
+// from the registry now (removed, or not there any more); a refused finding stays, with
+// its reason. Pumps after each removal.
+RegRemoveResult RemoveRegFindings(const std::vector<RegFinding>& findings, const door::RegOptions& options,
+                                  std::vector<door::Outcome>& outcomes, std::wstring* backupFile = nullptr);
 
-// Imports the newest backup of the folder back into the registry.
-enum class RegUndoResult { Done, NothingToUndo, Failed };
-RegUndoResult UndoLastRegistryRemoval(const std::wstring& backupFolder);
+// Undo puts back the newest recorded backup of the registry cleaner (the main program's or
+// the scheduler's) in the folder that is not put back yet, and marks it so the next Undo
+// steps back to the removal before it. Files in the folder without a record are never read.
+enum class RegUndoResult {
+  Done,           // put back (values changed since the removal may have been kept: `kept`)
+  NothingToUndo,
+  Changed,        // the newest backup was changed by someone else since it was written: not read
+  Failed,         // it could not be read or written completely
+};
+struct RegUndo {
+  RegUndoResult result = RegUndoResult::NothingToUndo;
+  std::wstring file;
+  std::vector<std::wstring> kept;  // values changed since the removal and left as they are
+};
+// `overwriteChanged` is asked, with their names, whether values written since the removal
+// may be replaced by the saved ones; false or none leaves them.
+RegUndo UndoLastRegistryRemoval(door::RegBackupBook& book, const std::wstring& backupFolder,
+                                const std::function<bool(const std::vector<std::wstring>&)>& overwriteChanged);
+// Whether Undo has anything to put back.
+bool HasRegistryRemovalToUndo(const door::RegBackupBook& book, const std::wstring& backupFolder);
 
 }  // namespace vtl

@@ -2,18 +2,23 @@
 
 #include <shellapi.h>
 
+#include <optional>
+
 #include "cleanup/disposal.h"
 #include "cleanup/foldercleaner.h"
 #include "cleanup/scan.h"
 #include "cleanup/scanrules.h"
 #include "cleanup/walker.h"
+#include "frame/appfolder.h"
 #include "frame/door.h"
+#include "frame/door_registry.h"
 #include "frame/fsutil.h"
 #include "frame/junkpatterns.h"
 #include "frame/navigation.h"
 #include "frame/regfile.h"
 #include "frame/regutil.h"
 #include "frame/strings.h"
+#include "frame/tables.h"
 #include "privacy/privacy.h"
 #include "privacy/regclean.h"
 #include "scheduler/params.h"
@@ -35,6 +40,50 @@ ScanSettings JunkScanSettings(const std::wstring& appFolder) {
   for (const auto& p : DefaultJunkPatterns()) s.junkPatterns.emplace_back(p.Extension);
   s.protectedFolders = ProtectedFolders(appFolder);
   return s;
+}
+
+// The record of a run's registry backups. The scheduler keeps no tables open: the main
+// program's data database is opened for the run only (it may be open in the main program
+// at the same time; a write waits for the other's to end) and only when the run removes
+// something from the registry.
+class RunBook {
+public:
+  explicit RunBook(const RunEnv& env) : env_(env) {}
+  door::RegOptions Options(door::RegSource source) {
+    if (!book_) {
+      std::wstring folder = env_.dataFolder;
+      if (folder.empty()) folder = (env_.appFolder.empty() ? AppFolder() : WithTrailingBackslash(env_.appFolder)) + L"Data";
+      store_.Open({folder, L""});
+      book_.emplace(store_.RegistryBackups());
+    }
+    return door::RegOptions{source, &*book_, env_.registryBackupFolder, {env_.work.pump, nullptr}};
+  }
+
+private:
+  const RunEnv& env_;
+  TableStore store_;
+  std::optional<door::RegBackupBook> book_;
+};
+
+std::wstring BackupFolderOf(const RunEnv& env) {
+  return env.registryBackupFolder.empty() ? RegistryBackupFolder() : env.registryBackupFolder;
+}
+
+// The run log's lines for a registry removal: what stayed and why, and where the backup is.
+// False when nothing was removed because the backup could not be saved.
+bool NoteRegistry(RunReport& report, const std::wstring& what, const door::RegResult& r, const RunEnv& env) {
+  if (r.overall.refusal == door::Refusal::NotSaved) {
+    report.notes.push_back(what + L": the backup in " + BackupFolderOf(env) +
+                           L" could not be written or recorded: nothing was removed");
+    return false;
+  }
+  if (!r.overall && r.items.empty()) report.notes.push_back(what + L": not cleaned (" + door::Describe(r.overall) + L")");
+  for (size_t i = 0; i < r.items.size() && i < r.outcomes.size(); ++i) {
+    if (door::RegResult::Gone(r.outcomes[i])) continue;
+    report.notes.push_back(r.items[i].Text() + L": not removed (" + door::Describe(r.outcomes[i]) + L")");
+  }
+  if (!r.backupFile.empty()) report.notes.push_back(what + L" backup: " + r.backupFile);
+  return true;
 }
 
 // A list whose last entry was cut short acts on the whole entries only and says so.
@@ -61,19 +110,27 @@ RunReport RunRegistryCleaner(const std::wstring& parameters, const RunEnv& env) 
   std::vector<RegFinding> findings;
   ScanRegistry(options, env.work, [&](RegFinding&& f) { findings.push_back(std::move(f)); });
   if (findings.empty()) return report;
-  // Nothing is deleted unless all of it went into a backup first, as in the main program.
-  const std::wstring backup = RegistryBackupPath(env.registryBackupFolder);
-  std::vector<bool> gone;
-  if (RemoveRegFindings(findings, backup, gone, {env.work.pump, nullptr}) == RegRemoveResult::BackupFailed) {
-    report.notes.push_back(L"the backup " + backup + L" could not be written: nothing was removed");
+  // Nothing is deleted unless all of it went into a recorded backup first, as in the main
+  // program; what the door refused stays, and the log says why.
+  RunBook book(env);
+  std::vector<door::Outcome> outcomes;
+  std::wstring backup;
+  if (RemoveRegFindings(findings, book.Options(door::RegSource::ScheduledRegistryCleaner), outcomes, &backup) ==
+      RegRemoveResult::BackupFailed) {
+    report.notes.push_back(L"the backup in " + BackupFolderOf(env) +
+                           L" could not be written or recorded: nothing was removed");
     return report;
   }
-  for (size_t i = 0; i < findings.size(); ++i) {
-    if (!gone[i]) continue;
+  for (size_t i = 0; i < findings.size() && i < outcomes.size(); ++i) {
+    const RegFinding& f = findings[i];
+    if (!door::RegResult::Gone(outcomes[i])) {
+      report.notes.push_back(f.Text() + L" : " + f.valueName + L": not removed (" + door::Describe(outcomes[i]) + L")");
+      continue;
+    }
     ++report.values;
-    report.removed.push_back(findings[i].Text() + L" : " + findings[i].valueName + L" = " + findings[i].data);
+    report.removed.push_back(f.Text() + L" : " + f.valueName + L" = " + f.data);
   }
-  report.notes.push_back(L"backup: " + backup);
+  if (!backup.empty()) report.notes.push_back(L"backup: " + backup);
   return report;
 }
 
@@ -83,11 +140,19 @@ RunReport RunInternetPrivacy(const std::wstring& parameters, const RunEnv& env) 
   const auto flags = SplitParams(parameters);
   const WorkControl work{env.work.pump, nullptr};
   const PrivacyFolders folders = PrivacyFolders::OfCurrentUser();
+  RunBook book(env);
   auto step = [&](size_t flag, const wchar_t* what, const std::function<void()>& clean) {
     if (!ParamFlag(flags, flag)) return;
     ShowWait(env, true);
     clean();
     report.removed.push_back(what);
+  };
+  // A registry list is named as removed only when its values were saved and removed.
+  auto registry = [&](size_t flag, const wchar_t* what, const std::function<door::RegResult(const door::RegOptions&)>& clean) {
+    if (!ParamFlag(flags, flag)) return;
+    ShowWait(env, true);
+    if (NoteRegistry(report, what, clean(book.Options(door::RegSource::ScheduledPrivacyCleaner)), env))
+      report.removed.push_back(what);
   };
   step(pfCache, L"browser cache", [&] {
     const CacheCleanResult r = CleanInternetCache(folders.cache, work);
@@ -101,20 +166,25 @@ RunReport RunInternetPrivacy(const std::wstring& parameters, const RunEnv& env) 
       if (!r.outcome) report.notes.push_back(folders.cookies + L": not emptied, " + door::Describe(r.outcome));
     }
   });
-  step(pfTypedUrls, L"typed addresses", [] { CleanTypedUrls(); });
+  registry(pfTypedUrls, L"typed addresses", [](const door::RegOptions& o) { return CleanTypedUrls(o); });
   step(pfHistory, L"browsing history", [&] {
     if (FAILED(CleanHistory(folders.history))) report.notes.push_back(L"the history store could not be cleared");
   });
-  step(pfRecentDocs, L"recent documents", [&] { CleanRecentDocuments(folders.recent); });
-  const wchar_t* const applets = L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\";
-  step(pfWordPad, L"WordPad recent files",
-       [&] { DeleteAllValues(HKEY_CURRENT_USER, applets + std::wstring(L"Wordpad\\Recent File List")); });
-  step(pfPaint, L"Paint recent files",
-       [&] { DeleteAllValues(HKEY_CURRENT_USER, applets + std::wstring(L"Paint\\Recent File List")); });
-  step(pfDirect3D, L"Direct3D most recent application",
-       [] { DeleteAllValues(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Direct3D\\MostRecentApplication"); });
-  step(pfDirectDraw, L"DirectDraw most recent application",
-       [] { DeleteAllValues(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\DirectDraw\\MostRecentApplication"); });
+  registry(pfRecentDocs, L"recent documents",
+           [&](const door::RegOptions& o) { return CleanRecentDocuments(folders.recent, o); });
+  const std::wstring applets = L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\";
+  registry(pfWordPad, L"WordPad recent files", [&](const door::RegOptions& o) {
+    return DeleteAllValues(HKEY_CURRENT_USER, applets + L"Wordpad\\Recent File List", o);
+  });
+  registry(pfPaint, L"Paint recent files", [&](const door::RegOptions& o) {
+    return DeleteAllValues(HKEY_CURRENT_USER, applets + L"Paint\\Recent File List", o);
+  });
+  registry(pfDirect3D, L"Direct3D most recent application", [](const door::RegOptions& o) {
+    return DeleteAllValues(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Direct3D\\MostRecentApplication", o);
+  });
+  registry(pfDirectDraw, L"DirectDraw most recent application", [](const door::RegOptions& o) {
+    return DeleteAllValues(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\DirectDraw\\MostRecentApplication", o);
+  });
   return report;
 }
 

@@ -25,6 +25,9 @@ struct RunEnv {
   // to keep the walk inside its own fixture.
   std::wstring registryKey;
   std::wstring registryBackupFolder;  // empty: the program's own backup folder
+  // Where the record of the run's registry backups is kept: the data database in this
+  // folder, opened for the run only. Empty: appFolder + "Data".
+  std::wstring dataFolder;
 };
 
 // Runs function index (0-4) on its parameters text. Never throws.

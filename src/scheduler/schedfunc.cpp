@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "frame/appfolder.h"
+#include "frame/door_registry.h"
 #include "frame/strings.h"
 
 namespace vtl {
@@ -108,13 +109,11 @@ bool WriteLogonEntry(const std::wstring& exePath) {
 }
 
 bool DeleteLogonEntry() {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-    return false;
-  const std::wstring name(kLogonValueName);
-  const bool ok = ::RegDeleteValueW(key, name.c_str()) == ERROR_SUCCESS;
-  ::RegCloseKey(key);
-  return ok;
+  // The program's own value, written by WriteLogonEntry: it goes through the registry door
+  // like every removal (the rules still apply) but needs no backup.
+  return door::RemoveRegistryItem(door::RegItem::Value(HKEY_CURRENT_USER, kRunKey, std::wstring(kLogonValueName)),
+                                  door::RegOptions::OwnValue())
+      .Done();
 }
 
 std::wstring ReadLogonEntry() {

@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include "frame/door.h"
+#include "frame/regfile.h"
 #include "frame/shellutil.h"
 #include "frame/shortcut.h"
 
@@ -157,13 +159,25 @@ StartupChange ChangeStartupEntry(const StartupEntry& entry, const std::wstring& 
   return WriteRunValue(entry, commandLine);
 }
 
-bool DeleteStartupEntry(const StartupEntry& entry) {
+door::Outcome DeleteStartupEntry(const StartupEntry& entry, const door::RegOptions& options) {
   if (entry.source == ssCommonFolder || entry.source == ssUserFolder) {
-    ::DeleteFileW((entry.location + L"\\" + entry.name + L".lnk").c_str());
-    return true;
+    const std::wstring path = entry.location + L"\\" + entry.name + L".lnk";
+    door::Place place;
+    if (door::Outcome o = door::Resolve(path, place); !o) return o;
+    if (::GetFileAttributesW(place.longPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+      return door::Outcome::System(::GetLastError());
+    // A copy beside the registry backups first: "<time> <name>.lnk" goes back by hand.
+    std::wstring copy = RegistryBackupPath(options.folder);
+    copy = copy.substr(0, copy.size() - 4) + L" " + entry.name + L".lnk";
+    const size_t slash = copy.find_last_of(L'\\');
+    ::SHCreateDirectoryExW(nullptr, copy.substr(0, slash).c_str(), nullptr);
+    if (!::CopyFileW(place.longPath.c_str(), copy.c_str(), TRUE)) return door::Outcome::Refused(door::Refusal::NotSaved);
+    door::Outcome o = door::RemoveFile(path);
+    if (!o) door::RemoveOwnFile(copy);  // the shortcut stays: its copy is not needed
+    return o;
   }
-  win::RegKey key = OpenKey(entry.key, KEY_SET_VALUE);
-  return key && DeleteValue(key.get(), entry.name);
+  return door::RemoveRegistryItem(door::RegItem::Value(entry.key.root, entry.key.path, entry.name, entry.key.view),
+                                  options);
 }
 
 }  // namespace vtl

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/door_registry.h"
 #include "sysconfig/sysreg.h"
 
 namespace vtl {
@@ -61,8 +62,11 @@ struct StartupChange {
 StartupChange WriteStartupEntry(const StartupPlaces& places, int source, const std::wstring& name,
                                 const std::wstring& commandLine);
 StartupChange ChangeStartupEntry(const StartupEntry& entry, const std::wstring& commandLine);
-// True when the row is to leave the list: a shortcut row always, a registry row only when
-// its value was deleted.
-bool DeleteStartupEntry(const StartupEntry& entry);
+// Deletes the entry through the removal door. A registry value is saved to a recorded
+// backup first (`options`); a shortcut's bytes are first copied beside the registry
+// backups (into `options.folder`), so it can be put back by hand. The row leaves the list
+// when the outcome is door::RegResult::Gone (removed, or not there any more); otherwise it
+// stays and the outcome says why.
+door::Outcome DeleteStartupEntry(const StartupEntry& entry, const door::RegOptions& options);
 
 }  // namespace vtl

@@ -1,5 +1,7 @@
 #include "sysconfig/sysreg.h"
 
+#include "frame/door_registry.h"
+
 namespace vtl {
 
 win::RegKey OpenKey(const RegPlace& place, REGSAM access, bool create) {
@@ -78,7 +80,8 @@ bool SetDword(HKEY key, const std::wstring& name, DWORD value) {
 }
 
 bool DeleteValue(HKEY key, const std::wstring& name) {
-  return key && ::RegDeleteValueW(key, name.c_str()) == ERROR_SUCCESS;
+  // The tweaks' own settings: through the registry door's form for them (no backup).
+  return key && door::RemoveOwnValue(key, name).Done();
 }
 
 std::vector<std::wstring> ValueNames(HKEY key) {

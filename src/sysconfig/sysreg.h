@@ -27,6 +27,7 @@ std::optional<DWORD> QueryDword(HKEY key, const std::wstring& name, bool* wrongT
 bool ValueExists(HKEY key, const std::wstring& name);
 bool SetString(HKEY key, const std::wstring& name, const std::wstring& value);
 bool SetDword(HKEY key, const std::wstring& name, DWORD value);
+// A setting the program manages itself (a tweak switched off), through the removal door.
 bool DeleteValue(HKEY key, const std::wstring& name);
 
 std::vector<std::wstring> ValueNames(HKEY key);

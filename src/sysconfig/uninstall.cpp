@@ -3,7 +3,6 @@
 #include <shlwapi.h>
 
 #include "frame/process.h"
-#include "frame/regfile.h"
 #include "frame/strings.h"
 
 namespace vtl {
@@ -131,25 +130,9 @@ std::vector<UninstallEntry> ReadUninstallEntries(const std::vector<RegPlace>& ke
   return out;
 }
 
-bool RemoveUninstallEntry(const UninstallEntry& entry) {
-  win::RegKey root = OpenKey(entry.key, KEY_ALL_ACCESS);
-  if (!root || entry.keyName.empty()) return false;
-  // An uninstaller that took its own entry away leaves nothing to remove.
-  const LONG rc = ::RegDeleteTreeW(root.get(), entry.keyName.c_str());
-  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
-}
-
-EntryRemoval RemoveUninstallEntryWithBackup(const UninstallEntry& entry, const std::wstring& backupFile) {
-  if (!OpenKey({entry.key.root, entry.key.path + L"\\" + entry.keyName, entry.key.view}, KEY_READ))
-    return RemoveUninstallEntry(entry) ? EntryRemoval::Removed : EntryRemoval::RemoveFailed;
-  // The backup names the key as the registry shows it: the 32-bit view under WOW6432Node.
-  std::wstring path = entry.key.path;
-  if (entry.key.view == KEY_WOW64_32KEY && EqualsNoCase(path.substr(0, 9), L"Software\\"))
-    path = L"Software\\WOW6432Node\\" + path.substr(9);
-  RegBackup backup;
-  if (!backup.AddKey(entry.key.root, path + L"\\" + entry.keyName) || !backup.WriteTo(backupFile))
-    return EntryRemoval::BackupFailed;
-  return RemoveUninstallEntry(entry) ? EntryRemoval::Removed : EntryRemoval::RemoveFailed;
+door::Outcome RemoveUninstallEntry(const UninstallEntry& entry, const door::RegOptions& options) {
+  return door::RemoveRegistryItem(door::RegItem::ChildKey(entry.key.root, entry.key.path, entry.keyName, entry.key.view),
+                                  options);
 }
 
 }  // namespace vtl

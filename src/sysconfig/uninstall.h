@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/door_registry.h"
 #include "sysconfig/sysreg.h"
 
 namespace vtl {
@@ -33,14 +34,10 @@ enum class Resolution { Found, Missing, Undecided };
 Resolution ResolveCommand(const std::wstring& commandLine, std::wstring* program = nullptr);
 bool CommandCanStart(const std::wstring& commandLine);
 
-enum class EntryRemoval { Removed, BackupFailed, RemoveFailed };
-// Saves the entry's whole key to `backupFile` (the registry editor's format) and only then
-// removes it; when the backup cannot be saved nothing is removed. An entry whose key is
-// already gone counts as removed.
-EntryRemoval RemoveUninstallEntryWithBackup(const UninstallEntry& entry, const std::wstring& backupFile);
-
-// Removes the entry's subkey (with its subkeys). True when it is gone, also when it was
-// already gone; false when it could not be removed (no rights to the key).
-bool RemoveUninstallEntry(const UninstallEntry& entry);
+// Removes the entry's subkey (with its subkeys) through the registry door: the whole key
+// is saved to one recorded backup first (`options`), and nothing goes when that fails
+// (NotSaved). Done when removed; Missing when it was gone already (an uninstaller took it
+// away); otherwise why it stays. An empty or damaged key name never reaches the registry.
+door::Outcome RemoveUninstallEntry(const UninstallEntry& entry, const door::RegOptions& options);
 
 }  // namespace vtl

@@ -4,6 +4,7 @@
 
 #include "frame/regutil.h"
 #include "frame/win/handles.h"
+#include "support/fixtures.h"
 
 using namespace vtl;
 
@@ -42,6 +43,7 @@ protected:
   }
 
   std::wstring base, path;
+  test::TestRegBackups backups;
 };
 
 }  // namespace
@@ -61,16 +63,26 @@ TEST_F(RegistryKey, DeletesEveryValueButNoSubKey) {
     SetString(sub.get(), L"c", L"kept");
   }
 
-  DeleteAllValues(HKEY_CURRENT_USER, path);
+  const door::RegResult r = DeleteAllValues(HKEY_CURRENT_USER, path, backups.Options(door::RegSource::PrivacyCleaner));
+  EXPECT_EQ(r.outcomes.size(), 44u);
+  for (const door::Outcome& o : r.outcomes) EXPECT_TRUE(o.Done());
 
   win::RegKey key = Create(path);
   EXPECT_EQ(ValueCount(key.get()), 0u);
+  // Everything that went was saved to one recorded backup first.
+  EXPECT_EQ(backups.FileCount(), 1u);
+  ASSERT_EQ(backups.book().Records().size(), 1u);
+  EXPECT_EQ(backups.book().Records()[0].file, r.backupFile);
+  EXPECT_EQ(backups.book().Records()[0].source, door::RegSource::PrivacyCleaner);
   win::RegKey sub = Create(path + L"\\Sub");
   EXPECT_EQ(ValueCount(sub.get()), 1u);
 }
 
 TEST_F(RegistryKey, MissingKeyIsNotCreated) {
-  DeleteAllValues(HKEY_CURRENT_USER, path);
+  const door::RegResult r = DeleteAllValues(HKEY_CURRENT_USER, path, backups.Options());
+  EXPECT_TRUE(r.overall.Done());
+  EXPECT_TRUE(r.outcomes.empty());
+  EXPECT_EQ(backups.FileCount(), 0u);
   EXPECT_FALSE(Exists(path));
   EXPECT_FALSE(Exists(base));
 }

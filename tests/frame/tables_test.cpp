@@ -90,6 +90,7 @@ TEST_F(StoreTest, FreshFoldersGetEveryTableWithItsFieldsInOrder) {
       {"FTPBackup", false,
        {L"Date", L"FileName", L"Host", L"Port", L"User", L"Password", L"Dir", L"Session"}},
       {"FTPConnections", false, {L"Session", L"Host", L"Port", L"User", L"Password", L"Dir"}},
+      {"RegistryBackups", false, {L"Date", L"FileName", L"Source", L"State", L"Check"}},
       {"RecoveryFiles", true, {L"Date", L"OriginalFileName", L"NewLocation", L"NewFileName"}},
   };
   for (const Expected& e : expected) {

@@ -13,6 +13,8 @@
 #include "frame/ui/listview.h"
 #include "frame/win/handles.h"
 #include "privacy/ui/privacy_feature.h"
+#include "frame/regutil.h"
+#include "frame/strings.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -162,13 +164,49 @@ TEST_F(PrivacyPages, CookieListOffersFourLineFilesAndDeletesOnlyTheTicked) {
   EXPECT_EQ(user_.asked().size(), 3u);
 }
 
-TEST_F(PrivacyPages, TypedAddressesGo) {
+// The registry backups this page recorded in the folder, oldest first.
+std::vector<door::RegBackupRecord> RecordsIn(TfrmMain& main, const std::wstring& folder) {
+  std::vector<door::RegBackupRecord> out;
+  for (auto& r : door::RegBackupBook(main.Tables().RegistryBackups()).Records())
+    if (r.file.rfind(folder + L"\\", 0) == 0) out.push_back(std::move(r));
+  return out;
+}
+
+// Typed addresses and recent documents are saved to a recorded backup before they go, like
+// every other registry removal; they used to be deleted with nothing kept.
+TEST_F(PrivacyPages, TypedAddressesGoAfterARecordedBackup) {
+  TempDir backups;
+  feature_->Registry().backupFolder = backups.path();
   SetRegString(HKEY_CURRENT_USER, kTypedUrlsKey, L"url1", L"http://one.example/");
   SetRegString(HKEY_CURRENT_USER, kTypedUrlsKey, L"url2", L"http://two.example/");
   RunTwice(L"btnCleanInternetRecentURL", L"labCleanInternetRecentURL", L"InternetRecentURLCleaned");
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kTypedUrlsKey, L"url1"));
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kTypedUrlsKey, L"url2"));
   EXPECT_EQ(LastLog(), L"Internet Privacy: cleaned Recent URLs");
+  const auto records = RecordsIn(main_, backups.path());
+  ASSERT_EQ(records.size(), 1u);  // the second run found nothing to save
+  EXPECT_EQ(records[0].source, door::RegSource::PrivacyCleaner);
+  EXPECT_EQ(door::ReplayRegistryBackup(records[0], nullptr), door::RegReplay::Done);
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kTypedUrlsKey, L"url1"));
+  TestRegBackups cleanup;
+  DeleteAllValues(HKEY_CURRENT_USER, kTypedUrlsKey, cleanup.Options());
+}
+
+// A backup that cannot be saved removes nothing, says so, and claims no cleaning.
+TEST_F(PrivacyPages, TypedAddressesStayWhenTheirBackupCannotBeSaved) {
+  TempDir dir;
+  WriteFile(dir / L"taken", "a file where the backup folder should be");
+  feature_->Registry().backupFolder = dir / L"taken";
+  SetRegString(HKEY_CURRENT_USER, kTypedUrlsKey, L"url1", L"http://one.example/");
+  const size_t lines = main_.Run().activityLog.size();
+  user_.AnswerNext(ui::mrOk);
+  Click(L"btnCleanInternetRecentURL");
+  ASSERT_EQ(user_.asked().size(), 1u);
+  EXPECT_EQ(user_.asked()[0], FormatText(Language().GetMessage(L"RegistryBackupFailed"), {dir / L"taken"}));
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kTypedUrlsKey, L"url1"));
+  EXPECT_EQ(main_.Run().activityLog.size(), lines);
+  TestRegBackups cleanup;
+  DeleteAllValues(HKEY_CURRENT_USER, kTypedUrlsKey, cleanup.Options());
 }
 
 TEST_F(PrivacyPages, RecentDocumentsLoseValuesAndFilesButKeepSubKeys) {
@@ -179,7 +217,10 @@ TEST_F(PrivacyPages, RecentDocumentsLoseValuesAndFilesButKeepSubKeys) {
   const std::wstring folder = GetSpecialFolder(CSIDL_RECENT);
   ASSERT_FALSE(folder.empty());
   const std::wstring link = Made(folder + L"\\vtl report.txt.lnk", "not really a link");
+  TempDir backups;
+  feature_->Registry().backupFolder = backups.path();
   RunTwice(L"btnCleanRecentDocuments", L"labCleanRecentDocuments", L"RecentDocumentsCleaned");
+  EXPECT_EQ(RecordsIn(main_, backups.path()).size(), 1u);
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kRecentDocsKey, L"0"));
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kRecentDocsKey, L"MRUListEx"));
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, sub, L"0"));

@@ -29,6 +29,20 @@ std::vector<RegFinding> Scan(const std::vector<RegScanRoot>& roots, RegCleanMode
   return out;
 }
 
+// Removes through the door into the fixture's recorded backups; whether each finding is gone.
+std::vector<bool> Remove(const std::vector<RegFinding>& findings, TestRegBackups& backups,
+                         RegRemoveResult expected = RegRemoveResult::Done) {
+  std::vector<door::Outcome> outcomes;
+  EXPECT_EQ(RemoveRegFindings(findings, backups.Options(), outcomes), expected);
+  std::vector<bool> gone;
+  for (const door::Outcome& o : outcomes) gone.push_back(door::RegResult::Gone(o));
+  return gone;
+}
+
+RegUndoResult Undo(TestRegBackups& backups) {
+  return UndoLastRegistryRemoval(backups.book(), backups.folder(), nullptr).result;
+}
+
 // "row text | value name" of every finding.
 std::set<std::wstring> Rows(const std::vector<RegFinding>& findings) {
   std::set<std::wstring> out;
@@ -91,10 +105,8 @@ TEST_F(RegistryCleaner, FirstLevelKeyShowsTwoBackslashesAndIsRemoved) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].Text(), L"HKEY_CURRENT_USER\\\\" + top.path());
 
-  TempDir backups;
-  std::vector<bool> gone;
-  EXPECT_EQ(RemoveRegFindings(found, backups / L"b.reg", gone), RegRemoveResult::Done);
-  EXPECT_EQ(gone, std::vector<bool>{true});
+  TestRegBackups backups;
+  EXPECT_EQ(Remove(found, backups), std::vector<bool>{true});
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, top.path(), L"gone"));
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, top.path(), L"stays"));
 }
@@ -119,15 +131,13 @@ TEST_F(RegistryCleaner, ClassFindingsRemoveTheWholeClassKey) {
   ASSERT_EQ(found.size(), 2u);  // the two servers of one class
   EXPECT_TRUE(Scan({}, RegCleanMode::Simple, {HKEY_CURRENT_USER, clsid}).empty());
 
-  TempDir backups;
-  std::vector<bool> gone;
-  EXPECT_EQ(RemoveRegFindings(found, backups / L"b.reg", gone), RegRemoveResult::Done);
+  TestRegBackups backups;
   // The first removal takes the class key; the second finds it gone, and its row goes too.
-  EXPECT_EQ(gone, (std::vector<bool>{true, true}));
+  EXPECT_EQ(Remove(found, backups), (std::vector<bool>{true, true}));
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, clsid + L"\\" + a));
   EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, clsid + L"\\{present}"));
   // The class came back whole from its backup.
-  EXPECT_EQ(UndoLastRegistryRemoval(backups.path()), RegUndoResult::Done);
+  EXPECT_EQ(Undo(backups), RegUndoResult::Done);
   EXPECT_EQ(RegistryDump(HKEY_CURRENT_USER, clsid + L"\\" + a).empty(), false);
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, clsid + L"\\" + a + L"\\ProgID", L""));
 }
@@ -161,18 +171,15 @@ TEST_F(RegistryCleaner, RemovalThenUndoGivesBackEveryByte) {
 
   auto found = Scan({{HKEY_CURRENT_USER, key.path()}}, RegCleanMode::Advanced);
   ASSERT_EQ(found.size(), 4u);
-  TempDir backups;
-  std::vector<bool> gone;
-  const std::wstring file = backups / L"2020-01-01 00-00-00.reg";
-  ASSERT_EQ(RemoveRegFindings(found, file, gone), RegRemoveResult::Done);
-  EXPECT_EQ(gone, std::vector<bool>(4, true));
+  TestRegBackups backups;
+  EXPECT_EQ(Remove(found, backups), std::vector<bool>(4, true));
   for (const auto& f : found)
     EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, f.keyPath, f.valueName));
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"expand"));
   EXPECT_NE(RegistryDump(HKEY_CURRENT_USER, key.path()), before);
-  EXPECT_TRUE(Exists(file));
+  EXPECT_EQ(backups.FileCount(), 1u);
 
-  EXPECT_EQ(UndoLastRegistryRemoval(backups.path()), RegUndoResult::Done);
+  EXPECT_EQ(Undo(backups), RegUndoResult::Done);
   EXPECT_EQ(RegistryDump(HKEY_CURRENT_USER, key.path()), before);
 }
 
@@ -180,13 +187,21 @@ TEST_F(RegistryCleaner, NothingIsRemovedWithoutABackup) {
   auto found = Scan({{HKEY_CURRENT_USER, key.path()}}, RegCleanMode::Simple);
   ASSERT_FALSE(found.empty());
   const std::wstring before = RegistryDump(HKEY_CURRENT_USER, key.path());
-  TempDir backups;
-  MakeDirs(backups / L"taken.reg");  // a folder where the file should go
-  std::vector<bool> gone;
-  EXPECT_EQ(RemoveRegFindings(found, backups / L"taken.reg", gone), RegRemoveResult::BackupFailed);
-  EXPECT_EQ(gone, std::vector<bool>(found.size(), false));
+  TestRegBackups backups;
+  WriteFile(backups.folder(), "a file where the backup folder should be");
+  EXPECT_EQ(Remove(found, backups, RegRemoveResult::BackupFailed), std::vector<bool>(found.size(), false));
   EXPECT_EQ(RegistryDump(HKEY_CURRENT_USER, key.path()), before);
-  EXPECT_EQ(UndoLastRegistryRemoval(backups / L"empty"), RegUndoResult::NothingToUndo);
+  EXPECT_EQ(Undo(backups), RegUndoResult::NothingToUndo);
+  // A backup that was written but could not be recorded removes nothing either, and is
+  // not left behind: Undo would never know it.
+  TestRegBackups unrecorded;
+  door::RegOptions options = unrecorded.Options();
+  options.book = nullptr;
+  std::vector<door::Outcome> outcomes;
+  EXPECT_EQ(RemoveRegFindings(found, options, outcomes), RegRemoveResult::BackupFailed);
+  for (const auto& o : outcomes) EXPECT_EQ(o.refusal, door::Refusal::NotSaved);
+  EXPECT_EQ(RegistryDump(HKEY_CURRENT_USER, key.path()), before);
+  EXPECT_EQ(unrecorded.FileCount(), 0u);
 }
 
 TEST_F(RegistryCleaner, AValueThatWentAwayNeverTakesASubKeyWithIt) {
@@ -198,9 +213,151 @@ TEST_F(RegistryCleaner, AValueThatWentAwayNeverTakesASubKeyWithIt) {
   ::RegOpenKeyExW(HKEY_CURRENT_USER, key.path().c_str(), 0, KEY_ALL_ACCESS, k.put());
   ::RegDeleteValueW(k.get(), L"missing");
   SetRegString(HKEY_CURRENT_USER, key / L"missing", L"inner", L"kept");
-  TempDir backups;
-  std::vector<bool> gone;
-  EXPECT_EQ(RemoveRegFindings({f}, backups / L"b.reg", gone), RegRemoveResult::Done);
-  EXPECT_EQ(gone, std::vector<bool>{true});
+  TestRegBackups backups;
+  EXPECT_EQ(Remove({f}, backups), std::vector<bool>{true});
   EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key / L"missing", L"inner"));
+}
+
+// Undo steps back one removal at a time: each backup is put back once, marked, and the next
+// Undo goes to the removal before it. Only the same newest backup came back each time.
+TEST_F(RegistryCleaner, UndoStepsBackOneRemovalAtATime) {
+  TestRegBackups backups;
+  SetRegString(HKEY_CURRENT_USER, key.path(), L"first", kGone + L"\\first.exe");
+  SetRegString(HKEY_CURRENT_USER, key.path(), L"second", kGone + L"\\second.exe");
+  auto finding = [&](const wchar_t* name) {
+    RegFinding f;
+    f.root = HKEY_CURRENT_USER;
+    f.keyPath = key.path();
+    f.valueName = name;
+    return f;
+  };
+  EXPECT_EQ(Remove({finding(L"first")}, backups), std::vector<bool>{true});
+  EXPECT_EQ(Remove({finding(L"second")}, backups), std::vector<bool>{true});
+  EXPECT_EQ(backups.FileCount(), 2u);
+
+  EXPECT_EQ(Undo(backups), RegUndoResult::Done);
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"second"));
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"first"));
+  EXPECT_EQ(Undo(backups), RegUndoResult::Done);
+  EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"first"));
+  EXPECT_EQ(Undo(backups), RegUndoResult::NothingToUndo);
+  EXPECT_FALSE(HasRegistryRemovalToUndo(backups.book(), backups.folder()));
+  for (const auto& r : backups.book().Records()) EXPECT_EQ(r.state, L"undone");
+}
+
+// A value that someone wrote after the removal is not overwritten unless the user says so:
+// a third Undo once put an old string over a number another program had written since.
+TEST_F(RegistryCleaner, UndoAsksBeforeReplacingAValueChangedSinceTheRemoval) {
+  TestRegBackups backups;
+  RegFinding f;
+  f.root = HKEY_CURRENT_USER;
+  f.keyPath = key.path();
+  f.valueName = L"missing";
+  ASSERT_EQ(Remove({f}, backups), std::vector<bool>{true});
+  const DWORD number = 42;
+  SetRegValue(HKEY_CURRENT_USER, key.path(), L"missing", REG_DWORD, &number, 4);
+
+  std::vector<std::wstring> asked;
+  RegUndo undo = UndoLastRegistryRemoval(backups.book(), backups.folder(), [&](const std::vector<std::wstring>& changed) {
+    asked = changed;
+    return false;  // No: the new value stays
+  });
+  EXPECT_EQ(undo.result, RegUndoResult::Done);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find(L"missing"), std::wstring::npos);
+  EXPECT_EQ(undo.kept, asked);
+  DWORD type = 0;
+  EXPECT_EQ(ReadExactRegValue(HKEY_CURRENT_USER, key.path(), L"missing", &type),
+            std::string(reinterpret_cast<const char*>(&number), 4));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(Undo(backups), RegUndoResult::NothingToUndo);  // answered, so done with
+
+  // Yes puts the saved value back over the new one.
+  ASSERT_EQ(::RegDeleteTreeW(HKEY_CURRENT_USER, key.path().c_str()), ERROR_SUCCESS);
+  SetRegString(HKEY_CURRENT_USER, key.path(), L"missing", kGone + L"\\again.exe");
+  ASSERT_EQ(Remove({f}, backups), std::vector<bool>{true});
+  SetRegValue(HKEY_CURRENT_USER, key.path(), L"missing", REG_DWORD, &number, 4);
+  undo = UndoLastRegistryRemoval(backups.book(), backups.folder(), [](const std::vector<std::wstring>&) { return true; });
+  EXPECT_EQ(undo.result, RegUndoResult::Done);
+  EXPECT_TRUE(undo.kept.empty());
+  EXPECT_EQ(ReadExactRegValue(HKEY_CURRENT_USER, key.path(), L"missing", &type).size(),
+            (kGone.size() + std::wstring(L"\\again.exe").size() + 1) * 2);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+}
+
+// Undo replays only the backups it recorded: a user's own export lying in the folder (its
+// name sorting after every backup), another feature's backup, or a recorded backup changed
+// since it was written are never read.
+TEST_F(RegistryCleaner, UndoNeverReadsAForeignFile) {
+  TestRegBackups backups;
+  TestRegKey foreignTarget;
+  const std::wstring foreign = backups.folder() + L"\\my settings export.reg";
+  std::wstring text = std::wstring(kRegFileHeader) + L"\r\n\r\n[HKEY_CURRENT_USER\\" + foreignTarget.path() +
+                      L"]\r\n\"imported\"=\"yes\"\r\n\r\n";
+  std::string bytes("\xff\xfe", 2);
+  bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  WriteFile(foreign, bytes);
+  EXPECT_FALSE(HasRegistryRemovalToUndo(backups.book(), backups.folder()));
+  EXPECT_EQ(Undo(backups), RegUndoResult::NothingToUndo);
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, foreignTarget.path()));
+
+  // Another feature's recorded backup in the same folder is not the registry cleaner's.
+  SetRegString(HKEY_CURRENT_USER, key / L"Uninstall\\Entry", L"DisplayName", L"x");
+  ASSERT_TRUE(door::RemoveRegistryItem(door::RegItem::ChildKey(HKEY_CURRENT_USER, key / L"Uninstall", L"Entry"),
+                                       backups.Options(door::RegSource::UninstallList))
+                  .Done());
+  EXPECT_EQ(Undo(backups), RegUndoResult::NothingToUndo);
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, key / L"Uninstall\\Entry"));
+
+  // A recorded backup whose bytes changed since is refused and stepped past.
+  RegFinding f;
+  f.root = HKEY_CURRENT_USER;
+  f.keyPath = key.path();
+  f.valueName = L"missing";
+  ASSERT_EQ(Remove({f}, backups), std::vector<bool>{true});
+  const std::wstring file = backups.book().Records().back().file;
+  WriteFile(file, bytes);  // someone else's content under the recorded name
+  RegUndo undo = UndoLastRegistryRemoval(backups.book(), backups.folder(), nullptr);
+  EXPECT_EQ(undo.result, RegUndoResult::Changed);
+  EXPECT_EQ(undo.file, file);
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, foreignTarget.path()));
+  EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"missing"));
+  EXPECT_EQ(Undo(backups), RegUndoResult::NothingToUndo);
+  EXPECT_TRUE(Exists(foreign));  // left where it lies, importable by hand
+}
+
+// Hostile findings: nothing outside the chosen scope changes, and each is refused with its
+// reason instead of being passed over quietly.
+TEST_F(RegistryCleaner, DamagedFindingsAreRefusedAndTheRestIsRemoved) {
+  const std::wstring before = RegistryDump(HKEY_CURRENT_USER, key.path());
+  auto finding = [](HKEY root, std::wstring keyPath, std::wstring name, bool cls) {
+    RegFinding f;
+    f.root = root;
+    f.keyPath = std::move(keyPath);
+    f.valueName = std::move(name);
+    f.classServer = cls;
+    return f;
+  };
+  const std::vector<RegFinding> hostile = {
+      finding(HKEY_CURRENT_USER, L"\\", L"value in the hive root", false),
+      finding(HKEY_CURRENT_USER, L"", L"", false),
+      finding(HKEY_CURRENT_USER, key.path() + L"\\..\\" + key.path().substr(9), L"missing", false),
+      finding(HKEY_CURRENT_USER, key.path() + L"\\", L"missing", false),
+      finding(nullptr, key.path(), L"missing", false),
+      // A class finding whose key path is a structural key and whose "class" is its child.
+      finding(HKEY_CURRENT_USER, L"Software\\Classes", L"CLSID", true),
+      finding(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows", L"CurrentVersion", true),
+      finding(HKEY_CURRENT_USER, key.path(), L"Deep\\..", true),
+  };
+  TestRegBackups backups;
+  std::vector<door::Outcome> outcomes;
+  ASSERT_EQ(RemoveRegFindings(hostile, backups.Options(), outcomes), RegRemoveResult::Done);
+  const door::Refusal want[] = {door::Refusal::BadName, door::Refusal::BadName, door::Refusal::BadName,
+                                door::Refusal::BadName, door::Refusal::BadName, door::Refusal::ProtectedKey,
+                                door::Refusal::ProtectedKey, door::Refusal::BadName};
+  ASSERT_EQ(outcomes.size(), std::size(want));
+  for (size_t i = 0; i < outcomes.size(); ++i) EXPECT_EQ(outcomes[i].refusal, want[i]) << i;
+  EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion"));
+  EXPECT_EQ(RegistryDump(HKEY_CURRENT_USER, key.path()), before);
+  EXPECT_EQ(backups.FileCount(), 0u);
 }

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "frame/appfolder.h"
+#include "frame/door_registry.h"
 #include "frame/regfile.h"
+#include "frame/tables.h"
 #include "scheduler/runners.h"
 #include "support/fixtures.h"
 
@@ -81,6 +83,64 @@ TEST(RegistryCleanerRun, DeletesNothingWhenTheBackupCannotBeWritten) {
   env.registryBackupFolder = dir.path();
   EXPECT_EQ(RunRegistryCleaner(L"0|0|0|", env).values, 0u);
   EXPECT_TRUE(key.Has(L"gone"));
+}
+
+// The unattended cleaner records its backup in the data database it opens for the run, and
+// a value it found under a key of a hostile name is refused and named in the run log.
+TEST(RegistryCleanerRun, RecordsItsBackupAndLogsWhatTheDoorRefused) {
+  TempDir backups, data;
+  TestKey key(OwnKey() + L"\\Sub");
+  TestKey dots(OwnKey() + L"\\Odd\\..");  // a key really named "..": no path of the door's
+  key.Set(L"gone", L"C:\\Program Files\\Gone\\app.exe /s");
+  dots.Set(L"gone too", L"C:\\Program Files\\Gone\\b.exe");
+  ASSERT_TRUE(dots.Has(L"gone too"));
+  RunEnv env;
+  env.registryKey = OwnKey();
+  env.registryBackupFolder = backups.path();
+  env.dataFolder = data.path();
+  const RunReport r = RunRegistryCleaner(L"1|0|0|", env);
+  EXPECT_EQ(r.values, 1u);
+  EXPECT_FALSE(key.Has(L"gone"));
+  EXPECT_TRUE(dots.Has(L"gone too"));
+  bool named = false;
+  for (const auto& note : r.notes)
+    named |= note.find(L"gone too: not removed (" + std::wstring(door::ReasonText(door::Refusal::BadName))) !=
+             std::wstring::npos;
+  EXPECT_TRUE(named);
+  TableStore store;
+  store.Open({data.path(), L""});
+  const auto records = door::RegBackupBook(store.RegistryBackups()).Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].source, door::RegSource::ScheduledRegistryCleaner);
+  EXPECT_EQ(records[0].file.rfind(backups.path() + L"\\", 0), 0u);
+}
+
+// The scheduler's privacy lists go through the same recorded backup.
+TEST(InternetPrivacyRun, SavesTheListsToARecordedBackupFirst) {
+  const std::wstring applets = L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\";
+  TestKey wordpad(applets + L"Wordpad\\Recent File List");
+  wordpad.Set(L"File1", L"C:\\letter.rtf");
+  TempDir backups, data;
+  RunEnv env;
+  env.registryBackupFolder = backups.path();
+  env.dataFolder = data.path();
+  const RunReport r = RunInternetPrivacy(L"0|0|0|0|0|1|0|0|0|", env);
+  EXPECT_FALSE(wordpad.Has(L"File1"));
+  TableStore store;
+  store.Open({data.path(), L""});
+  const auto records = door::RegBackupBook(store.RegistryBackups()).Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].source, door::RegSource::ScheduledPrivacyCleaner);
+  EXPECT_EQ(door::ReplayRegistryBackup(records[0], nullptr), door::RegReplay::Done);
+  EXPECT_TRUE(wordpad.Has(L"File1"));
+  // A backup that cannot be saved: nothing goes, and the log says so.
+  WriteFile(data / L"taken", "x");
+  env.registryBackupFolder = data / L"taken";
+  const RunReport blocked = RunInternetPrivacy(L"0|0|0|0|0|1|0|0|0|", env);
+  EXPECT_TRUE(wordpad.Has(L"File1"));
+  EXPECT_TRUE(blocked.removed.empty());
+  ASSERT_EQ(blocked.notes.size(), 1u);
+  EXPECT_NE(blocked.notes[0].find(L"nothing was removed"), std::wstring::npos);
 }
 
 TEST(InternetPrivacyRun, ClearsTheRecentFileListsOfWordPadAndPaintKeepingTheirKeys) {

@@ -175,6 +175,61 @@ bool RegValueExists(HKEY root, const std::wstring& key, const std::wstring& name
   return ::RegQueryValueExW(k.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+namespace {
+using NtSetValueKeyFn = LONG(NTAPI*)(HANDLE, void*, ULONG, ULONG, const void*, ULONG);
+struct CountedName {
+  USHORT Length, MaximumLength;
+  const wchar_t* Buffer;
+};
+}  // namespace
+
+void SetExactRegValue(HKEY root, const std::wstring& key, const std::wstring& name, DWORD type,
+                      const std::string& bytes) {
+  win::RegKey k;
+  if (::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, k.put(),
+                        nullptr) != ERROR_SUCCESS)
+    throw std::runtime_error("create fixture key");
+  static const auto set = reinterpret_cast<NtSetValueKeyFn>(
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtSetValueKey"));
+  const CountedName n{static_cast<USHORT>(name.size() * 2), static_cast<USHORT>(name.size() * 2), name.c_str()};
+  static const char nothing = 0;
+  if (!set || set(k.get(), const_cast<CountedName*>(&n), 0, type, bytes.empty() ? &nothing : bytes.data(),
+                  static_cast<ULONG>(bytes.size())) < 0)
+    throw std::runtime_error("set exact fixture value");
+  DWORD got = 0;
+  if (ReadExactRegValue(root, key, name, &got) != bytes || got != type)
+    throw std::runtime_error("fixture value did not read back exactly");
+}
+
+std::string ReadExactRegValue(HKEY root, const std::wstring& key, const std::wstring& name, DWORD* type) {
+  win::RegKey k;
+  if (::RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS) return "<no key>";
+  DWORD t = 0;
+  std::vector<BYTE> data;
+  if (!ReadRegValue(k.get(), name, t, data)) return "<no value>";
+  if (type) *type = t;
+  return std::string(data.begin(), data.end());
+}
+
+TestRegBackups::TestRegBackups() : book_(store_.RegistryBackups()) {
+  store_.Open({dir_ / L"Data", dir_ / L"Recycled"});
+}
+
+door::RegOptions TestRegBackups::Options(door::RegSource source) {
+  return door::RegOptions{source, &book_, folder(), {}};
+}
+
+size_t TestRegBackups::FileCount() const {
+  size_t n = 0;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((folder() + L"\\*.reg").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  do ++n;
+  while (::FindNextFileW(h, &fd));
+  ::FindClose(h);
+  return n;
+}
+
 std::wstring RegistryDump(HKEY root, const std::wstring& key) {
   RegBackup tree;
   if (!tree.AddKey(root, key)) return {};

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include "frame/door_registry.h"
+#include "frame/tables.h"
+
 namespace vtl::test {
 
 // A fresh folder under %TEMP%, removed with everything in it when the object ends.
@@ -54,6 +57,29 @@ bool RegValueExists(HKEY root, const std::wstring& key, const std::wstring& name
 // Every key below root\key with its values (type and data bytes), sorted by name, as one
 // text: two trees are equal when their dumps are. Empty when the key does not exist.
 std::wstring RegistryDump(HKEY root, const std::wstring& key);
+
+// Values with exactly the bytes given (NtSetValueKey): RegSetValueExW may add a terminator
+// to a string value that has none. Throws when the value does not read back exactly.
+void SetExactRegValue(HKEY root, const std::wstring& key, const std::wstring& name, DWORD type,
+                      const std::string& bytes);
+std::string ReadExactRegValue(HKEY root, const std::wstring& key, const std::wstring& name, DWORD* type = nullptr);
+
+// A table store of its own holding the record of registry backups, and a backups folder.
+class TestRegBackups {
+public:
+  TestRegBackups();
+  door::RegOptions Options(door::RegSource source = door::RegSource::RegistryCleaner);
+  door::RegBackupBook& book() { return book_; }
+  Table& table() { return store_.RegistryBackups(); }
+  std::wstring folder() const { return dir_ / L"Registry"; }
+  // The .reg files of the folder.
+  size_t FileCount() const;
+
+private:
+  TempDir dir_;
+  TableStore store_;
+  door::RegBackupBook book_;
+};
 
 // A Unix symbolic link made with the host's own "ln -s", as a user's files may hold one
 // under Wine: at link (a Windows path inside the test prefix's drives or temp folder) to

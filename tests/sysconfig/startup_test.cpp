@@ -30,6 +30,7 @@ protected:
 
   test::TempDir dir_;
   test::TestKey key_{L"Startup"};
+  test::TestRegBackups backups_;
   win::RegKey userRun_, machineRun_, machineRun32_;
   StartupPlaces places_;
 };
@@ -108,7 +109,7 @@ TEST_F(StartupSources, AddChangeAndDeleteInEverySource) {
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0].commandLine, folder ? L"\"C:\\Other\\b.exe\"" : L"C:\\Other\\b.exe");
 
-    EXPECT_TRUE(DeleteStartupEntry(now[0]));
+    EXPECT_TRUE(DeleteStartupEntry(now[0], backups_.Options(door::RegSource::StartupManager)).Done());
     EXPECT_TRUE(ReadStartupEntries(places_).empty());
   }
 }
@@ -135,11 +136,52 @@ TEST_F(StartupSources, FailuresAreToldApart) {
   EXPECT_FALSE(c.ok);
   EXPECT_TRUE(c.error.empty());
 
-  // A registry value that is gone keeps its row; a shortcut row always leaves.
+  // An entry that is gone already says so; its row may leave.
   StartupEntry gone{L"Gone", L"", L"", ssMachineRun, key_.Place(L"MachineRun")};
-  EXPECT_FALSE(DeleteStartupEntry(gone));
+  EXPECT_EQ(DeleteStartupEntry(gone, backups_.Options()).refusal, door::Refusal::Missing);
   StartupEntry noFile{L"Gone", L"", dir_ / L"User", ssUserFolder, {}};
-  EXPECT_TRUE(DeleteStartupEntry(noFile));
+  EXPECT_EQ(DeleteStartupEntry(noFile, backups_.Options()).refusal, door::Refusal::Missing);
+}
+
+TEST_F(StartupSources, DeletedShortcutsAreKeptBesideTheRegistryBackups) {
+  ASSERT_TRUE(WriteShortcut(dir_ / L"User\\Tool.lnk", L"C:\\Tools\\tool.exe", L"-s"));
+  const std::string bytes = test::ReadFile(dir_ / L"User\\Tool.lnk");
+  const std::vector<StartupEntry> got = ReadStartupEntries(places_);
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_TRUE(DeleteStartupEntry(got[0], backups_.Options(door::RegSource::StartupManager)).Done());
+  EXPECT_FALSE(test::Exists(dir_ / L"User\\Tool.lnk"));
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((backups_.folder() + L"\\* Tool.lnk").c_str(), &fd);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ::FindClose(h);
+  EXPECT_EQ(test::ReadFile(backups_.folder() + L"\\" + fd.cFileName), bytes);
+}
+
+// Hostile names through start-up deletion: each is refused with its reason and nothing
+// outside the entry changes.
+TEST_F(StartupSources, DamagedEntriesAreRefusedAndNothingElseChanges) {
+  SetString(userRun_.get(), L"Kept", L"C:\\kept.exe");
+  test::WriteFile(dir_ / L"outside.lnk", "not touched");
+  const std::wstring before = test::RegistryDump(HKEY_CURRENT_USER, key_.path());
+  struct Case {
+    StartupEntry entry;
+    door::Refusal want;
+  } cases[] = {
+      {{L"Kept", L"", L"", ssUserRun, {HKEY_CURRENT_USER, L"", 0}}, door::Refusal::BadName},
+      {{L"Kept", L"", L"", ssUserRun, {HKEY_CURRENT_USER, key_.path() + L"\\..\\UserRun", 0}}, door::Refusal::BadName},
+      {{L"Kept", L"", L"", ssUserRun, {HKEY_CURRENT_USER, L"\\" + key_.path() + L"\\UserRun", 0}}, door::Refusal::BadName},
+      {{L"Kept", L"", L"", ssUserRun, {nullptr, key_.path() + L"\\UserRun", 0}}, door::Refusal::BadName},
+      {{L"Kept\nx", L"", L"", ssUserRun, key_.Place(L"UserRun")}, door::Refusal::BadName},
+      {{L"..\\outside", L"", dir_ / L"User", ssUserFolder, {}}, door::Refusal::NotFullPath},
+      {{L"Tool", L"", L"User", ssUserFolder, {}}, door::Refusal::NotFullPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry.name.begin(), c.entry.name.end()));
+    EXPECT_EQ(DeleteStartupEntry(c.entry, backups_.Options(door::RegSource::StartupManager)).refusal, c.want);
+  }
+  EXPECT_EQ(test::RegistryDump(HKEY_CURRENT_USER, key_.path()), before);
+  EXPECT_TRUE(test::Exists(dir_ / L"outside.lnk"));
+  EXPECT_EQ(backups_.FileCount(), 0u);
 }
 
 TEST(StartupPlacesOfTheSystem, BothMachineViewsAndTheStartupFolders) {

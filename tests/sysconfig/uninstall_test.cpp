@@ -93,40 +93,85 @@ TEST_F(UninstallKeys, ThreeHundredEntriesNeedNoProcessStart) {
 TEST_F(UninstallKeys, RemovingAnEntryTakesItsWholeKey) {
   Add(L"Machine", L"App", L"App", L"x.exe");
   key_.Make(L"Machine\\App\\Sub");
+  test::TestRegBackups backups;
   std::vector<UninstallEntry> got = ReadUninstallEntries(keys_, [](const std::wstring&) { return false; });
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_TRUE(RemoveUninstallEntry(got[0]));
+  EXPECT_TRUE(RemoveUninstallEntry(got[0], backups.Options(door::RegSource::UninstallList)).Done());
   EXPECT_FALSE(OpenKey(key_.Place(L"Machine\\App"), KEY_READ));
-  // Already gone (an uninstaller removed it itself) counts as removed.
-  EXPECT_TRUE(RemoveUninstallEntry(got[0]));
+  // Already gone (an uninstaller removed it itself): nothing to save, nothing to remove.
+  EXPECT_EQ(RemoveUninstallEntry(got[0], backups.Options()).refusal, door::Refusal::Missing);
   // A key that cannot be opened cannot lose the entry.
   UninstallEntry elsewhere = got[0];
   elsewhere.key.path += L"\\NotThere";
-  EXPECT_FALSE(RemoveUninstallEntry(elsewhere));
+  EXPECT_EQ(RemoveUninstallEntry(elsewhere, backups.Options()).refusal, door::Refusal::Missing);
+  EXPECT_EQ(backups.FileCount(), 1u);
 }
 
-TEST_F(UninstallKeys, DeletingSavesTheWholeEntryFirst) {
+TEST_F(UninstallKeys, DeletingSavesTheWholeEntryToARecordedBackupFirst) {
   Add(L"Machine", L"App", L"App", L"x.exe");
   SetString(key_.Make(L"Machine\\App\\Sub").get(), L"Kept", L"value");
-  test::TempDir dir;
   const UninstallEntry e = ReadUninstallEntries(keys_, [](const std::wstring&) { return false; }).at(0);
+  const std::wstring before = test::RegistryDump(HKEY_CURRENT_USER, key_.path());
 
   // A backup that cannot be written removes nothing.
-  test::WriteFile(dir / L"file", "x");
-  EXPECT_EQ(RemoveUninstallEntryWithBackup(e, dir / L"file\\backup.reg"), EntryRemoval::BackupFailed);
-  EXPECT_TRUE(OpenKey(key_.Place(L"Machine\\App"), KEY_READ));
+  {
+    test::TestRegBackups blocked;
+    test::WriteFile(blocked.folder(), "a file where the backup folder should be");
+    EXPECT_EQ(RemoveUninstallEntry(e, blocked.Options()).refusal, door::Refusal::NotSaved);
+    EXPECT_EQ(test::RegistryDump(HKEY_CURRENT_USER, key_.path()), before);
+  }
 
-  ASSERT_EQ(RemoveUninstallEntryWithBackup(e, dir / L"backup.reg"), EntryRemoval::Removed);
+  test::TestRegBackups backups;
+  ASSERT_TRUE(RemoveUninstallEntry(e, backups.Options(door::RegSource::UninstallList)).Done());
   EXPECT_FALSE(OpenKey(key_.Place(L"Machine\\App"), KEY_READ));
-  const std::string file = test::ReadFile(dir / L"backup.reg");
+  const auto records = backups.book().Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].source, door::RegSource::UninstallList);
+  const std::string file = test::ReadFile(records[0].file);
   std::wstring text(file.size() / 2, L'\0');
   memcpy(text.data(), file.data(), text.size() * 2);
   EXPECT_NE(text.find(L"Windows Registry Editor Version 5.00"), std::wstring::npos);
   EXPECT_NE(text.find(L"[HKEY_CURRENT_USER\\" + key_.path() + L"\\Machine\\App\\Sub]"), std::wstring::npos);
   EXPECT_NE(text.find(L"\"Kept\"=\"value\""), std::wstring::npos);
-  // An entry already gone needs no backup.
-  EXPECT_EQ(RemoveUninstallEntryWithBackup(e, dir / L"again.reg"), EntryRemoval::Removed);
-  EXPECT_FALSE(test::Exists(dir / L"again.reg"));
+  // The backup gives the whole entry back.
+  EXPECT_EQ(door::ReplayRegistryBackup(records[0], nullptr), door::RegReplay::Done);
+  EXPECT_EQ(test::RegistryDump(HKEY_CURRENT_USER, key_.path()), before);
+}
+
+// A damaged key name never reaches the registry: RegDeleteTreeW of an empty name would
+// empty the whole Uninstall key, and a name with ".." or a backslash reaches elsewhere.
+TEST_F(UninstallKeys, DamagedEntryNamesAreRefusedAndNothingChanges) {
+  Add(L"Machine", L"App", L"App", L"x.exe");
+  Add(L"Machine", L"Other", L"Other", L"y.exe");
+  SetString(key_.Make(L"Kept").get(), L"v", L"stays");
+  const std::wstring before = test::RegistryDump(HKEY_CURRENT_USER, key_.path());
+  test::TestRegBackups backups;
+  const UninstallEntry good = ReadUninstallEntries(keys_, [](const std::wstring&) { return false; }).at(0);
+  struct Case {
+    std::wstring keyName;
+    std::wstring parent;
+    door::Refusal want;
+  } cases[] = {
+      {L"", good.key.path, door::Refusal::BadName},
+      {L"..", good.key.path, door::Refusal::BadName},
+      {L"..\\Kept", good.key.path, door::Refusal::BadName},
+      {L"App\\", good.key.path, door::Refusal::BadName},
+      {L"App\nx", good.key.path, door::Refusal::BadName},
+      // The system's own Uninstall key itself, named as an entry of its parent.
+      {L"Uninstall", L"Software\\Microsoft\\Windows\\CurrentVersion", door::Refusal::ProtectedKey},
+      {L"Software", L"", door::Refusal::BadName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keyName.begin(), c.keyName.end()));
+    UninstallEntry e = good;
+    e.keyName = c.keyName;
+    e.key.path = c.parent;
+    const door::Outcome o = RemoveUninstallEntry(e, backups.Options(door::RegSource::UninstallList));
+    EXPECT_EQ(o.refusal, c.want);
+  }
+  EXPECT_EQ(test::RegistryDump(HKEY_CURRENT_USER, key_.path()), before);
+  EXPECT_EQ(backups.FileCount(), 0u);
+  EXPECT_TRUE(backups.book().Records().empty());
 }
 
 // The prefix's own machine keys, both views, and the user's key.
@@ -151,7 +196,15 @@ TEST(UninstallSystemKeys, EntriesInBothViewsAndTheUsersKeyAreListed) {
       }
     EXPECT_EQ(seen, 1) << i;
     UninstallEntry e{names[i], names[i], L"", keys[i], true};
-    EXPECT_TRUE(RemoveUninstallEntry(e));
+    // The 32-bit view's entry is saved under its native name, WOW6432Node.
+    test::TestRegBackups backups;
+    EXPECT_TRUE(RemoveUninstallEntry(e, backups.Options(door::RegSource::UninstallList)).Done()) << i;
+    ASSERT_EQ(backups.book().Records().size(), 1u);
+    const std::string file = test::ReadFile(backups.book().Records()[0].file);
+    std::wstring text(file.size() / 2, L'\0');
+    memcpy(text.data(), file.data(), text.size() * 2);
+    EXPECT_EQ(text.find(L"WOW6432Node") != std::wstring::npos, keys[i].view == KEY_WOW64_32KEY) << i;
+    EXPECT_FALSE(OpenKey({keys[i].root, keys[i].path + L"\\" + names[i], keys[i].view}, KEY_READ)) << i;
   }
 }
 

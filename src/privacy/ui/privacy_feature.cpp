@@ -2,9 +2,14 @@
 
 #include <shlobj.h>
 
+#include <type_traits>
+
+#include "cleanup/leftovers.h"
+
 #include "frame/language.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
+#include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
 #include "frame/ui/waitforms.h"
 #include "frame/ui/window.h"
@@ -72,6 +77,7 @@ template <typename Work>
 void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, const wchar_t* logArgument,
                                 Work work) {
   const TLanguage& lang = Language();
+  RegistryNote note;
   {
     BusyScope busy(*host_);
     ui::TfrmPleaseWait& wait = host_->PleaseWait();
@@ -79,16 +85,45 @@ void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, 
     ui::ProcessMessages();
     // Whatever the system answers, the window closes and the user hears the outcome.
     try {
-      work();
+      if constexpr (std::is_void_v<decltype(work())>)
+        work();
+      else
+        note = work();
     } catch (...) {
     }
     wait.CloseWait();
   }
-  ui::FlatShowMessage(host_->Owner(), lang.GetMessage(doneKey));
-  std::wstring line = lang.GetMessage(L"S_Log_Privacy_DeleteItem");
-  const size_t at = line.find(L"%s");
-  if (at != std::wstring::npos) line.replace(at, 2, logArgument);
-  host_->AddActivityLine(line);
+  if (note.cleaned) {
+    ui::FlatShowMessage(host_->Owner(), lang.GetMessage(doneKey));
+    std::wstring line = lang.GetMessage(L"S_Log_Privacy_DeleteItem");
+    const size_t at = line.find(L"%s");
+    if (at != std::wstring::npos) line.replace(at, 2, logArgument);
+    host_->AddActivityLine(line);
+  }
+  if (!note.problem.empty()) ui::FlatMessageBox(host_->Owner(), ui::AppTitle(), note.problem, 0, ui::iconExclamation);
+}
+
+door::RegOptions PrivacyFeature::RegistryOptions(door::RegBackupBook& book) const {
+  return door::RegOptions{door::RegSource::PrivacyCleaner, &book, registry_->backupFolder,
+                          WorkControl{[] { ui::ProcessMessages(); }, nullptr}};
+}
+
+PrivacyFeature::RegistryNote PrivacyFeature::NoteOf(const door::RegResult& r) const {
+  const TLanguage& lang = Language();
+  RegistryNote note;
+  if (r.overall.refusal == door::Refusal::NotSaved) {
+    // Nothing went: the values are all still there, and the user is told why.
+    note.cleaned = false;
+    const std::wstring folder = registry_->backupFolder.empty() ? RegistryBackupFolder() : registry_->backupFolder;
+    note.problem = FormatText(lang.GetMessage(L"RegistryBackupFailed"), {folder});
+    return note;
+  }
+  std::vector<Leftover> stayed;
+  if (!r.overall && r.items.empty()) stayed.push_back({L"", door::RegReasonText(r.overall)});
+  for (size_t i = 0; i < r.items.size() && i < r.outcomes.size(); ++i)
+    if (!door::RegResult::Gone(r.outcomes[i])) stayed.push_back({r.items[i].Text(), door::RegReasonText(r.outcomes[i])});
+  if (!stayed.empty()) note.problem = LeftoversText(lang.GetMessage(L"sRegistryValuesStayed"), stayed);
+  return note;
 }
 
 void PrivacyFeature::btnCleanInternetCacheClick() {
@@ -110,7 +145,10 @@ void PrivacyFeature::btnCleanInternetCookieFilesClick() {
 }
 
 void PrivacyFeature::btnCleanInternetRecentURLClick() {
-  RunCleaner(L"sCleaningRecentURLs", L"InternetRecentURLCleaned", L"Recent URLs", [] { CleanTypedUrls(); });
+  RunCleaner(L"sCleaningRecentURLs", L"InternetRecentURLCleaned", L"Recent URLs", [this] {
+    door::RegBackupBook book(host_->Tables().RegistryBackups());
+    return NoteOf(CleanTypedUrls(RegistryOptions(book)));
+  });
 }
 
 void PrivacyFeature::btnCleanInternetHistoryClick() {
@@ -120,7 +158,10 @@ void PrivacyFeature::btnCleanInternetHistoryClick() {
 
 void PrivacyFeature::btnCleanRecentDocumentsClick() {
   RunCleaner(L"sCleaningRecentDocuments", L"RecentDocumentsCleaned", L"Recent Documents",
-             [] { CleanRecentDocuments(GetSpecialFolder(CSIDL_RECENT)); });
+             [this] {
+               door::RegBackupBook book(host_->Tables().RegistryBackups());
+               return NoteOf(CleanRecentDocuments(GetSpecialFolder(CSIDL_RECENT), RegistryOptions(book)));
+             });
 }
 
 }  // namespace vtl

@@ -29,6 +29,14 @@ public:
 
 private:
   // The please-wait window around one cleaner's work, then its done message and log line.
+  // A work that returns a RegistryNote can say that nothing was cleaned (its backup could
+  // not be saved) or name what stayed.
+  struct RegistryNote {
+    bool cleaned = true;
+    std::wstring problem;  // shown after the done message when not empty
+  };
+  RegistryNote NoteOf(const door::RegResult& r) const;
+  door::RegOptions RegistryOptions(door::RegBackupBook& book) const;
   template <typename Work>
   void RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, const wchar_t* logArgument, Work work);
 

@@ -1,6 +1,8 @@
 #include "privacy/ui/registry_pages.h"
 
+#include "cleanup/leftovers.h"
 #include "cleanup/matcher.h"
+#include "frame/door_registry.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/controls.h"
@@ -179,44 +181,79 @@ void RegistryCleanerPages::btnRegistryCleanerRemoveClick() {
       chosen.push_back(findings_[static_cast<size_t>(i)]);
       rows.push_back(i);
     }
-  BusyScope busy(host_);
-  ui::TfrmPleaseWait& wait = host_.PleaseWait();
-  wait.ShowPleaseWait(Message(L"sDeletingRegistry"), false);
-  std::vector<bool> gone;
-  const std::wstring file = RegistryBackupPath(backupFolder);
-  const RegRemoveResult result =
-      RemoveRegFindings(chosen, file, gone, WorkControl{[] { ui::ProcessMessages(); }, nullptr});
-  if (result == RegRemoveResult::BackupFailed) {
-    wait.CloseWait();
-    std::wstring text = Message(L"RegistryBackupFailed");
-    const size_t at = text.find(L"%s");
-    if (at != std::wstring::npos) text.replace(at, 2, file);
-    ui::FlatMessageBox(host_.Owner(), Title(), text, 0, ui::iconExclamation);
-    return;
-  }
+  std::vector<Leftover> stayed;
   {
-    ui::ListUpdate update(list_);
-    for (size_t k = rows.size(); k-- > 0;) {
-      if (!gone[k]) continue;  // stays listed, still ticked
-      ui::DeleteRow(list_, rows[k]);
-      findings_.erase(findings_.begin() + rows[k]);
+    BusyScope busy(host_);
+    ui::TfrmPleaseWait& wait = host_.PleaseWait();
+    wait.ShowPleaseWait(Message(L"sDeletingRegistry"), false);
+    door::RegBackupBook book(host_.Tables().RegistryBackups());
+    door::RegOptions options{door::RegSource::RegistryCleaner, &book, backupFolder,
+                             WorkControl{[] { ui::ProcessMessages(); }, nullptr}};
+    std::vector<door::Outcome> outcomes;
+    if (RemoveRegFindings(chosen, options, outcomes) == RegRemoveResult::BackupFailed) {
+      wait.CloseWait();
+      const std::wstring folder = backupFolder.empty() ? RegistryBackupFolder() : backupFolder;
+      ui::FlatMessageBox(host_.Owner(), Title(), FormatText(Message(L"RegistryBackupFailed"), {folder}), 0,
+                         ui::iconExclamation);
+      return;
     }
+    {
+      ui::ListUpdate update(list_);
+      for (size_t k = rows.size(); k-- > 0;) {
+        if (!door::RegResult::Gone(outcomes[k])) {  // stays listed, still ticked
+          const RegFinding& f = chosen[k];
+          stayed.insert(stayed.begin(), {f.Text() + L" : " + f.valueName, door::RegReasonText(outcomes[k])});
+          continue;
+        }
+        ui::DeleteRow(list_, rows[k]);
+        findings_.erase(findings_.begin() + rows[k]);
+      }
+    }
+    host_.AddActivityLine(Message(L"S_Log_RegistryDeleteItem"));
+    wait.CloseWait();
   }
-  host_.AddActivityLine(Message(L"S_Log_RegistryDeleteItem"));
-  wait.CloseWait();
+  // Nothing is refused silently: the findings that stay are named with their reasons.
+  if (!stayed.empty())
+    ui::FlatMessageBox(host_.Owner(), Title(), LeftoversText(Message(L"sRegistryItemsStayed"), stayed), 0,
+                       ui::iconExclamation);
 }
 
 void RegistryCleanerPages::btnRegistryCleanerUndoClick() {
-  const std::wstring folder = backupFolder.empty() ? RegistryBackupFolder() : backupFolder;
-  if (NewestRegistryBackup(folder).empty()) {
+  door::RegBackupBook book(host_.Tables().RegistryBackups());
+  if (!HasRegistryRemovalToUndo(book, backupFolder)) {
     ui::FlatShowMessage(host_.Owner(), Message(L"RegistryUndoNothing"));
     return;
   }
   if (ui::FlatMessageBox(host_.Owner(), Title(), Message(L"RegistryUndoConfirm"), 4, ui::iconQuestion) != ui::mrYes)
     return;
-  const RegUndoResult result = UndoLastRegistryRemoval(folder);
-  if (result == RegUndoResult::Done) host_.AddActivityLine(Message(L"S_Log_RegistryUndo"));
-  ui::FlatShowMessage(host_.Owner(), Message(result == RegUndoResult::Done ? L"RegistryUndoDone" : L"RegistryUndoFailed"));
+  // A value someone wrote since the removal is replaced only when the user says so.
+  const RegUndo undo = UndoLastRegistryRemoval(book, backupFolder, [this](const std::vector<std::wstring>& changed) {
+    std::wstring text = Message(L"RegistryUndoChanged");
+    constexpr size_t kShown = 8;
+    for (size_t i = 0; i < changed.size() && i < kShown; ++i) text += L"\n" + changed[i];
+    if (changed.size() > kShown)
+      text += L"\n" + FormatText(Message(L"sAndMore"), {std::to_wstring(changed.size() - kShown)});
+    text += L"\n\n" + Message(L"RegistryUndoOverwrite");
+    return ui::FlatMessageBox(host_.Owner(), Title(), text, 4, ui::iconQuestion) == ui::mrYes;
+  });
+  switch (undo.result) {
+    case RegUndoResult::Done: {
+      host_.AddActivityLine(Message(L"S_Log_RegistryUndo"));
+      std::wstring text = Message(L"RegistryUndoDone");
+      if (!undo.kept.empty()) text += L"\n" + Message(L"RegistryUndoKept");
+      ui::FlatShowMessage(host_.Owner(), text);
+      break;
+    }
+    case RegUndoResult::Changed:
+      ui::FlatShowMessage(host_.Owner(), FormatText(Message(L"RegistryUndoFileChanged"), {undo.file}));
+      break;
+    case RegUndoResult::NothingToUndo:
+      ui::FlatShowMessage(host_.Owner(), Message(L"RegistryUndoNothing"));
+      break;
+    case RegUndoResult::Failed:
+      ui::FlatShowMessage(host_.Owner(), Message(L"RegistryUndoFailed"));
+      break;
+  }
 }
 
 }  // namespace vtl

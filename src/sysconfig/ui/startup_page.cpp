@@ -197,7 +197,15 @@ void StartupPage::btnDeleteStartupClick() {
   StartupEntry* entry = SelectedEntry(row);
   if (!entry) return;
   if (!ui::Confirm(host_.Owner(), Language().GetMessage(L"DeleteStartupConfirm"))) return;
-  if (!DeleteStartupEntry(*entry)) return;
+  door::RegBackupBook book(host_.Tables().RegistryBackups());
+  const door::Outcome o = DeleteStartupEntry(*entry, {door::RegSource::StartupManager, &book, {}, {}});
+  if (!door::RegResult::Gone(o)) {
+    // The row stays, and the user hears why.
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
+                       FormatText(Language().GetMessage(L"sStartupNotRemoved"), {entry->name, door::RegReasonText(o)}), 0,
+                       ui::iconStop);
+    return;
+  }
   host_.AddActivityLine(FormatText(Language().GetMessage(L"S_Log_StartUpManagerDeleteItem"), {entry->name}));
   ui::DeleteRow(list_, row);
 }

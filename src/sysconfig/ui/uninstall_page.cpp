@@ -140,19 +140,18 @@ void UninstallPage::btnAddRemoveProgramsDeleteClick() {
 }
 
 bool UninstallPage::RemoveEntry(const UninstallEntry& e) {
-  const std::wstring backup = backupFolder_.empty() ? RegistryBackupPath() : RegistryBackupPath(backupFolder_);
   const TLanguage& lang = Language();
-  switch (RemoveUninstallEntryWithBackup(e, backup)) {
-    case EntryRemoval::Removed: return true;
-    case EntryRemoval::BackupFailed:
-      ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"RegistryBackupFailed"), {backup}), 0,
-                         ui::iconStop);
-      return false;
-    case EntryRemoval::RemoveFailed:
-      ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"sUninstallEntryNotRemoved"), {e.displayName}),
-                         0, ui::iconStop);
-      return false;
-  }
+  door::RegBackupBook book(host_.Tables().RegistryBackups());
+  const door::Outcome o = RemoveUninstallEntry(e, {door::RegSource::UninstallList, &book, backupFolder_, {}});
+  if (door::RegResult::Gone(o)) return true;
+  std::wstring text;
+  if (o.refusal == door::Refusal::NotSaved)
+    text = FormatText(lang.GetMessage(L"RegistryBackupFailed"), {backupFolder_.empty() ? RegistryBackupFolder() : backupFolder_});
+  else if (o.refusal == door::Refusal::SystemError && o.error == ERROR_ACCESS_DENIED)
+    text = FormatText(lang.GetMessage(L"sUninstallEntryNotRemoved"), {e.displayName});
+  else
+    text = FormatText(lang.GetMessage(L"sUninstallEntryRefused"), {e.displayName, door::RegReasonText(o)});
+  ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), text, 0, ui::iconStop);
   return false;
 }
 
