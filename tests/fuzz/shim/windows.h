@@ -18,6 +18,7 @@ using WCHAR = wchar_t;
 using LPCWSTR = const wchar_t*;
 using LPWSTR = wchar_t*;
 using LCTYPE = DWORD;
+using REGSAM = DWORD;
 using HANDLE = void*;
 using HMODULE = void*;
 struct HKEY__;
