@@ -842,6 +842,9 @@ Outcome SwapIn(const std::wstring& temp, const std::wstring& target,
       if (!IsOwnEntry(folder, name, old.get())) return dropped(Outcome::Refused(Refusal::Link));
       const DWORD a = AttributesOf(old.get());
       if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return dropped(Outcome::Refused(Refusal::Exists));
+      // Windows refuses to replace a read-only file, and so does the door (Wine would not):
+      // whoever means to replace one clears the attribute first.
+      if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY)) return dropped(Outcome::System(ERROR_ACCESS_DENIED));
       old.reset();
     } else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
       return dropped(Outcome::System(error));

@@ -24,7 +24,56 @@ void StartAsUnicode(const std::wstring& path) {
   ::WriteFile(f.get(), bom, sizeof bom, &done, nullptr);
 }
 
+int IntegerOr(const std::wstring& text, int def) {
+  long long v = 0;
+  if (!TryParseInt64(text, v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    return def;
+  return static_cast<int>(v);
+}
+
 }  // namespace
+
+const std::wstring* IniSection::Find(std::wstring_view key) const {
+  for (const auto& [k, v] : entries_)
+    if (EqualsNoCase(k, key)) return &v;
+  return nullptr;
+}
+
+std::wstring IniSection::ReadString(std::wstring_view key, std::wstring_view def) const {
+  const std::wstring* v = Find(key);
+  return v ? *v : std::wstring(def);
+}
+
+int IniSection::ReadInteger(std::wstring_view key, int def) const {
+  return IntegerOr(ReadString(key, L""), def);
+}
+
+bool IniSection::ReadBool(std::wstring_view key, bool def) const { return ReadInteger(key, def ? 1 : 0) != 0; }
+
+IniSection IniFile::ReadSection(std::wstring_view section) const {
+  const std::wstring s(section);
+  std::vector<wchar_t> buf(4096);
+  DWORD n = 0;
+  for (;;) {
+    n = ::GetPrivateProfileSectionW(s.c_str(), buf.data(), static_cast<DWORD>(buf.size()), path_.c_str());
+    // Too small a buffer is answered with its size less two.
+    if (n + 2 < buf.size() || buf.size() >= (1u << 26)) break;
+    buf.resize(buf.size() * 4);
+  }
+  IniSection out;
+  for (size_t pos = 0; pos < n && buf[pos];) {
+    const std::wstring_view line(&buf[pos]);
+    pos += line.size() + 1;
+    const size_t eq = line.find(L'=');
+    if (eq == std::wstring_view::npos) continue;
+    std::wstring key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
+    // As the single-key reader does: a value in matching quotes is read without them.
+    if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    if (!out.Find(key)) out.entries_.emplace_back(std::move(key), std::move(value));
+  }
+  return out;
+}
 
 std::wstring IniFile::ReadString(std::wstring_view section, std::wstring_view key,
                                  std::wstring_view def) const {
@@ -40,11 +89,7 @@ std::wstring IniFile::ReadString(std::wstring_view section, std::wstring_view ke
 }
 
 int IniFile::ReadInteger(std::wstring_view section, std::wstring_view key, int def) const {
-  long long v = 0;
-  if (!TryParseInt64(ReadString(section, key, L""), v) ||
-      v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-    return def;
-  return static_cast<int>(v);
+  return IntegerOr(ReadString(section, key, L""), def);
 }
 
 long long IniFile::ReadInt64(std::wstring_view section, std::wstring_view key,

@@ -41,48 +41,57 @@ std::wstring_view SchedFuncNameKey(int index) {
 std::wstring SchedSettings::DefaultPath() { return AppFolder() + L"vtsched.ini"; }
 
 TSchedFunc SchedSettings::ReadFunc(int index) const {
-  const std::wstring s = SectionOf(index);
+  // One read of the section: every read of a key reads the whole file.
+  const IniSection s = ini_.ReadSection(SectionOf(index));
   TSchedFunc f;
-  f.enabled = ini_.ReadBool(s, L"Enabled", false);
-  f.intervalKind = ini_.ReadInteger(s, L"Intervals", 0);
-  f.minutes = ini_.ReadInteger(s, L"Time1", 30);
-  f.hours = ini_.ReadInteger(s, L"Time2", 1);
-  f.days = ini_.ReadInteger(s, L"Time3", 1);
-  f.weeks = ini_.ReadInteger(s, L"Time4", 1);
-  f.months = ini_.ReadInteger(s, L"Time5", 1);
-  f.hour = ini_.ReadInteger(s, L"Hour", 0);
-  f.minute = ini_.ReadInteger(s, L"Min", 0);
-  f.weekday = ini_.ReadInteger(s, L"DayOfWeek", 1);
-  f.dayOfMonth = ini_.ReadInteger(s, L"DayOfMonth", 1);
-  f.mb = ini_.ReadInteger(s, L"MB", 200);
-  if (!ParseDateTimeText(ini_.ReadString(s, L"OnDate", L""), f.onDate)) f.onDate = NowLocal();
-  f.onDateHour = ini_.ReadInteger(s, L"OnDateHour", 0);
-  f.onDateMin = ini_.ReadInteger(s, L"OnDateMin", 0);
+  f.enabled = s.ReadBool(L"Enabled", false);
+  f.intervalKind = s.ReadInteger(L"Intervals", 0);
+  f.minutes = s.ReadInteger(L"Time1", 30);
+  f.hours = s.ReadInteger(L"Time2", 1);
+  f.days = s.ReadInteger(L"Time3", 1);
+  f.weeks = s.ReadInteger(L"Time4", 1);
+  f.months = s.ReadInteger(L"Time5", 1);
+  f.hour = s.ReadInteger(L"Hour", 0);
+  f.minute = s.ReadInteger(L"Min", 0);
+  f.weekday = s.ReadInteger(L"DayOfWeek", 1);
+  f.dayOfMonth = s.ReadInteger(L"DayOfMonth", 1);
+  f.mb = s.ReadInteger(L"MB", 200);
+  if (!ParseDateTimeText(s.ReadString(L"OnDate", L""), f.onDate)) f.onDate = NowLocal();
+  f.onDateHour = s.ReadInteger(L"OnDateHour", 0);
+  f.onDateMin = s.ReadInteger(L"OnDateMin", 0);
   // Read whole however long it is: a list cut at a fixed length would end in a cut path.
-  f.parameters = ini_.ReadString(s, L"Parameters", L"");
-  if (!ParseDateTimeText(ini_.ReadString(s, L"LastRun", L"0"), f.lastRun)) f.lastRun = 0;
+  f.parameters = s.ReadString(L"Parameters", L"");
+  if (!ParseDateTimeText(s.ReadString(L"LastRun", L"0"), f.lastRun)) f.lastRun = 0;
   return f;
 }
 
 bool SchedSettings::WriteFunc(int index, const TSchedFunc& f) const {
   const std::wstring s = SectionOf(index);
-  bool ok = ini_.WriteBool(s, L"Enabled", f.enabled);
-  ok &= ini_.WriteInteger(s, L"Intervals", f.intervalKind);
-  ok &= ini_.WriteInteger(s, L"Time1", f.minutes);
-  ok &= ini_.WriteInteger(s, L"Time2", f.hours);
-  ok &= ini_.WriteInteger(s, L"Time3", f.days);
-  ok &= ini_.WriteInteger(s, L"Time4", f.weeks);
-  ok &= ini_.WriteInteger(s, L"Time5", f.months);
-  ok &= ini_.WriteInteger(s, L"Hour", f.hour);
-  ok &= ini_.WriteInteger(s, L"Min", f.minute);
-  ok &= ini_.WriteInteger(s, L"DayOfWeek", f.weekday);
-  ok &= ini_.WriteInteger(s, L"DayOfMonth", f.dayOfMonth);
-  ok &= ini_.WriteInteger(s, L"MB", f.mb);
-  ok &= ini_.WriteString(s, L"OnDate", FormatDateTimeText(f.onDate));
-  ok &= ini_.WriteInteger(s, L"OnDateHour", f.onDateHour);
-  ok &= ini_.WriteInteger(s, L"OnDateMin", f.onDateMin);
-  ok &= ini_.WriteString(s, L"Parameters", f.parameters);
-  ok &= ini_.WriteString(s, L"LastRun", FormatDateTimeText(f.lastRun));
+  // Each write rewrites the whole file, so a file holding a long list would be written
+  // seventeen times per function; a value already stored is left as it is. A line break
+  // is no stored value, so it stands for a key that is missing.
+  const IniSection stored = ini_.ReadSection(s);
+  const auto put = [&](const wchar_t* key, const std::wstring& value) {
+    return stored.ReadString(key, L"\n") == value || ini_.WriteString(s, key, value);
+  };
+  const auto num = [](int v) { return ToWString(v); };
+  bool ok = put(L"Enabled", f.enabled ? L"1" : L"0");
+  ok &= put(L"Intervals", num(f.intervalKind));
+  ok &= put(L"Time1", num(f.minutes));
+  ok &= put(L"Time2", num(f.hours));
+  ok &= put(L"Time3", num(f.days));
+  ok &= put(L"Time4", num(f.weeks));
+  ok &= put(L"Time5", num(f.months));
+  ok &= put(L"Hour", num(f.hour));
+  ok &= put(L"Min", num(f.minute));
+  ok &= put(L"DayOfWeek", num(f.weekday));
+  ok &= put(L"DayOfMonth", num(f.dayOfMonth));
+  ok &= put(L"MB", num(f.mb));
+  ok &= put(L"OnDate", FormatDateTimeText(f.onDate));
+  ok &= put(L"OnDateHour", num(f.onDateHour));
+  ok &= put(L"OnDateMin", num(f.onDateMin));
+  ok &= put(L"Parameters", f.parameters);
+  ok &= put(L"LastRun", FormatDateTimeText(f.lastRun));
   return ok;
 }
 

@@ -8,7 +8,9 @@ set -u
 build=$1   # the build tree, seen as C:\vtl-build in the prefix
 dist=$2    # the assembled installation folder
 app="$build/itest-sched"
-data="$build/itest-sched-data"
+# The data lies in the prefix's own C: drive: "C:\vtl-build" is a host link, and the
+# scheduler rightly refuses to empty a folder reached through one.
+data="$WINEPREFIX/drive_c/itest-sched-data"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -23,10 +25,10 @@ echo two > "$data/clean/sub/b.log"
 chmod a-w "$data/clean/a.txt"   # shows in Windows as read-only
 mkdir -p "$data/keep" && echo stay > "$data/keep/c.txt"
 # The start-up pass runs a kind-6 launcher: a batch file that leaves a mark.
-printf '@echo started> "C:\\vtl-build\\itest-sched-data\\started.txt"\r\n' > "$data/mark.cmd"
+printf '@echo started> "C:\\itest-sched-data\\started.txt"\r\n' > "$data/mark.cmd"
 # The folder cleaner last ran 45 seconds ago on a one-minute period: due in about 15 s.
 last=$(date -d '-45 seconds' '+%-m/%-d/%Y %H:%M:%S')
-printf '[General]\r\nEnabled=1\r\n[Section3]\r\nEnabled=1\r\nIntervals=1\r\nTime1=1\r\nLastRun=%s\r\nParameters=C:\\vtl-build\\itest-sched-data\\clean||\r\n[Section4]\r\nEnabled=1\r\nIntervals=6\r\nParameters=C:\\vtl-build\\itest-sched-data\\mark.cmd|\r\n' "$last" > "$app/vtsched.ini"
+printf '[General]\r\nEnabled=1\r\n[Section3]\r\nEnabled=1\r\nIntervals=1\r\nTime1=1\r\nLastRun=%s\r\nParameters=C:\\itest-sched-data\\clean||\r\n[Section4]\r\nEnabled=1\r\nIntervals=6\r\nParameters=C:\\itest-sched-data\\mark.cmd|\r\n' "$last" > "$app/vtsched.ini"
 exe='C:\vtl-build\itest-sched\vtlsched.exe'
 
 wine "$exe" /startup /hide >/dev/null 2>&1 &
@@ -72,7 +74,7 @@ fi
 [ -d "$data/clean" ] && [ -f "$data/keep/c.txt" ] && pass "the folder itself and other folders stay" || fail "too much was removed"
 log=$(tr -d '\r' < "$app/vtsched.log" 2>/dev/null)
 grep -q '^\[....-..-.. ..:..:..\] Folder Cleaner: 2 files, 8 bytes' <<<"$log" && pass "the run log has the run" || fail "run log: $log"
-grep -q 'removed C:\\vtl-build\\itest-sched-data\\clean\\a.txt' <<<"$log" && pass "the run log names the deleted file" || fail "run log lacks the file"
+grep -q 'removed C:\\itest-sched-data\\clean\\a.txt' <<<"$log" && pass "the run log names the deleted file" || fail "run log lacks the file"
 
 probe close "$handle" >/dev/null
 for _ in $(seq 1 50); do kill -0 $sched 2>/dev/null || break; sleep 0.2; done

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include "frame/language.h"
+#include "frame/strings.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/listview.h"
 #include "scheduler/params.h"
@@ -220,9 +221,12 @@ TEST_F(SchedWindow, RunNowUsesWhatTheWindowShowsAndKeepsTheLastRun) {
   };
   w.mnConfigClick();
   w.btnFunctionClick(sfLaunch);
-  ui::AddRow(Ctl(L"LaunchTree"), L"C:\\new.exe");
+  ScriptedPrompts prompts;
+  WriteFile(dir_ / L"new.exe", "MZ");
+  prompts.PickNextFiles({dir_ / L"new.exe"});
+  Click(L"btnAddLaunch");
   Click(L"btnRunNow");
-  EXPECT_EQ(got, L"C:\\old.exe|C:\\new.exe|");
+  EXPECT_EQ(got, L"C:\\old.exe|" + (dir_ / L"new.exe") + L"|");
   EXPECT_EQ(w.Func(sfLaunch).lastRun, 0);
   ::DeleteFileW(w.Log().Path().c_str());
 }
@@ -259,3 +263,44 @@ TEST_F(SchedWindow, TheCommandLineSwitches) {
 }
 
 }  // namespace
+
+TEST_F(SchedWindow, ADamagedSettingsFileIsKeptAsideAndSaidOnceBeforeAnythingIsWritten) {
+  std::string garbage(5000, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) % 256);
+  ScriptedPrompts prompts;
+  prompts.AnswerNext(1);
+  auto& w = Open(garbage);
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  const std::wstring aside = dir_ / L"vtsched.ini.unreadable";
+  EXPECT_NE(prompts.asked()[0].find(aside), std::wstring::npos) << "the message names the kept copy";
+  EXPECT_EQ(ReadFile(aside), garbage) << "kept byte for byte";
+  w.SaveAtExit();
+  EXPECT_EQ(File().Handle(), 0) << "a fresh file carries on";
+  EXPECT_EQ(ReadFile(aside), garbage);
+  // The fresh file reads well: the next start says nothing.
+  win_.reset();
+  win_ = std::make_unique<TfrmSchedulerMain>(dir_ / L"vtsched.ini", L"C:\\App\\vtlsched.exe");
+  EXPECT_TRUE(win_->Create({true, false, true}));
+  EXPECT_EQ(prompts.asked().size(), 1u);
+}
+
+TEST_F(SchedWindow, ALongListIsShownWholeAndWrittenBackAsItWas) {
+  std::string list;
+  int n = 0;
+  while (list.size() < (1u << 20)) list += "C:\\F" + std::to_string(n++) + "|";
+  auto& w = Open("[General]\r\nEnabled=0\r\n[Section3]\r\nEnabled=1\r\nIntervals=1\r\nTime1=\"5\"\r\nParameters=" + list + "\r\n");
+  EXPECT_EQ(w.Func(sfFolders).minutes, 5) << "a quoted value reads as the single-key reader reads it";
+  w.mnConfigClick();
+  w.btnFunctionClick(sfFolders);
+  HWND rows = Ctl(L"FoldersTree");
+  ASSERT_EQ(ui::RowCount(rows), n);
+  EXPECT_EQ(ui::CellText(rows, n - 1, 0), L"C:\\F" + std::to_wstring(n - 1));
+  ui::SelectRow(rows, 0);
+  Click(L"btnDeleteFolder");
+  EXPECT_EQ(ui::RowCount(rows), n - 1);
+  EXPECT_EQ(ui::CellText(rows, 0, 0), L"C:\\F1");
+  EXPECT_EQ(w.PageParameters(sfFolders), Utf8ToWide(list.substr(list.find('|') + 1)));
+  Click(L"btnCancel");
+  w.SaveAtExit();
+  EXPECT_EQ(File().ReadFunc(sfFolders).parameters, Utf8ToWide(list)) << "Cancel kept the stored list";
+}

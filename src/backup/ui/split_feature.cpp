@@ -40,7 +40,7 @@ constexpr FeatureTarget kTargets[] = {
 };
 
 // Columns of the combine list.
-enum { colName, colFolder, colDate };
+enum { colName, colFolder, colDate, colVolumes };
 
 std::wstring Caption(const wchar_t* section) { return Language().GetText(section, L"Caption"); }
 
@@ -181,9 +181,12 @@ void SplitFeature::FeatureChosen(std::wstring_view button) {
 
 void SplitFeature::FillCombineList() {
   const TLanguage& lang = Language();
-  ui::SetColumns(lvUnSplitFiles_, {{lang.GetText(L"lvUnSplitFilesColumnName1", L"Caption"), 160},
-                                   {lang.GetText(L"lvUnSplitFilesColumnName2", L"Caption"), 260},
-                                   {lang.GetText(L"lvUnSplitFilesColumnName3", L"Caption"), 100}});
+  // Two splits of one file differ only in where their volumes are (the date is the day
+  // alone), so the first volume is shown too.
+  ui::SetColumns(lvUnSplitFiles_, {{lang.GetText(L"lvUnSplitFilesColumnName1", L"Caption"), 120},
+                                   {lang.GetText(L"lvUnSplitFilesColumnName2", L"Caption"), 160},
+                                   {lang.GetText(L"lvUnSplitFilesColumnName3", L"Caption"), 80},
+                                   {lang.GetText(L"lvUnSplitFilesColumnName4", L"Caption"), 170}});
   ui::ListUpdate update(lvUnSplitFiles_);
   rows_.clear();
   ui::ClearRows(lvUnSplitFiles_);
@@ -196,6 +199,7 @@ void SplitFeature::FillCombineList() {
     const int row = ui::AddRow(lvUnSplitFiles_, NameOf(original));
     ui::SetCell(lvUnSplitFiles_, row, colFolder, FolderOf(original));
     ui::SetCell(lvUnSplitFiles_, row, colDate, date ? DateTimeText(SystemTimeToDate(*date)) : L"");
+    ui::SetCell(lvUnSplitFiles_, row, colVolumes, rows_.back().firstVolume);
   }
 }
 
@@ -247,7 +251,13 @@ void SplitFeature::btnSplitFilesSplitClick() {
   static constexpr long long kUnits[] = {1, 1LL << 10, 1LL << 20, 1LL << 30};
   long long count = 0;
   const LRESULT unit = ::SendMessageW(cmbSplitFilesSizeUM_, CB_GETCURSEL, 0, 0);
-  if (TryParseInt64(ui::GetText(edSplitFilesVolumeSize_), count) && unit >= 0 && unit < 4) {
+  const std::wstring typed = ui::GetText(edSplitFilesVolumeSize_);
+  // Whatever is not a whole number is said, never replaced by the size of an earlier split.
+  if (!TryParseInt64(typed, count)) {
+    ui::FlatMessageBox(host_->Owner(), Title(), Message(L"sSplitSizeNotNumber", typed), 0, ui::iconExclamation);
+    return;
+  }
+  if (unit >= 0 && unit < 4) {
     // A size that does not fit 64 bits counts as refused, like one too small.
     const long long factor = kUnits[unit];
     splitter_.Size = (count > 0 && count > LLONG_MAX / factor) ? 0 : count * factor;
@@ -275,11 +285,15 @@ void SplitFeature::btnSplitFilesSplitClick() {
   SYSTEMTIME today;
   ::GetLocalTime(&today);
   today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
+  // A split onto the volumes of an earlier one replaced them: that row describes them no more.
+  vtl::Table& table = host_->Tables().Split();
+  for (const Record& r : table.ReadAll())
+    if (EqualsNoCase(r.Get(L"NewFileName"), splitter_.SplitFileName())) table.Delete(r.RowId);
   Record row;
   row.SetDateTime(L"Date", today);
   row.Set(L"OriginalFileName", splitter_.FileName());
   row.Set(L"NewFileName", splitter_.SplitFileName());
-  host_->Tables().Split().Append(row);
+  table.Append(row);
 }
 
 void SplitFeature::FileSplitterNeedDisk(uint16_t diskId, uint16_t, bool&) {
@@ -287,9 +301,12 @@ void SplitFeature::FileSplitterNeedDisk(uint16_t diskId, uint16_t, bool&) {
   for (;;) {
     std::wstring value = std::to_wstring(splitter_.Size);
     long long size = 0;
-    if (!ui::FlatInputQuery(host_->Owner(), L"Split", Language().GetMessage(L"EnterSplitVolumeSize"), value, 0, 255) ||
-        !TryParseInt64(value, size))
+    if (!ui::FlatInputQuery(host_->Owner(), L"Split", Language().GetMessage(L"EnterSplitVolumeSize"), value, 0, 255))
       return;
+    if (!TryParseInt64(value, size)) {
+      ui::FlatMessageBox(host_->Owner(), Title(), Message(L"sSplitSizeNotNumber", value), 0, ui::iconExclamation);
+      continue;
+    }
     if (splitter_.VolumeSizeAllowed(diskId, size)) {
       splitter_.BufferSize = size;
       return;

@@ -9,12 +9,14 @@
 
 #include "frame/appfolder.h"
 #include "frame/language.h"
+#include "frame/settings.h"
 #include "frame/strings.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
+#include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
 #include "frame/ui/row_images.h"
 #include "scheduler/params.h"
@@ -111,6 +113,9 @@ TfrmSchedulerMain::~TfrmSchedulerMain() {
 
 bool TfrmSchedulerMain::Create(const SchedStartOptions& options, HICON enabledIcon,
                                HICON disabledIcon) {
+  // Before anything reads or writes it: the handle and the exit save would otherwise
+  // rewrite a damaged file over whatever the user might still recover from it.
+  const std::optional<std::wstring> aside = SetAsideUnreadableIni(settings_.File().Path());
   if (!CreateForm(nullptr, L"frmSchedulerMain", kFormW, kFormH)) return false;
   SetFormCaption(Caption(L"frmSchedulerMain"));
   ui::Show(HelpButton(), true);
@@ -146,6 +151,9 @@ bool TfrmSchedulerMain::Create(const SchedStartOptions& options, HICON enabledIc
   PutIntoWindow(current_);
   if (options.enable && !enabled_) mnEnabledClick();
   if (!options.hide) mnConfigClick();
+  if (aside)
+    ui::Prompts().MessageBox(hwnd(), Caption(L"frmSchedulerMain"),
+                             FormatText(Msg(L"sSettingsSetAside"), {*aside}), 0, ui::iconExclamation);
   return true;
 }
 
@@ -292,9 +300,22 @@ void TfrmSchedulerMain::BuildControls() {
   auto listPage = [&](int page, const wchar_t* listName, const wchar_t* addName,
                       const wchar_t* delName, std::function<void()> add) {
     HWND parent = notebook_->PageHandle(page);
-    HWND list = c.Add({.kind = ControlKind::ListView, .name = listName, .parent = parent, .x = 0,
-                       .y = 0, .w = listW - 116, .h = listH,
-                       .style = LVS_NOCOLUMNHEADER | LVS_SINGLESEL}).hwnd;
+    // The rows live here and the list only shows them: a list of tens of thousands of
+    // entries (a hand-made or damaged file) fills and saves at once instead of inserting
+    // every row into the control at each start and page switch.
+    ui::Control& control = c.Add({.kind = ControlKind::ListView, .name = listName, .parent = parent,
+                                  .x = 0, .y = 0, .w = listW - 116, .h = listH,
+                                  .style = LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_OWNERDATA});
+    HWND list = control.hwnd;
+    control.onNotify = [this, list](NMHDR* hdr) -> LRESULT {
+      if (hdr->code != LVN_GETDISPINFOW) return 0;
+      auto* info = reinterpret_cast<NMLVDISPINFOW*>(hdr);
+      const std::vector<std::wstring>& rows = RowsOf(list);
+      if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0 &&
+          info->item.iItem >= 0 && static_cast<size_t>(info->item.iItem) < rows.size())
+        ::lstrcpynW(info->item.pszText, rows[info->item.iItem].c_str(), info->item.cchTextMax);
+      return 0;
+    };
     ui::PrepareListView(list, false);
     ui::SetColumns(list, {{L"", listW - 146}});
     ui::AddButton(c, addName, parent, listW - 108, 0, 108, std::move(add));
@@ -372,12 +393,8 @@ void TfrmSchedulerMain::PutIntoWindow(int k) {
         SetTreeChecked(privacyTree_, privacyRows_[kPrivacyFlagRows[i]], ParamFlag(items, i));
       TreeView_SelectSetFirstVisible(privacyTree_, privacyRows_[0]);
       break;
-    default: {
-      HWND list = ListOf(k);
-      ui::ListUpdate update(list);
-      ui::ClearRows(list);
-      for (const auto& path : ParamPaths(f.parameters)) ui::AddRow(list, path);
-    }
+    default:
+      ShowRows(ListOf(k), ParamPaths(f.parameters));
   }
   loaded_ = true;
 }
@@ -408,10 +425,20 @@ HWND TfrmSchedulerMain::ListOf(int index) const {
   }
 }
 
-std::vector<std::wstring> TfrmSchedulerMain::ListRows(HWND list) const {
-  std::vector<std::wstring> rows;
-  for (int r = 0, n = ui::RowCount(list); r < n; ++r) rows.push_back(ui::CellText(list, r, 0));
-  return rows;
+std::vector<std::wstring> TfrmSchedulerMain::ListRows(HWND list) const { return RowsOf(list); }
+
+const std::vector<std::wstring>& TfrmSchedulerMain::RowsOf(HWND list) const {
+  static const std::vector<std::wstring> none;
+  for (int k : {sfFolders, sfLaunch, sfJunk})
+    if (ListOf(k) == list) return rows_[k];
+  return none;
+}
+
+void TfrmSchedulerMain::ShowRows(HWND list, std::vector<std::wstring> rows) {
+  for (int k : {sfFolders, sfLaunch, sfJunk})
+    if (ListOf(k) == list) rows_[k] = std::move(rows);
+  ListView_SetItemCountEx(list, static_cast<int>(RowsOf(list).size()), 0);
+  ::InvalidateRect(list, nullptr, TRUE);
 }
 
 void TfrmSchedulerMain::TakeFromWindow(int k) {
@@ -543,7 +570,10 @@ void TfrmSchedulerMain::btnDateClick() {
 }
 
 void TfrmSchedulerMain::AddPathRow(HWND list, const std::wstring& path) {
-  ui::SelectRow(list, ui::AddRow(list, path));
+  std::vector<std::wstring> rows = RowsOf(list);
+  rows.push_back(path);
+  ShowRows(list, std::move(rows));
+  ui::SelectRow(list, ui::RowCount(list) - 1);
 }
 
 void TfrmSchedulerMain::btnAddFolderClick(HWND list) {
@@ -567,7 +597,11 @@ void TfrmSchedulerMain::btnAddLaunchClick() {
 
 void TfrmSchedulerMain::btnDeleteClick(HWND list) {
   const int row = ui::SelectedRow(list);
-  if (row >= 0) ui::DeleteRow(list, row);
+  std::vector<std::wstring> rows = RowsOf(list);
+  if (row < 0 || static_cast<size_t>(row) >= rows.size()) return;
+  rows.erase(rows.begin() + row);
+  ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  ShowRows(list, std::move(rows));
 }
 
 void TfrmSchedulerMain::RunFunction(int index, const std::wstring& parameters) {

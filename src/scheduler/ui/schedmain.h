@@ -120,11 +120,14 @@ private:
   void TakeKeptCopy();
   void AddPathRow(HWND list, const std::wstring& path);
   std::vector<std::wstring> ListRows(HWND list) const;
+  const std::vector<std::wstring>& RowsOf(HWND list) const;
+  void ShowRows(HWND list, std::vector<std::wstring> rows);
 
   SchedSettings settings_;
   std::wstring exePath_;
   RunLog log_;
   std::array<TSchedFunc, kSchedFuncCount> funcs_{}, kept_{};
+  std::array<std::vector<std::wstring>, kSchedFuncCount> rows_;  // of the three list pages
   int current_ = 0;
   bool enabled_ = true, hideIcon_ = false, timerRunning_ = false;
   bool busy_ = false, exit_ = false, loaded_ = false, saved_ = false;

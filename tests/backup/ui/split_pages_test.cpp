@@ -109,13 +109,38 @@ TEST_F(SplitPages, VariableSizeAsksBeforeEachVolumeAndAgainWhenRefused) {
   prompts_.AnswerNextInput(L"100");
   prompts_.AnswerNextInput(L"500");  // volume 2
   prompts_.AnswerNextInput(std::nullopt);  // volume 3: cancelled, the size stays
-  prompts_.AnswerNextInput(L"many");  // volume 4: not a number, the size stays
+  prompts_.AnswerNextInput(L"many");  // volume 4: not a number is said, and asked again
+  prompts_.AnswerNext(ui::mrOk);
+  prompts_.AnswerNextInput(std::nullopt);  // cancelled: the size stays
   SplitThroughThePage(dir_ / L"v.bin", dir_.path(), L"1000", 0);
   EXPECT_EQ(SizeOf(dir_ / L"v.spl"), 1000u);
   EXPECT_EQ(SizeOf(dir_ / L"v.001"), 500u);
   EXPECT_EQ(SizeOf(dir_ / L"v.002"), 500u);
   EXPECT_EQ(SizeOf(dir_ / L"v.003"), 2000u - 968 - 1000);
-  EXPECT_EQ(prompts_.asked().size(), 1u);
+  ASSERT_EQ(prompts_.asked().size(), 2u);
+  EXPECT_NE(prompts_.asked()[1].find(L"'many'"), std::wstring::npos);
+}
+
+TEST_F(SplitPages, AVolumeSizeThatIsNoWholeNumberIsRefusedByWhatWasTyped) {
+  WriteFile(dir_ / L"s.bin", test::RandomBytes(3000, 5));
+  test::MakeDirs(dir_ / L"first");
+  SplitThroughThePage(dir_ / L"s.bin", dir_ / L"first", L"1", 1);  // a size the next must not reuse
+  ASSERT_TRUE(Exists(dir_ / L"first\\s.002"));
+  struct Case { const wchar_t* typed; const wchar_t* said; };
+  const Case cases[] = {
+      {L"1e6", L"'1e6' is not a whole number"},
+      {L"-5", L"32-byte header"},
+      {L"abc", L"'abc' is not a whole number"},
+      {L"", L"'' is not a whole number"},
+      {L"2.5", L"'2.5' is not a whole number"},
+  };
+  for (const Case& c : cases) {
+    prompts_.AnswerNext(ui::mrOk);
+    SplitThroughThePage(dir_ / L"s.bin", dir_ / L"again", c.typed, 0);
+    EXPECT_NE(prompts_.asked().back().find(c.said), std::wstring::npos) << std::wstring(c.typed).size();
+    EXPECT_FALSE(Exists(dir_ / L"again")) << "nothing is written";
+  }
+  EXPECT_EQ(Table().ReadAll().size(), 1u);
 }
 
 TEST_F(SplitPages, CombineThroughTheListAndForgetARow) {
@@ -177,3 +202,18 @@ TEST_F(SplitPages, CombineThroughTheListAndForgetARow) {
 }
 
 }  // namespace
+
+TEST_F(SplitPages, SplitsOfOneFileAreToldApartAndASplitOntoTheSameVolumesReplacesItsRow) {
+  WriteFile(dir_ / L"same.bin", test::RandomBytes(2500, 6));
+  for (const wchar_t* d : {L"p", L"q"}) test::MakeDirs(dir_ / d);
+  SplitThroughThePage(dir_ / L"same.bin", dir_ / L"p", L"1", 1);
+  SplitThroughThePage(dir_ / L"same.bin", dir_ / L"q", L"1", 1);
+  prompts_.AnswerNext(ui::mrYes);  // over the first one's volumes
+  SplitThroughThePage(dir_ / L"same.bin", dir_ / L"p", L"2", 1);
+  main_.FeatureButtonClick(L"btnCombineFiles");
+  HWND list = split_->CombineList();
+  ASSERT_EQ(ui::RowCount(list), 2);
+  EXPECT_EQ(ui::CellText(list, 0, 3), dir_ / L"q\\same.spl");
+  EXPECT_EQ(ui::CellText(list, 1, 3), dir_ / L"p\\same.spl");
+  EXPECT_EQ(ui::CellText(list, 0, 0), ui::CellText(list, 1, 0));
+}
