@@ -34,6 +34,16 @@ void ReadRunKey(const StartupPlaces::RunKey& rk, std::vector<StartupEntry>& out)
   }
 }
 
+// The target in quotes and the arguments exactly as stored, so that splitting the text
+// again (SplitCommandLine) gives back the very same two parts.
+std::wstring ShortcutCommandLine(const std::wstring& linkFile) {
+  std::wstring target, arguments;
+  if (!ReadShortcutParts(linkFile, target, arguments)) return {};
+  std::wstring out = (!target.empty() && target[0] == L'"') ? target : L'"' + target + L'"';
+  if (!arguments.empty()) out += L' ' + arguments;
+  return out;
+}
+
 void ReadFolder(const std::wstring& folder, int source, std::vector<StartupEntry>& out) {
   if (folder.empty()) return;
   WIN32_FIND_DATAW fd;
@@ -44,7 +54,7 @@ void ReadFolder(const std::wstring& folder, int source, std::vector<StartupEntry
     std::wstring file = fd.cFileName;
     StartupEntry e;
     e.name = file.substr(0, file.size() - 4);
-    e.commandLine = GetShortcutCommandLine(folder + L"\\" + file);
+    e.commandLine = ShortcutCommandLine(folder + L"\\" + file);
     e.location = folder;
     e.source = source;
     out.push_back(std::move(e));

@@ -14,6 +14,8 @@ enum StartupSource : int { ssUserRun = 0, ssMachineRun = 1, ssCommonFolder = 2, 
 
 struct StartupEntry {
   std::wstring name;
+  // A shortcut's is its quoted target and its arguments as stored, so that an unchanged
+  // text splits back into the same target and arguments.
   std::wstring commandLine;
   std::wstring location;  // the key's full name or the folder path
   int source = ssUserRun;

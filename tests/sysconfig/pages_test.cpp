@@ -5,6 +5,7 @@
 #include "frame/language.h"
 #include "frame/main/mainform.h"
 #include "frame/regfile.h"
+#include "frame/shortcut.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
@@ -121,6 +122,54 @@ TEST_F(ConfigPages, StartupAddEditDeleteWithLogLines) {
   EXPECT_EQ(ui::RowCount(list), 1);
   EXPECT_FALSE(ValueExists(key.Make(L"Run").get(), L"Reg"));
   EXPECT_EQ(main_.run().activityLog.back(), L"Startup Manager: removed Reg");
+}
+
+// OK on the entry dialog without a change leaves a shortcut as it is; a changed command
+// line keeps the arguments exactly as typed.
+TEST_F(ConfigPages, StartupEditKeepsShortcutArguments) {
+  test::MakeDirs(dir_ / L"User");
+  const std::wstring link = dir_ / L"User\\Tool.lnk";
+  StartupPlaces places;
+  places.userFolder = dir_ / L"User";
+  StartupPage& page = feature_->Startup();
+  page.SetPlaces(places);
+  HWND list = page.List();
+  struct Case {
+    const wchar_t* arguments;
+    const wchar_t* typed;  // nullptr: OK without a change
+    const wchar_t* target;
+  } cases[] = {
+      {L"/a \"b c\"", nullptr, L"C:\\Tools\\tool.exe"},
+      {L"-v", nullptr, L"C:\\Tools\\tool.exe"},
+      {L"/a \"b c\"", L"\"C:\\New\\tool.exe\" /a \"b c\"", L"C:\\New\\tool.exe"},
+      {L"-v", L"\"C:\\New\\tool.exe\" -v -q", L"C:\\New\\tool.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)));
+    ASSERT_TRUE(WriteShortcut(link, L"C:\\Tools\\tool.exe", c.arguments));
+    page.btnRefreshStartupClick();
+    ASSERT_EQ(ui::RowCount(list), 1);
+    ui::SelectRow(list, 0);
+    const size_t logged = main_.run().activityLog.size();
+    const std::wstring typed = c.typed ? c.typed : L"";
+    test::WhenIdle([typed] {
+      HWND dlg = test::ActivePopup();
+      if (!typed.empty()) ::SetWindowTextW(ui::FindControl(dlg, L"edCommandLine"), typed.c_str());
+      ::SendMessageW(ui::FindControl(dlg, L"btnOk"), BM_CLICK, 0, 0);
+    });
+    page.btnEditStartupClick();
+    std::wstring target, arguments;
+    ASSERT_TRUE(ReadShortcutParts(link, target, arguments));
+    EXPECT_EQ(target, c.target);
+    if (c.typed) {
+      EXPECT_EQ(arguments, SplitCommandLine(c.typed).arguments);
+      EXPECT_EQ(ui::CellText(list, 0, 1), c.typed);
+      EXPECT_EQ(main_.run().activityLog.size(), logged + 1);
+    } else {
+      EXPECT_EQ(arguments, c.arguments);
+      EXPECT_EQ(main_.run().activityLog.size(), logged);
+    }
+  }
 }
 
 TEST_F(ConfigPages, UninstallRunsTheCommandAndRemovesTheEntry) {

@@ -73,7 +73,7 @@ TEST_F(StartupSources, ListsTheFourSourcesInOrderWithTheirLocations) {
   EXPECT_EQ(got[3].location, dir_ / L"Common");
   EXPECT_EQ(got[3].source, ssCommonFolder);
   EXPECT_EQ(got[4].name, L"Tool");
-  EXPECT_EQ(got[4].commandLine, L"\"C:\\Tools\\tool.exe\" \"-s\"");
+  EXPECT_EQ(got[4].commandLine, L"\"C:\\Tools\\tool.exe\" -s");
   EXPECT_EQ(got[4].source, ssUserFolder);
 }
 
@@ -99,7 +99,7 @@ TEST_F(StartupSources, AddChangeAndDeleteInEverySource) {
     EXPECT_EQ(now[0].source, source);
     EXPECT_EQ(now[0].location, added.entry.location);
     const bool folder = source >= ssCommonFolder;
-    EXPECT_EQ(now[0].commandLine, folder ? L"\"C:\\Program Files\\app.exe\" \"/min\"" : L"\"C:\\Program Files\\app.exe\" /min");
+    EXPECT_EQ(now[0].commandLine, L"\"C:\\Program Files\\app.exe\" /min");
     if (folder) {
       EXPECT_EQ(GetShortcutTarget(added.entry.location + L"\\Entry.lnk"), L"C:\\Program Files\\app.exe");
     }
@@ -111,6 +111,37 @@ TEST_F(StartupSources, AddChangeAndDeleteInEverySource) {
 
     EXPECT_TRUE(DeleteStartupEntry(now[0], backups_.Options(door::RegSource::StartupManager)).Done());
     EXPECT_TRUE(ReadStartupEntries(places_).empty());
+  }
+}
+
+// A shortcut's command line as listed splits back into the very arguments it holds, so
+// saving it unchanged changes nothing, and a changed one keeps the arguments as typed.
+TEST_F(StartupSources, ShortcutArgumentsSurviveTheirCommandLine) {
+  struct Case {
+    const wchar_t* arguments;
+  } cases[] = {{L"/a \"b c\""}, {L"-v"}, {L"\"quoted first\" -x"}, {L"\"only quoted\""}, {L" leading blank"}, {L""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)));
+    const std::wstring link = dir_ / L"User\Tool.lnk";
+    ASSERT_TRUE(WriteShortcut(link, L"C:\\Program Files\\Tool\\tool.exe", c.arguments));
+    std::vector<StartupEntry> got = ReadStartupEntries(places_);
+    ASSERT_EQ(got.size(), 1u);
+    const SplitCommand split = SplitCommandLine(got[0].commandLine);
+    EXPECT_EQ(split.target, L"C:\\Program Files\\Tool\\tool.exe");
+    EXPECT_EQ(split.arguments, c.arguments);
+
+    ASSERT_TRUE(ChangeStartupEntry(got[0], got[0].commandLine).ok);
+    std::wstring target, arguments;
+    ASSERT_TRUE(ReadShortcutParts(link, target, arguments));
+    EXPECT_EQ(arguments, c.arguments);
+    EXPECT_EQ(ReadStartupEntries(places_).at(0).commandLine, got[0].commandLine);
+
+    // A new target typed before the same arguments keeps them as they stand.
+    ASSERT_TRUE(ChangeStartupEntry(got[0], L"\"C:\\Other\\b.exe\"" + (*c.arguments ? L" " + std::wstring(c.arguments) : L"")).ok);
+    ASSERT_TRUE(ReadShortcutParts(link, target, arguments));
+    EXPECT_EQ(target, L"C:\\Other\\b.exe");
+    EXPECT_EQ(arguments, c.arguments);
+    ::DeleteFileW(link.c_str());
   }
 }
 
