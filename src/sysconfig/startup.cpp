@@ -2,10 +2,13 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "frame/door.h"
 #include "frame/regfile.h"
 #include "frame/shellutil.h"
 #include "frame/shortcut.h"
+#include "frame/strings.h"
 
 namespace vtl {
 
@@ -21,14 +24,15 @@ void ReadRunKey(const StartupPlaces::RunKey& rk, std::vector<StartupEntry>& out)
     e.name = name;
     e.source = rk.source;
     e.key = rk.place;
-    bool wrongType = false;
-    std::optional<std::wstring> cmd = QueryString(key.get(), name, &wrongType);
+    DWORD type = REG_SZ;
+    std::optional<std::wstring> cmd = QueryString(key.get(), name, nullptr, &type);
     if (!cmd) {
       // A value that is not text is listed without texts and ends this key's listing.
       out.push_back(std::move(e));
       return;
     }
     e.commandLine = *cmd;
+    e.valueType = type;
     e.location = rk.location;
     out.push_back(std::move(e));
   }
@@ -83,8 +87,10 @@ StartupChange WriteShortcutEntry(StartupEntry e, const std::wstring& commandLine
 StartupChange WriteRunValue(StartupEntry e, const std::wstring& commandLine) {
   StartupChange r;
   win::RegKey key = OpenKey(e.key, KEY_SET_VALUE);
-  if (!key || !SetString(key.get(), e.name, commandLine)) return r;
+  const DWORD type = RunValueType(e.valueType, e.commandLine, commandLine);
+  if (!key || !SetString(key.get(), e.name, commandLine, type)) return r;
   e.commandLine = commandLine;
+  e.valueType = type;
   r.ok = true;
   r.entry = std::move(e);
   return r;
@@ -145,6 +151,34 @@ SplitCommand SplitCommandLine(const std::wstring& text) {
   }
   // The text before the separator that precedes the quote.
   return {text.substr(0, q - 1), text.substr(q)};
+}
+
+namespace {
+
+// The %name% references of a text.
+std::vector<std::wstring> Variables(const std::wstring& text) {
+  std::vector<std::wstring> out;
+  for (size_t open = text.find(L'%'); open != std::wstring::npos;) {
+    const size_t close = text.find(L'%', open + 1);
+    if (close == std::wstring::npos) break;
+    if (close > open + 1) {
+      out.push_back(ToLower(text.substr(open, close - open + 1)));
+      open = text.find(L'%', close + 1);
+    } else {
+      open = close;  // "%%" names nothing
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+DWORD RunValueType(DWORD oldType, const std::wstring& oldText, const std::wstring& newText) {
+  if (oldType == REG_EXPAND_SZ) return REG_EXPAND_SZ;
+  const std::vector<std::wstring> before = Variables(oldText);
+  for (const std::wstring& v : Variables(newText))
+    if (std::find(before.begin(), before.end(), v) == before.end()) return REG_EXPAND_SZ;
+  return REG_SZ;
 }
 
 StartupChange WriteStartupEntry(const StartupPlaces& places, int source, const std::wstring& name,

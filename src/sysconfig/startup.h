@@ -22,6 +22,9 @@ struct StartupEntry {
   // For registry rows: which key (and view) the value lives in, so that a row of the
   // machine's 32-bit view is changed there and not in the 64-bit one.
   RegPlace key;
+  // For registry rows: REG_SZ, or REG_EXPAND_SZ when Windows expands its %variables% at
+  // logon; a change keeps it.
+  DWORD valueType = REG_SZ;
 };
 
 // Where the four sources live. The machine-wide Run key of 64-bit Windows has a second,
@@ -52,6 +55,11 @@ struct SplitCommand {
   bool operator==(const SplitCommand&) const = default;
 };
 SplitCommand SplitCommandLine(const std::wstring& text);
+
+// The type a Run value is written with: an expandable one stays expandable, and a text
+// that gains a %variable% the old text did not hold becomes expandable, as the system's
+// own editors do.
+DWORD RunValueType(DWORD oldType, const std::wstring& oldText, const std::wstring& newText);
 
 struct StartupChange {
   bool ok = false;

@@ -3,6 +3,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "frame/shellutil.h"
 #include "frame/shortcut.h"
 #include "support/fixtures.h"
@@ -143,6 +145,54 @@ TEST_F(StartupSources, ShortcutArgumentsSurviveTheirCommandLine) {
     EXPECT_EQ(arguments, c.arguments);
     ::DeleteFileW(link.c_str());
   }
+}
+
+// A Run value that Windows expands at logon stays expandable when it is changed; a text
+// that gains a %variable% the user typed becomes expandable.
+TEST_F(StartupSources, RunValuesKeepTheirExpandableType) {
+  auto setExpand = [&](const wchar_t* name, const std::wstring& text) {
+    ::RegSetValueExW(userRun_.get(), name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  };
+  auto typeOf = [&](const wchar_t* name) {
+    DWORD type = 0;
+    ::RegQueryValueExW(userRun_.get(), name, nullptr, &type, nullptr, nullptr);
+    return type;
+  };
+  struct Case {
+    const wchar_t* name;
+    bool expandable;      // stored as REG_EXPAND_SZ before the change
+    const wchar_t* before;
+    const wchar_t* after;
+    DWORD want;
+  } cases[] = {
+      {L"Expand", true, L"%ProgramFiles%\\Tool\\tool.exe", L"%ProgramFiles%\\Tool\\tool.exe /min", REG_EXPAND_SZ},
+      {L"ExpandLosesVariable", true, L"%SystemRoot%\\a.exe", L"C:\\a.exe", REG_EXPAND_SZ},
+      {L"PlainGainsVariable", false, L"C:\\a.exe", L"%SystemRoot%\\a.exe", REG_EXPAND_SZ},
+      {L"PlainKeepsItsOwnPercent", false, L"C:\\a.exe %1%", L"C:\\b.exe %1%", REG_SZ},
+      {L"PlainStaysPlain", false, L"C:\\a.exe", L"C:\\b.exe 100%", REG_SZ},
+  };
+  for (const Case& c : cases) {
+    if (c.expandable) setExpand(c.name, c.before);
+    else SetString(userRun_.get(), c.name, c.before);
+  }
+  std::vector<StartupEntry> got = ReadStartupEntries(places_);
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
+    const auto e = std::find_if(got.begin(), got.end(), [&](const StartupEntry& x) { return x.name == c.name; });
+    ASSERT_NE(e, got.end());
+    EXPECT_EQ(e->commandLine, c.before);  // listed as stored, not expanded
+    const StartupChange changed = ChangeStartupEntry(*e, c.after);
+    ASSERT_TRUE(changed.ok);
+    EXPECT_EQ(typeOf(c.name), c.want);
+    EXPECT_EQ(QueryString(userRun_.get(), c.name), c.after);
+  }
+  // A new entry with a variable in it is written expandable, one without as plain text.
+  ASSERT_TRUE(WriteStartupEntry(places_, ssUserRun, L"NewExpand", L"%windir%\\x.exe").ok);
+  ASSERT_TRUE(WriteStartupEntry(places_, ssUserRun, L"NewPlain", L"C:\\x.exe").ok);
+  EXPECT_EQ(typeOf(L"NewExpand"), static_cast<DWORD>(REG_EXPAND_SZ));
+  EXPECT_EQ(typeOf(L"NewPlain"), static_cast<DWORD>(REG_SZ));
 }
 
 TEST_F(StartupSources, RegistryRowsAreChangedInTheViewTheyCameFrom) {
