@@ -26,11 +26,9 @@ void ReadRunKey(const StartupPlaces::RunKey& rk, std::vector<StartupEntry>& out)
     e.key = rk.place;
     DWORD type = REG_SZ;
     std::optional<std::wstring> cmd = QueryString(key.get(), name, nullptr, &type);
-    if (!cmd) {
-      // A value that is not text is listed without texts and ends this key's listing.
-      out.push_back(std::move(e));
-      return;
-    }
+    // A value that is not text (a number someone left there) starts nothing at logon: it
+    // is passed over, and the values after it are still listed.
+    if (!cmd) continue;
     e.commandLine = *cmd;
     e.valueType = type;
     e.location = rk.location;

@@ -79,16 +79,22 @@ TEST_F(StartupSources, ListsTheFourSourcesInOrderWithTheirLocations) {
   EXPECT_EQ(got[4].source, ssUserFolder);
 }
 
-TEST_F(StartupSources, AValueThatIsNotTextEndsOnlyItsOwnKey) {
-  DWORD n = 5;
+// Values that are not text start nothing at logon: each is passed over and every value
+// after it, in its own key and the others, is still listed.
+TEST_F(StartupSources, ValuesThatAreNotTextArePassedOver) {
+  const DWORD n = 5;
+  const BYTE bytes[3] = {1, 2, 3};
+  SetString(userRun_.get(), L"First", L"C:\\first.exe");
   ::RegSetValueExW(userRun_.get(), L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
+  SetString(userRun_.get(), L"AfterNumber", L"C:\\after.exe");
+  ::RegSetValueExW(userRun_.get(), L"Binary", 0, REG_BINARY, bytes, sizeof bytes);
+  SetString(userRun_.get(), L"AfterBinary", L"C:\\last.exe");
   SetString(machineRun_.get(), L"Machine", L"C:\\m.exe");
   const std::vector<StartupEntry> got = ReadStartupEntries(places_);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].name, L"Number");
-  EXPECT_EQ(got[0].commandLine, L"");
-  EXPECT_EQ(got[0].location, L"");
-  EXPECT_EQ(got[1].name, L"Machine");
+  std::vector<std::wstring> names;
+  for (const StartupEntry& e : got) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"First", L"AfterNumber", L"AfterBinary", L"Machine"}));
+  for (const StartupEntry& e : got) EXPECT_FALSE(e.commandLine.empty());
 }
 
 TEST_F(StartupSources, AddChangeAndDeleteInEverySource) {
