@@ -2,6 +2,8 @@
 
 #include <lm.h>
 
+#include <algorithm>
+
 #include "frame/win/handles.h"
 
 namespace vtl {
@@ -30,6 +32,26 @@ std::wstring TakeString(LPWSTR s) {
 }
 
 }  // namespace
+
+const std::vector<ShutdownRange>& ShutdownRanges() {
+  static const std::vector<ShutdownRange> ranges = {
+      {L"edShutdownManagerHour", &ShutdownSettings::Hour, 0, 23},
+      {L"edShutdownManagerMin", &ShutdownSettings::Min, 0, 59},
+      {L"edShutdownManagerEvery", &ShutdownSettings::Every, 1, 23},
+      {L"edMonthlyDay", &ShutdownSettings::MonthDay, 1, 31},
+      {L"edShutdownRunDay", &ShutdownSettings::Day, 1, 31},
+      {L"edShutdownRunMonth", &ShutdownSettings::Month, 1, 12},
+      {L"edShutdownRunYear", &ShutdownSettings::Year, 2000, 2030},
+  };
+  return ranges;
+}
+
+ShutdownSettings WithinRanges(ShutdownSettings s) {
+  for (const ShutdownRange& r : ShutdownRanges()) s.*r.field = std::clamp(s.*r.field, r.min, r.max);
+  if (s.Type < 0 || s.Type > 3) s.Type = 0;
+  if (s.WeekDay < 0 || s.WeekDay > 6) s.WeekDay = 0;
+  return s;
+}
 
 TASK_TRIGGER MakeShutdownTrigger(const ShutdownSettings& s, TASK_TRIGGER t) {
   t.cbTriggerSize = sizeof(TASK_TRIGGER);

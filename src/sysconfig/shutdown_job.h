@@ -15,6 +15,16 @@ inline constexpr wchar_t kShutdownJobName[] = L"Vantrel 2 Shutdown Task";
 // The account buffers hold this many characters; a longer name or password is refused.
 inline constexpr size_t kMaxAccountChars = 126;
 
+// The whole-number fields of the page and the values the scheduler's trigger accepts.
+struct ShutdownRange {
+  const wchar_t* control;  // component name of the field
+  int ShutdownSettings::*field;
+  int min, max;
+};
+const std::vector<ShutdownRange>& ShutdownRanges();
+// The settings with every number brought into its range (a damaged settings file).
+ShutdownSettings WithinRanges(ShutdownSettings s);
+
 // The trigger record for the settings; fields the settings do not name keep what `base`
 // holds (the scheduler's defaults for a new trigger).
 TASK_TRIGGER MakeShutdownTrigger(const ShutdownSettings& s, TASK_TRIGGER base);

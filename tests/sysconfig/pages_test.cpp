@@ -294,6 +294,55 @@ TEST_F(ShutdownPageTest, ThePasswordGoesOnlyToTheJob) {
   EXPECT_EQ(ui::GetText(C(L"labNextRunTime")), Language().GetMessage(L"sUnableToDetermine"));
 }
 
+// A typed number outside its field's range is sent back to the field: nothing is stored
+// and the job keeps its trigger. Out-of-range numbers in the settings file are loaded
+// within range.
+TEST_F(ShutdownPageTest, OutOfRangeNumbersAreRefusedWhereTyped) {
+  ::WritePrivateProfileStringW(L"ShutdownManager", L"Hour", L"99", ini_.c_str());
+  ::WritePrivateProfileStringW(L"ShutdownManager", L"Min", L"75", ini_.c_str());
+  page_->btnShutDownManagerClick();
+  EXPECT_EQ(ui::GetText(C(L"edShutdownManagerHour")), L"23");
+  EXPECT_EQ(ui::GetText(C(L"edShutdownManagerMin")), L"59");
+  ui::SetChecked(C(L"chkShutdownManagerEnable"), true);
+  ui::SetText(C(L"edShutdownManagerHour"), L"21");
+  ui::SetText(C(L"edShutdownManagerMin"), L"30");
+  page_->btnShutdownManOkClick();
+  ASSERT_EQ(main_.AppSettings().ReadShutdown().Hour, 21);
+
+  struct Case {
+    const wchar_t* field;
+    const wchar_t* typed;
+  } cases[] = {{L"edShutdownManagerHour", L"99"}, {L"edShutdownManagerMin", L"75"}, {L"edShutdownManagerEvery", L"0"},
+               {L"edShutdownRunMonth", L"13"},    {L"edShutdownRunYear", L"1999"},  {L"edMonthlyDay", L"32"},
+               {L"edShutdownManagerHour", L""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field, c.field + wcslen(c.field)));
+    const std::wstring before = ui::GetText(C(c.field));
+    ui::SetText(C(c.field), c.typed);
+    test::ScriptedPrompts prompts;
+    prompts.AnswerNext(ui::mrOk);
+    page_->btnShutdownManOkClick();
+    EXPECT_EQ(prompts.asked().size(), 1u);
+    const ShutdownSettings stored = main_.AppSettings().ReadShutdown();
+    EXPECT_EQ(stored.Hour, 21);
+    EXPECT_EQ(stored.Min, 30);
+    EXPECT_EQ(ReadShutdownJob(kJob)->trigger.wStartHour, 21);
+    EXPECT_EQ(ReadShutdownJob(kJob)->trigger.wStartMinute, 30);
+    ui::SetText(C(c.field), before);
+  }
+}
+
+// A job the scheduler does not take is reported, not passed over in silence.
+TEST_F(ShutdownPageTest, AJobTheSchedulerRefusesIsReported) {
+  page_->SetJobName(L"Vantrel\\No Such Folder\\Job");
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrOk);
+  page_->btnShutDownManagerClick();
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  EXPECT_EQ(prompts.asked()[0].rfind(Language().GetMessage(L"sShutdownJobRefused").substr(0, 20), 0), 0u);
+  page_->SetJobName(kJob);
+}
+
 TEST_F(ShutdownPageTest, TheTypeShowsItsOwnFields) {
   page_->btnShutDownManagerClick();
   struct Case {

@@ -11,6 +11,29 @@ namespace {
 
 constexpr wchar_t kJob[] = L"Vantrel Test Shutdown Task";
 
+// Numbers from a damaged settings file are brought into the range the trigger accepts.
+TEST(ShutdownTrigger, StoredNumbersAreKeptInRange) {
+  struct Case {
+    int ShutdownSettings::*field;
+    int stored, want;
+  } cases[] = {
+      {&ShutdownSettings::Hour, 99, 23},   {&ShutdownSettings::Hour, -1, 0},   {&ShutdownSettings::Hour, 7, 7},
+      {&ShutdownSettings::Min, 75, 59},    {&ShutdownSettings::Every, 0, 1},   {&ShutdownSettings::Every, 40, 23},
+      {&ShutdownSettings::MonthDay, 32, 31}, {&ShutdownSettings::Day, 0, 1},  {&ShutdownSettings::Month, 13, 12},
+      {&ShutdownSettings::Year, 1999, 2000}, {&ShutdownSettings::Year, 2031, 2030}, {&ShutdownSettings::Type, 9, 0},
+      {&ShutdownSettings::WeekDay, 7, 0},
+  };
+  for (const Case& c : cases) {
+    ShutdownSettings s;
+    s.*c.field = c.stored;
+    const ShutdownSettings got = WithinRanges(s);
+    EXPECT_EQ(got.*c.field, c.want) << c.stored;
+    ShutdownSettings others = got;
+    others.*c.field = ShutdownSettings{}.*c.field;
+    EXPECT_EQ(others, ShutdownSettings{}) << c.stored;  // nothing else moves
+  }
+}
+
 TEST(ShutdownTrigger, FieldsFollowTheSettings) {
   TASK_TRIGGER base{};
   base.cbTriggerSize = sizeof base;

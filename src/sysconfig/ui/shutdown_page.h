@@ -30,6 +30,8 @@ public:
 
 private:
   void LoadControls(const ShutdownSettings& s);
+  // False (and the user told, the field focused) when a typed number is out of its range.
+  bool FieldsInRange();
   void UpdateJob(bool saveSettings);
   HWND C(const wchar_t* name) const { return host_.Controls()[name]; }
 
