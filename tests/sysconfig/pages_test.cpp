@@ -343,6 +343,18 @@ TEST_F(ShutdownPageTest, AJobTheSchedulerRefusesIsReported) {
   page_->SetJobName(kJob);
 }
 
+// A scheduler service that does not run is said plainly; the job is left alone.
+TEST_F(ShutdownPageTest, ASchedulerServiceThatDoesNotRunIsSaid) {
+  page_->SetStartsSchedulerService(true);
+  page_->SetSchedulerServiceName(L"VantrelNoSuchService");
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrOk);
+  page_->btnShutDownManagerClick();
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  EXPECT_EQ(prompts.asked()[0], Language().GetMessage(L"sTaskSchedulerNotRunning"));
+  EXPECT_FALSE(ReadShutdownJob(kJob));
+}
+
 TEST_F(ShutdownPageTest, TheTypeShowsItsOwnFields) {
   page_->btnShutDownManagerClick();
   struct Case {

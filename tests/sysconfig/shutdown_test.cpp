@@ -91,6 +91,38 @@ TEST(ShutdownTrigger, FieldsFollowTheSettings) {
   EXPECT_EQ(MakeShutdownTrigger(s, base).rgFlags, static_cast<DWORD>(TASK_TRIGGER_FLAG_DISABLED));
 }
 
+void StopService(const wchar_t* name) {
+  if (SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)) {
+    if (SC_HANDLE svc = ::OpenServiceW(scm, name, SERVICE_STOP | SERVICE_QUERY_STATUS)) {
+      SERVICE_STATUS st{};
+      ::ControlService(svc, SERVICE_CONTROL_STOP, &st);
+      for (int i = 0; i < 100 && ::QueryServiceStatus(svc, &st) && st.dwCurrentState != SERVICE_STOPPED; ++i) ::Sleep(50);
+      ::CloseServiceHandle(svc);
+    }
+    ::CloseServiceHandle(scm);
+  }
+}
+
+// The scheduler service is waited for until it runs, with the caller's pump going, and a
+// service that cannot run is answered at once. The service is left running, as the test
+// environment found or made it.
+TEST(SchedulerServiceStart, WaitsUntilItRunsOrSaysItDoesNot) {
+  StopService(kSchedulerServiceName);
+  bool stop = false;
+  int pumped = 0;
+  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[&] { ++pumped, stop = true; }, &stop}), SchedulerService::Cancelled)
+      << "the service came up before the first look";
+
+  StopService(kSchedulerServiceName);
+  pumped = 0;
+  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[&] { ++pumped; }, nullptr}), SchedulerService::Running);
+  EXPECT_TRUE(TaskSchedulerRunning());  // at once, not some time later
+  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[&] { ADD_FAILURE() << "waited for a running service"; }, nullptr}),
+            SchedulerService::Running);
+  EXPECT_EQ(EnsureTaskSchedulerRunning({}, std::chrono::seconds(30), L"VantrelNoSuchService"), SchedulerService::NotRunning);
+  EXPECT_FALSE(TaskSchedulerRunning(L"VantrelNoSuchService"));
+}
+
 class ShutdownJob : public ::testing::Test {
 protected:
   void SetUp() override { DeleteShutdownJob(kJob); }

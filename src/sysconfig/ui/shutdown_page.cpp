@@ -7,6 +7,7 @@
 #include "frame/strings.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
+#include "frame/ui/window.h"
 #include "sysconfig/sysreg.h"
 #include "sysconfig/ui/page_kit.h"
 
@@ -190,6 +191,27 @@ void ShutdownPage::btnShutdownManOkClick() {
   UpdateJob(true);
 }
 
+bool ShutdownPage::SchedulerReady() {
+  if (TaskSchedulerRunning(serviceName_)) return true;
+  SchedulerService state;
+  {
+    BusyScope busy(host_);
+    ui::TfrmPleaseWait& wait = host_.PleaseWait();
+    bool stop = false;
+    wait.SetStopTarget(&stop);
+    wait.ShowPleaseWait(Language().GetMessage(L"sStartingTaskScheduler"), true);
+    state = EnsureTaskSchedulerRunning(WorkControl{[] { ui::ProcessMessages(); }, &stop}, std::chrono::seconds(30),
+                                       serviceName_);
+    wait.SetStopTarget(nullptr);
+    wait.CloseWait();
+  }
+  if (state == SchedulerService::Running) return true;
+  if (state == SchedulerService::NotRunning)
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), Language().GetMessage(L"sTaskSchedulerNotRunning"), 0,
+                       ui::iconStop);
+  return false;
+}
+
 void ShutdownPage::UpdateJob(bool fromOk) {
   ShutdownJobRequest rq;
   rq.settings = SettingsFromControls();
@@ -197,7 +219,7 @@ void ShutdownPage::UpdateJob(bool fromOk) {
   rq.password = ui::GetText(C(L"edShutdownManPassword"));
   rq.keepAccount = rq.password.empty() && rq.settings.RunAsUsername == loadedUser_;
   rq.jobName = jobName_;
-  if (startsService_) EnsureTaskSchedulerRunning();
+  if (startsService_ && !SchedulerReady()) return;
   const ShutdownJobResult r = UpdateShutdownJob(rq);
   if (FAILED(r.createError)) {
     wchar_t code[16];
