@@ -112,6 +112,20 @@ std::vector<std::wstring> SubkeyNames(HKEY key) {
   return out;
 }
 
+std::wstring ExpandVariables(const std::wstring& text) {
+  std::wstring out(text.size() + 256, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
+    if (n == 0) return text;
+    if (n <= out.size()) {
+      out.resize(n - 1);  // n counts the terminator
+      return out;
+    }
+    out.assign(n, L'\0');
+  }
+  return text;
+}
+
 bool HasWow64Views() {
 #if defined(_WIN64)
   return true;

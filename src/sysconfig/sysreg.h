@@ -36,6 +36,10 @@ bool DeleteValue(HKEY key, const std::wstring& name);
 std::vector<std::wstring> ValueNames(HKEY key);
 std::vector<std::wstring> SubkeyNames(HKEY key);
 
+// The text with its %variables% expanded from the environment (as it stands when the
+// system cannot expand it).
+std::wstring ExpandVariables(const std::wstring& text);
+
 // True on 64-bit Windows, where the machine-wide software keys have a 32-bit view.
 bool HasWow64Views();
 

@@ -115,8 +115,12 @@ std::vector<UninstallEntry> ReadUninstallEntries(const std::vector<RegPlace>& ke
       if (!sub) continue;
       UninstallEntry e;
       e.displayName = QueryString(sub.get(), L"DisplayName").value_or(L"");
-      e.command = QueryString(sub.get(), L"UninstallString").value_or(L"");
+      DWORD type = REG_SZ;
+      e.command = QueryString(sub.get(), L"UninstallString", nullptr, &type).value_or(L"");
       if (e.displayName.empty() || e.command.empty()) continue;
+      // "%ProgramFiles%\App\uninst.exe" names a file only once expanded; it is judged and
+      // started in that form, as Windows' own list does.
+      if (type == REG_EXPAND_SZ) e.command = ExpandVariables(e.command);
       e.keyName = name;
       e.key = place;
       bool seen = false;

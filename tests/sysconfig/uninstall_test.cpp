@@ -2,6 +2,8 @@
 // the user's key, removal of an entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "frame/shellutil.h"
 #include "support/fixtures.h"
 #include "sysconfig/reg_fixture.h"
@@ -76,6 +78,42 @@ TEST_F(UninstallKeys, ListsEveryKeyOnceWithAStartableMark) {
   EXPECT_EQ(got[1].keyName, L"Old");
   EXPECT_EQ(got[2].displayName, L"Per-user tool");
   EXPECT_EQ(got[2].key.path, keys_[2].path);
+}
+
+// An expandable UninstallString names its program only once expanded: it is judged (and
+// run) in that form. A plain string holding a % sign is taken as it stands.
+TEST_F(UninstallKeys, ExpandableCommandsAreExpandedBeforeTheyAreJudged) {
+  auto setExpand = [&](const std::wstring& name, const std::wstring& command) {
+    win::RegKey k = key_.Make(L"Machine\\" + name);
+    SetString(k.get(), L"DisplayName", name);
+    SetString(k.get(), L"UninstallString", command, REG_EXPAND_SZ);
+  };
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* command;
+    bool expandable;
+    bool startable;
+  } cases[] = {
+      {L"SystemProgram", L"%SystemRoot%\\system32\\cmd.exe /c exit 0", true, true},
+      {L"QuotedSystemProgram", L"\"%windir%\\system32\\cmd.exe\" /c exit 0", true, true},
+      {L"MissingProgram", L"%SystemRoot%\\no such folder\\uninst.exe", true, false},
+      {L"PlainWithPercent", L"%SystemRoot%\\system32\\cmd.exe /c exit 0", false, false},
+  };
+  for (const Case& c : cases) {
+    if (c.expandable) setExpand(c.name, c.command);
+    else Add(L"Machine", c.name, c.name, c.command);
+  }
+  const std::vector<UninstallEntry> got = ReadUninstallEntries(keys_, [](const std::wstring& command) {
+    return ResolveCommand(command) == Resolution::Found;
+  });
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
+    const auto e = std::find_if(got.begin(), got.end(), [&](const UninstallEntry& x) { return x.displayName == c.name; });
+    ASSERT_NE(e, got.end());
+    EXPECT_EQ(e->startable, c.startable);
+    EXPECT_EQ(e->command.find(L'%') == std::wstring::npos, c.expandable);
+  }
 }
 
 TEST_F(UninstallKeys, ThreeHundredEntriesNeedNoProcessStart) {
