@@ -57,6 +57,14 @@ Resolution Probe(const std::wstring& candidate, std::wstring* program) {
   return Resolution::Found;
 }
 
+// Windows' own list leaves out parts of the system (SystemComponent 1) and updates that
+// belong to another entry (ParentKeyName); so does ours, so that neither is offered for
+// uninstalling or deleting on its own.
+bool HiddenBySystem(HKEY entry) {
+  if (QueryDword(entry, L"SystemComponent").value_or(0) == 1) return true;
+  return !QueryString(entry, L"ParentKeyName").value_or(L"").empty();
+}
+
 }  // namespace
 
 std::vector<RegPlace> SystemUninstallKeys() {
@@ -113,6 +121,7 @@ std::vector<UninstallEntry> ReadUninstallEntries(const std::vector<RegPlace>& ke
     for (const std::wstring& name : SubkeyNames(root.get())) {
       win::RegKey sub = OpenKey({place.root, place.path + L"\\" + name, place.view}, KEY_READ);
       if (!sub) continue;
+      if (HiddenBySystem(sub.get())) continue;
       UninstallEntry e;
       e.displayName = QueryString(sub.get(), L"DisplayName").value_or(L"");
       DWORD type = REG_SZ;

@@ -21,7 +21,8 @@ struct UninstallEntry {
 // 64-bit Windows), current user.
 std::vector<RegPlace> SystemUninstallKeys();
 
-// Entries with both a display name and a command. An entry seen in an earlier key with
+// Entries with both a display name and a command, except those Windows' own list hides
+// (SystemComponent 1, or an update naming its ParentKeyName). An entry seen in an earlier key with
 // the same name, display name and command is not listed again. `probe` decides whether a
 // command can be started (nullptr: `CommandCanStart`).
 std::vector<UninstallEntry> ReadUninstallEntries(const std::vector<RegPlace>& keys,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "frame/shellutil.h"
 #include "support/fixtures.h"
@@ -114,6 +115,33 @@ TEST_F(UninstallKeys, ExpandableCommandsAreExpandedBeforeTheyAreJudged) {
     EXPECT_EQ(e->startable, c.startable);
     EXPECT_EQ(e->command.find(L'%') == std::wstring::npos, c.expandable);
   }
+}
+
+// What Windows' own list hides is not listed: parts of the system and updates of another
+// entry. Values of another type or other numbers do not hide an entry.
+TEST_F(UninstallKeys, EntriesWindowsHidesAreLeftOut) {
+  struct Case {
+    const wchar_t* name;
+    std::function<void(HKEY)> mark;
+    bool listed;
+  } cases[] = {
+      {L"Component", [](HKEY k) { SetDword(k, L"SystemComponent", 1); }, false},
+      {L"Update", [](HKEY k) { SetString(k, L"ParentKeyName", L"Office"); }, false},
+      {L"NotAComponent", [](HKEY k) { SetDword(k, L"SystemComponent", 0); }, true},
+      {L"ComponentAsText", [](HKEY k) { SetString(k, L"SystemComponent", L"1"); }, true},
+      {L"EmptyParent", [](HKEY k) { SetString(k, L"ParentKeyName", L""); }, true},
+      {L"Plain", [](HKEY) {}, true},
+  };
+  for (const Case& c : cases) {
+    Add(L"Machine", c.name, c.name, L"cmd.exe /c exit 0");
+    c.mark(key_.Make(std::wstring(L"Machine\\") + c.name).get());
+  }
+  std::vector<std::wstring> listed;
+  for (const UninstallEntry& e : ReadUninstallEntries(keys_, [](const std::wstring&) { return true; }))
+    listed.push_back(e.displayName);
+  for (const Case& c : cases)
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), c.name) != listed.end(), c.listed)
+        << std::string(c.name, c.name + wcslen(c.name));
 }
 
 TEST_F(UninstallKeys, ThreeHundredEntriesNeedNoProcessStart) {
