@@ -198,9 +198,15 @@ TEST_F(ConfigPages, UninstallRunsTheCommandAndRemovesTheEntry) {
   test::ScriptedPrompts prompts;
   ui::SelectRow(list, rowOf(L"Fails"));
   prompts.AnswerNext(ui::mrYes);
+  prompts.AnswerNext(ui::mrOk);
   page.btnAddRemoveProgramsUninstallClick();
-  EXPECT_EQ(ui::RowCount(list), 3);  // a failed uninstaller keeps its entry
-  EXPECT_TRUE(main_.run().activityLog.empty());
+  EXPECT_EQ(ui::RowCount(list), 3);  // a failed uninstaller keeps its entry, and says so
+  ASSERT_EQ(prompts.asked().size(), 2u);
+  EXPECT_NE(prompts.asked()[1].find(L"Fails"), std::wstring::npos);
+  EXPECT_NE(prompts.asked()[1].find(L"exit code 3"), std::wstring::npos);
+  ASSERT_EQ(main_.run().activityLog.size(), 1u);
+  EXPECT_EQ(main_.run().activityLog[0], L"Uninstall Programs: the uninstaller of Fails failed (exit code 3)");
+  main_.run().activityLog.clear();
 
   ui::SelectRow(list, rowOf(L"Leaves entry"));
   prompts.AnswerNext(ui::mrYes);

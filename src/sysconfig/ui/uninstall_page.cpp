@@ -127,6 +127,15 @@ void UninstallPage::btnAddRemoveProgramsUninstallClick() {
   // administrator rights) the user is told rather than the log claiming it was done.
   if (code == 0 && RemoveEntry(e)) host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveUninstallItem"), {e.displayName}));
   btnAddRemoveProgramsRefreshClick();
+  if (code != 0) {
+    // The entry stays; the user and the report hear how the uninstaller ended.
+    const std::wstring how = code == static_cast<DWORD>(-1)
+                                 ? lang.GetMessage(L"sUninstallerNotStarted")
+                                 : FormatText(lang.GetMessage(L"sUninstallerExitCode"), {std::to_wstring(code)});
+    host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveUninstallFailed"), {e.displayName, how}));
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"sUninstallFailed"), {e.displayName, how}),
+                       0, ui::iconExclamation);
+  }
 }
 
 void UninstallPage::btnAddRemoveProgramsDeleteClick() {
