@@ -143,6 +143,10 @@ std::vector<UninstallEntry> ReadUninstallEntries(const std::vector<RegPlace>& ke
   return out;
 }
 
+std::wstring UninstallEntryPlace(const UninstallEntry& entry) {
+  return door::RegItem::ChildKey(entry.key.root, entry.key.path, entry.keyName, entry.key.view).Text();
+}
+
 door::Outcome RemoveUninstallEntry(const UninstallEntry& entry, const door::RegOptions& options) {
   return door::RemoveRegistryItem(door::RegItem::ChildKey(entry.key.root, entry.key.path, entry.keyName, entry.key.view),
                                   options);

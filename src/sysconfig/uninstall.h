@@ -17,6 +17,10 @@ struct UninstallEntry {
   bool startable = false;
 };
 
+// Where the entry lives, as the registry editor names it, with its view:
+// "HKEY_LOCAL_MACHINE\...\Uninstall\App (32-bit)".
+std::wstring UninstallEntryPlace(const UninstallEntry& entry);
+
 // The "Uninstall" keys, in listing order: machine (native view), machine (32-bit view on
 // 64-bit Windows), current user.
 std::vector<RegPlace> SystemUninstallKeys();

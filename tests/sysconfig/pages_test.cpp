@@ -235,6 +235,44 @@ TEST_F(ConfigPages, UninstallRunsTheCommandAndRemovesTheEntry) {
   EXPECT_EQ(ui::RowCount(list), 1);
 }
 
+// The same program in two places: the delete question names the entry that goes, with
+// its key and view, and only that one goes.
+TEST_F(ConfigPages, TheDeleteQuestionNamesTheEntryAndItsPlace) {
+  test::TestKey key(L"UninstallTwice");
+  for (const wchar_t* under : {L"Machine", L"User"}) {
+    win::RegKey k = key.Make(std::wstring(under) + L"\\Tool");
+    SetString(k.get(), L"DisplayName", L"Tool");
+    SetString(k.get(), L"UninstallString", std::wstring(L"C:\\nowhere\\") + under + L"\\uninst.exe");
+  }
+  UninstallPage& page = feature_->Uninstall();
+  page.SetKeys({key.Place(L"Machine"), key.Place(L"User")});
+  page.SetBackupFolder(dir_.path());
+  page.btnAddRemoveProgramsRefreshClick();
+  HWND list = page.List();
+  ASSERT_EQ(ui::RowCount(list), 2);
+  const UninstallEntry second = *page.EntryOf(1);
+  ui::SelectRow(list, 1);
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrYes);
+  page.btnAddRemoveProgramsDeleteClick();
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  const std::wstring& asked = prompts.asked()[0];
+  EXPECT_NE(asked.find(L"Tool"), std::wstring::npos);
+  EXPECT_NE(asked.find(L"HKEY_CURRENT_USER\\" + second.key.path + L"\\Tool"), std::wstring::npos);
+  EXPECT_EQ(asked.find(L"HKEY_CURRENT_USER\\" + (second.key.path == key.Place(L"User").path ? key.Place(L"Machine").path
+                                                                                                 : key.Place(L"User").path)),
+            std::wstring::npos);
+  EXPECT_FALSE(OpenKey({HKEY_CURRENT_USER, second.key.path + L"\\Tool", 0}, KEY_READ));
+  ASSERT_EQ(ui::RowCount(list), 1);
+  EXPECT_NE(page.EntryOf(0)->key.path, second.key.path);
+
+  // The 32-bit view of the machine's key is named as such.
+  UninstallEntry e{L"Tool", L"Tool", L"x.exe", {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", KEY_WOW64_32KEY}, false};
+  EXPECT_EQ(UninstallEntryPlace(e), L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool (32-bit)");
+  e.key.view = KEY_WOW64_64KEY;
+  EXPECT_EQ(UninstallEntryPlace(e), L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool");
+}
+
 class ShutdownPageTest : public ConfigPages {
 protected:
   void SetUp() override {

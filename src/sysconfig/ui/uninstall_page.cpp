@@ -143,7 +143,11 @@ void UninstallPage::btnAddRemoveProgramsDeleteClick() {
   if (!sel || sel->startable) return;
   const UninstallEntry e = *sel;
   const TLanguage& lang = Language();
-  if (!ui::Confirm(host_.Owner(), FormatText(lang.GetMessage(L"DeleteUninstallConfirm"), {e.displayName}))) return;
+  // One program may be registered in both registry views: the question names the very
+  // entry that goes.
+  const std::wstring question = FormatText(lang.GetMessage(L"DeleteUninstallConfirm"), {e.displayName}) + L"\r\n\r\n" +
+                                FormatText(lang.GetMessage(L"sUninstallEntryPlace"), {UninstallEntryPlace(e)});
+  if (!ui::Confirm(host_.Owner(), question)) return;
   if (RemoveEntry(e)) host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveDeleteItem"), {e.displayName}));
   btnAddRemoveProgramsRefreshClick();
 }
