@@ -13,6 +13,7 @@
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
 #include "sysconfig/reg_fixture.h"
+#include "sysconfig/ui/page_kit.h"
 #include "sysconfig/ui/shutdown_page.h"
 #include "sysconfig/ui/startup_page.h"
 #include "sysconfig/ui/sysconfig_feature.h"
@@ -460,6 +461,25 @@ TEST_F(ConfigPages, TweakPageWritesWhatTheUserChanged) {
   EXPECT_EQ(prompts.asked()[0], Language().GetMessage(L"sLogonSecretUnavailable"));
   EXPECT_EQ(QueryString(desktop.get(), L"AutoEndTasks"), L"1");
   EXPECT_FALSE(ValueExists(key.Make(L"Other\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon").get(), L"DefaultPassword"));
+}
+
+// A ticked setting that cannot be applied is named to the user.
+TEST_F(ConfigPages, TweaksThatCannotBeAppliedAreNamed) {
+  test::TestKey key(L"TweakPageMissing");
+  win::RegKey hkcu = key.Make(L"HKCU"), other = key.Make(L"Other");
+  TweakEnv env;
+  env.family = OsFamily::Nt;
+  env.mapRoot = [&](HKEY r) { return r == HKEY_CURRENT_USER ? hkcu.get() : other.get(); };
+  TweakPage& page = feature_->Tweaks();
+  page.SetEnv(env);
+  page.btnSystemTweakClick();
+  ui::SetChecked(C(L"chkEnableActivewindowTracking"), true);  // Control Panel\Mouse is not there
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrOk);
+  page.btnSystemTweakOKClick();
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  EXPECT_NE(prompts.asked()[0].find(sysui::Caption(L"chkEnableActivewindowTracking")), std::wstring::npos);
+  EXPECT_EQ(page.LastReport().failed, std::vector<std::wstring>{L"chkEnableActivewindowTracking"});
 }
 
 }  // namespace
