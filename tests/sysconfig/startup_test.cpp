@@ -259,6 +259,9 @@ TEST_F(StartupSources, DamagedEntriesAreRefusedAndNothingElseChanges) {
       {{L"Kept", L"", L"", ssUserRun, {HKEY_CURRENT_USER, L"\\" + key_.path() + L"\\UserRun", 0}}, door::Refusal::BadName},
       {{L"Kept", L"", L"", ssUserRun, {nullptr, key_.path() + L"\\UserRun", 0}}, door::Refusal::BadName},
       {{L"Kept\nx", L"", L"", ssUserRun, key_.Place(L"UserRun")}, door::Refusal::BadName},
+      {{std::wstring(20000, L'n'), L"", L"", ssUserRun, key_.Place(L"UserRun")}, door::Refusal::BadName},
+      {{L"Kept", L"", L"", ssUserRun, {HKEY_CURRENT_USER, key_.path() + L"\\" + std::wstring(300, L'k'), 0}},
+       door::Refusal::BadName},
       {{L"..\\outside", L"", dir_ / L"User", ssUserFolder, {}}, door::Refusal::NotFullPath},
       {{L"Tool", L"", L"User", ssUserFolder, {}}, door::Refusal::NotFullPath},
   };

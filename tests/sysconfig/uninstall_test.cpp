@@ -226,6 +226,8 @@ TEST_F(UninstallKeys, DamagedEntryNamesAreRefusedAndNothingChanges) {
       // The system's own Uninstall key itself, named as an entry of its parent.
       {L"Uninstall", L"Software\\Microsoft\\Windows\\CurrentVersion", door::Refusal::ProtectedKey},
       {L"Software", L"", door::Refusal::BadName},
+      {std::wstring(300, L'x'), good.key.path, door::Refusal::BadName},
+      {L"Uninstall", L"Software\\Microsoft\\Windows\\CurrentVersion\\..\\CurrentVersion", door::Refusal::BadName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.keyName.begin(), c.keyName.end()));
