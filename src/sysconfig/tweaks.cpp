@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/door.h"
+#include "frame/door_registry.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
 #include "sysconfig/sysreg.h"
