@@ -210,7 +210,12 @@ door::Outcome DeleteStartupEntry(const StartupEntry& entry, const door::RegOptio
       return door::Outcome::System(::GetLastError());
     // A copy beside the registry backups first: "<time> <name>.lnk" goes back by hand.
     std::wstring copy = RegistryBackupPath(options.folder);
-    copy = copy.substr(0, copy.size() - 4) + L" " + entry.name + L".lnk";
+    const std::wstring stem = copy.substr(0, copy.size() - 4) + L" " + entry.name;
+    copy = stem + L".lnk";
+    // Shortcuts of one name in both Startup folders, removed within one second, each keep
+    // their own copy.
+    for (int n = 2; ::GetFileAttributesW(copy.c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
+      copy = stem + L" (" + std::to_wstring(n) + L").lnk";
     const size_t slash = copy.find_last_of(L'\\');
     ::SHCreateDirectoryExW(nullptr, copy.substr(0, slash).c_str(), nullptr);
     if (!::CopyFileW(place.longPath.c_str(), copy.c_str(), TRUE)) return door::Outcome::Refused(door::Refusal::NotSaved);

@@ -96,7 +96,7 @@ void StopService(const wchar_t* name) {
     if (SC_HANDLE svc = ::OpenServiceW(scm, name, SERVICE_STOP | SERVICE_QUERY_STATUS)) {
       SERVICE_STATUS st{};
       ::ControlService(svc, SERVICE_CONTROL_STOP, &st);
-      for (int i = 0; i < 100 && ::QueryServiceStatus(svc, &st) && st.dwCurrentState != SERVICE_STOPPED; ++i) ::Sleep(50);
+      for (int i = 0; i < 40 && ::QueryServiceStatus(svc, &st) && st.dwCurrentState != SERVICE_STOPPED; ++i) ::Sleep(50);
       ::CloseServiceHandle(svc);
     }
     ::CloseServiceHandle(scm);
@@ -107,20 +107,24 @@ void StopService(const wchar_t* name) {
 // service that cannot run is answered at once. The service is left running, as the test
 // environment found or made it.
 TEST(SchedulerServiceStart, WaitsUntilItRunsOrSaysItDoesNot) {
-  StopService(kSchedulerServiceName);
-  bool stop = false;
-  int pumped = 0;
-  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[&] { ++pumped, stop = true; }, &stop}), SchedulerService::Cancelled)
-      << "the service came up before the first look";
+  // A service that cannot run is answered at once, without waiting.
+  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[] { ADD_FAILURE() << "waited for a missing service"; }, nullptr},
+                                       std::chrono::seconds(30), L"VantrelNoSuchService"),
+            SchedulerService::NotRunning);
+  EXPECT_FALSE(TaskSchedulerRunning(L"VantrelNoSuchService"));
+  // A running one is not waited for.
+  ASSERT_EQ(EnsureTaskSchedulerRunning(), SchedulerService::Running);
+  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[] { ADD_FAILURE() << "waited for a running service"; }, nullptr}),
+            SchedulerService::Running);
 
   StopService(kSchedulerServiceName);
-  pumped = 0;
+  if (TaskSchedulerRunning()) GTEST_SKIP() << "this system's scheduler service does not stop";
+  bool stop = false;
+  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[&] { stop = true; }, &stop}), SchedulerService::Cancelled);
+  StopService(kSchedulerServiceName);
+  int pumped = 0;
   EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[&] { ++pumped; }, nullptr}), SchedulerService::Running);
   EXPECT_TRUE(TaskSchedulerRunning());  // at once, not some time later
-  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[&] { ADD_FAILURE() << "waited for a running service"; }, nullptr}),
-            SchedulerService::Running);
-  EXPECT_EQ(EnsureTaskSchedulerRunning({}, std::chrono::seconds(30), L"VantrelNoSuchService"), SchedulerService::NotRunning);
-  EXPECT_FALSE(TaskSchedulerRunning(L"VantrelNoSuchService"));
 }
 
 class ShutdownJob : public ::testing::Test {

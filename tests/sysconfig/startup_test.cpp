@@ -84,16 +84,17 @@ TEST_F(StartupSources, ListsTheFourSourcesInOrderWithTheirLocations) {
 TEST_F(StartupSources, ValuesThatAreNotTextArePassedOver) {
   const DWORD n = 5;
   const BYTE bytes[3] = {1, 2, 3};
-  SetString(userRun_.get(), L"First", L"C:\\first.exe");
-  ::RegSetValueExW(userRun_.get(), L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
-  SetString(userRun_.get(), L"AfterNumber", L"C:\\after.exe");
-  ::RegSetValueExW(userRun_.get(), L"Binary", 0, REG_BINARY, bytes, sizeof bytes);
-  SetString(userRun_.get(), L"AfterBinary", L"C:\\last.exe");
+  // Named in the order written, which is also their order by name (Wine lists by name).
+  SetString(userRun_.get(), L"1 First", L"C:\\first.exe");
+  ::RegSetValueExW(userRun_.get(), L"2 Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
+  SetString(userRun_.get(), L"3 After number", L"C:\\after.exe");
+  ::RegSetValueExW(userRun_.get(), L"4 Binary", 0, REG_BINARY, bytes, sizeof bytes);
+  SetString(userRun_.get(), L"5 After binary", L"C:\\last.exe");
   SetString(machineRun_.get(), L"Machine", L"C:\\m.exe");
   const std::vector<StartupEntry> got = ReadStartupEntries(places_);
   std::vector<std::wstring> names;
   for (const StartupEntry& e : got) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"First", L"AfterNumber", L"AfterBinary", L"Machine"}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"1 First", L"3 After number", L"5 After binary", L"Machine"}));
   for (const StartupEntry& e : got) EXPECT_FALSE(e.commandLine.empty());
 }
 
@@ -130,7 +131,7 @@ TEST_F(StartupSources, ShortcutArgumentsSurviveTheirCommandLine) {
   } cases[] = {{L"/a \"b c\""}, {L"-v"}, {L"\"quoted first\" -x"}, {L"\"only quoted\""}, {L" leading blank"}, {L""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)));
-    const std::wstring link = dir_ / L"User\Tool.lnk";
+    const std::wstring link = dir_ / L"User\\Tool.lnk";
     ASSERT_TRUE(WriteShortcut(link, L"C:\\Program Files\\Tool\\tool.exe", c.arguments));
     std::vector<StartupEntry> got = ReadStartupEntries(places_);
     ASSERT_EQ(got.size(), 1u);

@@ -111,7 +111,7 @@ bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const st
   const bool scrolls = textSize.cy > maxTextHeight;
   if (scrolls) {
     textSize.cy = maxTextHeight;
-    textSize.cx = std::min(textSize.cx + Unscale(::GetSystemMetrics(SM_CXVSCROLL), dpi) + 8,
+    textSize.cx = std::min<LONG>(textSize.cx + Unscale(::GetSystemMetrics(SM_CXVSCROLL), dpi) + 8,
                            workW - 2 * kEdge - kLabelLeft - 30);
   }
   const MsgBoxLayout l =
