@@ -138,17 +138,21 @@ TEST(FlatMessageBox, ShowMessageHasOkAndTheExclamationIcon) {
 TEST(FlatMessageBox, LongTextsFitTheWorkArea) {
   RECT work;
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  enum Scroll { kEither, kNo, kYes };
   struct Case {
     std::wstring text;
-    bool scrolls;
+    Scroll scrolls;
+    const wchar_t* lastWords;
   } cases[] = {
-      {std::wstring(5000, L'W') + L"\r\n\r\nUninstall command: C:\\Tools\\uninst.exe /x", false},
+      // Wrapped, it may still be taller than the screen: then it scrolls; either way it fits.
+      {std::wstring(5000, L'W') + L"\r\n\r\nUninstall command: C:\\Tools\\uninst.exe /x", kEither, L"C:\\Tools\\uninst.exe /x"},
+      {std::wstring(300, L'W') + L" and a few words", kNo, L"words"},
       {[] {
          std::wstring t;
          for (int i = 0; i < 400; ++i) t += L"Line " + std::to_wstring(i) + L" of a long report\r\n";
          return t + L"The end.";
        }(),
-       true},
+       kYes, L"The end."},
   };
   for (const Case& c : cases) {
     TfrmFlatMessageBox box;
@@ -164,11 +168,11 @@ TEST(FlatMessageBox, LongTextsFitTheWorkArea) {
     EXPECT_LE(yes.bottom, rc.bottom);
     wchar_t cls[32] = {};
     ::GetClassNameW(box[L"Label1"], cls, 32);
-    EXPECT_EQ(_wcsicmp(cls, L"Edit") == 0, c.scrolls);
+    if (c.scrolls != kEither) EXPECT_EQ(_wcsicmp(cls, L"Edit") == 0, c.scrolls == kYes);
     const int n = ::GetWindowTextLengthW(box[L"Label1"]);
     std::wstring shown(static_cast<size_t>(n) + 1, L'\0');
     ::GetWindowTextW(box[L"Label1"], shown.data(), n + 1);
-    EXPECT_NE(shown.find(c.scrolls ? L"The end." : L"C:\\Tools\\uninst.exe /x"), std::wstring::npos);
+    EXPECT_NE(shown.find(c.lastWords), std::wstring::npos);
   }
 }
 

@@ -92,7 +92,9 @@ TEST(MessageBoxLayout, LongTextsWrapWithinTheWidth) {
   };
   for (const Case& c : cases) {
     const std::wstring got = WrapText(c.text, c.max, chars);
-    if (!c.want.empty() || c.text.empty()) EXPECT_EQ(got, c.want) << c.max;
+    if (!c.want.empty() || c.text.empty()) {
+      EXPECT_EQ(got, c.want) << c.max;
+    }
     // Every line fits, and taking the breaks out gives the text back.
     std::wstring joined, original;
     size_t start = 0;
