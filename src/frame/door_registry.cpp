@@ -24,6 +24,9 @@ bool IsPredefinedRoot(HKEY root) {
          root == HKEY_CLASSES_ROOT || root == HKEY_CURRENT_CONFIG;
 }
 
+constexpr size_t kMaxKeyNameChars = 255;
+constexpr size_t kMaxValueNameChars = 16383;
+
 bool HasBadCharacter(std::wstring_view s) {
   for (wchar_t c : s)
     if (c == L'\0' || c == L'\r' || c == L'\n') return true;
@@ -37,7 +40,8 @@ std::optional<std::vector<std::wstring>> Parts(const std::wstring& path) {
   for (;;) {
     const size_t slash = path.find(L'\\', start);
     std::wstring part = path.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
-    if (part.empty() || part == L"." || part == L"..") return std::nullopt;
+    // The registry holds no key name longer than 255 characters: a longer one is damage.
+    if (part.empty() || part == L"." || part == L".." || part.size() > kMaxKeyNameChars) return std::nullopt;
     parts.push_back(ToLower(part));
     if (slash == std::wstring::npos) return parts;
     start = slash + 1;
@@ -198,7 +202,9 @@ Outcome CheckRegItem(const RegItem& item) {
   if (item.key.empty() || HasBadCharacter(item.key)) return Outcome::Refused(Refusal::BadName);
   std::optional<std::vector<std::wstring>> parts = Parts(item.key);
   if (!parts) return Outcome::Refused(Refusal::BadName);
-  if (!item.wholeKey) return HasBadCharacter(item.value) ? Outcome::Refused(Refusal::BadName) : Outcome::Ok();
+  if (!item.wholeKey)
+    return HasBadCharacter(item.value) || item.value.size() > kMaxValueNameChars ? Outcome::Refused(Refusal::BadName)
+                                                                                 : Outcome::Ok();
   // A whole key: never a first-level key (under HKEY_USERS, never a user's hive or its first
   // level), never one the system is built on.
   size_t from = 0;

@@ -59,6 +59,14 @@ std::wstring GetShortcutCommandLine(const std::wstring& linkFile) {
   return out;
 }
 
+bool ReadShortcutParts(const std::wstring& linkFile, std::wstring& target, std::wstring& arguments) {
+  Link l;
+  if (!l.Load(linkFile)) return false;
+  target = l.Target();
+  arguments = l.Arguments();
+  return true;
+}
+
 bool WriteShortcut(const std::wstring& linkFile, const std::wstring& target,
                    const std::wstring& arguments) {
   return SUCCEEDED(SaveShortcut(linkFile, target, arguments));

@@ -17,6 +17,10 @@ std::wstring GetShortcutTarget(const std::wstring& linkFile);
 // begin with one. Empty when the file cannot be loaded as a shortcut.
 std::wstring GetShortcutCommandLine(const std::wstring& linkFile);
 
+// The stored target and arguments exactly as they are; false when the file cannot be
+// loaded as a shortcut.
+bool ReadShortcutParts(const std::wstring& linkFile, std::wstring& target, std::wstring& arguments);
+
 // Sets target and arguments of the shortcut file, keeping the other properties of an
 // existing one, or makes a new shortcut. True when the file was saved; callers that have
 // nothing to do about a failed save may ignore it.

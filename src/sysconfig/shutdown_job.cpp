@@ -2,6 +2,8 @@
 
 #include <lm.h>
 
+#include <algorithm>
+
 #include "frame/win/handles.h"
 
 namespace vtl {
@@ -30,6 +32,26 @@ std::wstring TakeString(LPWSTR s) {
 }
 
 }  // namespace
+
+const std::vector<ShutdownRange>& ShutdownRanges() {
+  static const std::vector<ShutdownRange> ranges = {
+      {L"edShutdownManagerHour", &ShutdownSettings::Hour, 0, 23},
+      {L"edShutdownManagerMin", &ShutdownSettings::Min, 0, 59},
+      {L"edShutdownManagerEvery", &ShutdownSettings::Every, 1, 23},
+      {L"edMonthlyDay", &ShutdownSettings::MonthDay, 1, 31},
+      {L"edShutdownRunDay", &ShutdownSettings::Day, 1, 31},
+      {L"edShutdownRunMonth", &ShutdownSettings::Month, 1, 12},
+      {L"edShutdownRunYear", &ShutdownSettings::Year, 2000, 2030},
+  };
+  return ranges;
+}
+
+ShutdownSettings WithinRanges(ShutdownSettings s) {
+  for (const ShutdownRange& r : ShutdownRanges()) s.*r.field = std::clamp(s.*r.field, r.min, r.max);
+  if (s.Type < 0 || s.Type > 3) s.Type = 0;
+  if (s.WeekDay < 0 || s.WeekDay > 6) s.WeekDay = 0;
+  return s;
+}
 
 TASK_TRIGGER MakeShutdownTrigger(const ShutdownSettings& s, TASK_TRIGGER t) {
   t.cbTriggerSize = sizeof(TASK_TRIGGER);
@@ -144,17 +166,61 @@ bool DeleteShutdownJob(const std::wstring& jobName) {
   return SUCCEEDED(Scheduler(ts)) && SUCCEEDED(ts->Delete(jobName.c_str()));
 }
 
-void EnsureTaskSchedulerRunning() {
-  SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (!scm) return;
-  if (SC_HANDLE svc = ::OpenServiceW(scm, L"Schedule", SERVICE_QUERY_STATUS | SERVICE_START)) {
-    SERVICE_STATUS st{};
-    if (::QueryServiceStatus(svc, &st) && st.dwCurrentState != SERVICE_RUNNING &&
-        st.dwCurrentState != SERVICE_START_PENDING)
-      ::StartServiceW(svc, 0, nullptr);
-    ::CloseServiceHandle(svc);
+namespace {
+
+// Owns a service manager or service handle.
+struct ServiceHandle {
+  SC_HANDLE h = nullptr;
+  explicit ServiceHandle(SC_HANDLE handle) : h(handle) {}
+  ~ServiceHandle() {
+    if (h) ::CloseServiceHandle(h);
   }
-  ::CloseServiceHandle(scm);
+  ServiceHandle(const ServiceHandle&) = delete;
+  ServiceHandle& operator=(const ServiceHandle&) = delete;
+  explicit operator bool() const { return h != nullptr; }
+};
+
+DWORD ServiceState(SC_HANDLE svc) {
+  SERVICE_STATUS st{};
+  return ::QueryServiceStatus(svc, &st) ? st.dwCurrentState : 0;
+}
+
+}  // namespace
+
+bool TaskSchedulerRunning(const std::wstring& service) {
+  ServiceHandle scm(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!scm) return false;
+  ServiceHandle svc(::OpenServiceW(scm.h, service.c_str(), SERVICE_QUERY_STATUS));
+  return svc && ServiceState(svc.h) == SERVICE_RUNNING;
+}
+
+SchedulerService EnsureTaskSchedulerRunning(const WorkControl& work, std::chrono::milliseconds limit,
+                                            const std::wstring& service) {
+  ServiceHandle scm(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!scm) return SchedulerService::NotRunning;
+  // A user who may not start services may still see that it runs.
+  ServiceHandle svc(::OpenServiceW(scm.h, service.c_str(), SERVICE_QUERY_STATUS | SERVICE_START));
+  if (!svc) svc.h = ::OpenServiceW(scm.h, service.c_str(), SERVICE_QUERY_STATUS);
+  if (!svc) return SchedulerService::NotRunning;
+  DWORD state = ServiceState(svc.h);
+  if (state == SERVICE_RUNNING) return SchedulerService::Running;
+  if (state != SERVICE_START_PENDING && !::StartServiceW(svc.h, 0, nullptr) &&
+      ::GetLastError() != ERROR_SERVICE_ALREADY_RUNNING)
+    return SchedulerService::NotRunning;
+  const auto started = std::chrono::steady_clock::now();
+  for (;;) {
+    state = ServiceState(svc.h);
+    if (state == SERVICE_RUNNING) return SchedulerService::Running;
+    const auto waited = std::chrono::steady_clock::now() - started;
+    // Still (or again) stopped a while after the start request, or in any state but
+    // starting: it will not come up by waiting longer.
+    if (state != SERVICE_START_PENDING && (state != SERVICE_STOPPED || waited > std::chrono::seconds(5)))
+      return SchedulerService::NotRunning;
+    if (waited >= limit) return SchedulerService::NotRunning;
+    work.Pump();
+    if (work.Stopped()) return SchedulerService::Cancelled;
+    ::Sleep(50);
+  }
 }
 
 std::vector<std::wstring> LocalAccounts() {

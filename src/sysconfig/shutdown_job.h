@@ -3,17 +3,29 @@
 #include <windows.h>
 #include <mstask.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/settings.h"
+#include "frame/work.h"
 
 namespace vtl {
 
 inline constexpr wchar_t kShutdownJobName[] = L"Vantrel 2 Shutdown Task";
 // The account buffers hold this many characters; a longer name or password is refused.
 inline constexpr size_t kMaxAccountChars = 126;
+
+// The whole-number fields of the page and the values the scheduler's trigger accepts.
+struct ShutdownRange {
+  const wchar_t* control;  // component name of the field
+  int ShutdownSettings::*field;
+  int min, max;
+};
+const std::vector<ShutdownRange>& ShutdownRanges();
+// The settings with every number brought into its range (a damaged settings file).
+ShutdownSettings WithinRanges(ShutdownSettings s);
 
 // The trigger record for the settings; fields the settings do not name keep what `base`
 // holds (the scheduler's defaults for a new trigger).
@@ -48,8 +60,17 @@ struct ShutdownJobInfo {
 std::optional<ShutdownJobInfo> ReadShutdownJob(const std::wstring& jobName = kShutdownJobName);
 bool DeleteShutdownJob(const std::wstring& jobName = kShutdownJobName);
 
-// Starts the "Schedule" service when it is not running; the outcome is not checked.
-void EnsureTaskSchedulerRunning();
+// The Task Scheduler service. Creating the scheduler object while the service is still
+// starting blocks for a long time and then fails, so callers wait for it to run first.
+enum class SchedulerService { Running, NotRunning, Cancelled };
+inline constexpr wchar_t kSchedulerServiceName[] = L"Schedule";
+// Whether the service runs now.
+bool TaskSchedulerRunning(const std::wstring& service = kSchedulerServiceName);
+// Starts the service when it is not running and waits, pumping `work` between looks,
+// until it runs, it stops trying, `limit` passes or `work` is stopped.
+SchedulerService EnsureTaskSchedulerRunning(const WorkControl& work = {},
+                                            std::chrono::milliseconds limit = std::chrono::seconds(30),
+                                            const std::wstring& service = kSchedulerServiceName);
 
 // The enabled local accounts that need a password.
 std::vector<std::wstring> LocalAccounts();

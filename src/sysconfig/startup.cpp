@@ -2,10 +2,13 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "frame/door.h"
 #include "frame/regfile.h"
 #include "frame/shellutil.h"
 #include "frame/shortcut.h"
+#include "frame/strings.h"
 
 namespace vtl {
 
@@ -21,17 +24,26 @@ void ReadRunKey(const StartupPlaces::RunKey& rk, std::vector<StartupEntry>& out)
     e.name = name;
     e.source = rk.source;
     e.key = rk.place;
-    bool wrongType = false;
-    std::optional<std::wstring> cmd = QueryString(key.get(), name, &wrongType);
-    if (!cmd) {
-      // A value that is not text is listed without texts and ends this key's listing.
-      out.push_back(std::move(e));
-      return;
-    }
+    DWORD type = REG_SZ;
+    std::optional<std::wstring> cmd = QueryString(key.get(), name, nullptr, &type);
+    // A value that is not text (a number someone left there) starts nothing at logon: it
+    // is passed over, and the values after it are still listed.
+    if (!cmd) continue;
     e.commandLine = *cmd;
+    e.valueType = type;
     e.location = rk.location;
     out.push_back(std::move(e));
   }
+}
+
+// The target in quotes and the arguments exactly as stored, so that splitting the text
+// again (SplitCommandLine) gives back the very same two parts.
+std::wstring ShortcutCommandLine(const std::wstring& linkFile) {
+  std::wstring target, arguments;
+  if (!ReadShortcutParts(linkFile, target, arguments)) return {};
+  std::wstring out = (!target.empty() && target[0] == L'"') ? target : L'"' + target + L'"';
+  if (!arguments.empty()) out += L' ' + arguments;
+  return out;
 }
 
 void ReadFolder(const std::wstring& folder, int source, std::vector<StartupEntry>& out) {
@@ -44,7 +56,7 @@ void ReadFolder(const std::wstring& folder, int source, std::vector<StartupEntry
     std::wstring file = fd.cFileName;
     StartupEntry e;
     e.name = file.substr(0, file.size() - 4);
-    e.commandLine = GetShortcutCommandLine(folder + L"\\" + file);
+    e.commandLine = ShortcutCommandLine(folder + L"\\" + file);
     e.location = folder;
     e.source = source;
     out.push_back(std::move(e));
@@ -73,8 +85,10 @@ StartupChange WriteShortcutEntry(StartupEntry e, const std::wstring& commandLine
 StartupChange WriteRunValue(StartupEntry e, const std::wstring& commandLine) {
   StartupChange r;
   win::RegKey key = OpenKey(e.key, KEY_SET_VALUE);
-  if (!key || !SetString(key.get(), e.name, commandLine)) return r;
+  const DWORD type = RunValueType(e.valueType, e.commandLine, commandLine);
+  if (!key || !SetString(key.get(), e.name, commandLine, type)) return r;
   e.commandLine = commandLine;
+  e.valueType = type;
   r.ok = true;
   r.entry = std::move(e);
   return r;
@@ -137,6 +151,34 @@ SplitCommand SplitCommandLine(const std::wstring& text) {
   return {text.substr(0, q - 1), text.substr(q)};
 }
 
+namespace {
+
+// The %name% references of a text.
+std::vector<std::wstring> Variables(const std::wstring& text) {
+  std::vector<std::wstring> out;
+  for (size_t open = text.find(L'%'); open != std::wstring::npos;) {
+    const size_t close = text.find(L'%', open + 1);
+    if (close == std::wstring::npos) break;
+    if (close > open + 1) {
+      out.push_back(ToLower(text.substr(open, close - open + 1)));
+      open = text.find(L'%', close + 1);
+    } else {
+      open = close;  // "%%" names nothing
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+DWORD RunValueType(DWORD oldType, const std::wstring& oldText, const std::wstring& newText) {
+  if (oldType == REG_EXPAND_SZ) return REG_EXPAND_SZ;
+  const std::vector<std::wstring> before = Variables(oldText);
+  for (const std::wstring& v : Variables(newText))
+    if (std::find(before.begin(), before.end(), v) == before.end()) return REG_EXPAND_SZ;
+  return REG_SZ;
+}
+
 StartupChange WriteStartupEntry(const StartupPlaces& places, int source, const std::wstring& name,
                                 const std::wstring& commandLine) {
   StartupEntry e;
@@ -168,7 +210,12 @@ door::Outcome DeleteStartupEntry(const StartupEntry& entry, const door::RegOptio
       return door::Outcome::System(::GetLastError());
     // A copy beside the registry backups first: "<time> <name>.lnk" goes back by hand.
     std::wstring copy = RegistryBackupPath(options.folder);
-    copy = copy.substr(0, copy.size() - 4) + L" " + entry.name + L".lnk";
+    const std::wstring stem = copy.substr(0, copy.size() - 4) + L" " + entry.name;
+    copy = stem + L".lnk";
+    // Shortcuts of one name in both Startup folders, removed within one second, each keep
+    // their own copy.
+    for (int n = 2; ::GetFileAttributesW(copy.c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
+      copy = stem + L" (" + std::to_wstring(n) + L").lnk";
     const size_t slash = copy.find_last_of(L'\\');
     ::SHCreateDirectoryExW(nullptr, copy.substr(0, slash).c_str(), nullptr);
     if (!::CopyFileW(place.longPath.c_str(), copy.c_str(), TRUE)) return door::Outcome::Refused(door::Refusal::NotSaved);

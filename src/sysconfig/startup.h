@@ -14,12 +14,17 @@ enum StartupSource : int { ssUserRun = 0, ssMachineRun = 1, ssCommonFolder = 2, 
 
 struct StartupEntry {
   std::wstring name;
+  // A shortcut's is its quoted target and its arguments as stored, so that an unchanged
+  // text splits back into the same target and arguments.
   std::wstring commandLine;
   std::wstring location;  // the key's full name or the folder path
   int source = ssUserRun;
   // For registry rows: which key (and view) the value lives in, so that a row of the
   // machine's 32-bit view is changed there and not in the 64-bit one.
   RegPlace key;
+  // For registry rows: REG_SZ, or REG_EXPAND_SZ when Windows expands its %variables% at
+  // logon; a change keeps it.
+  DWORD valueType = REG_SZ;
 };
 
 // Where the four sources live. The machine-wide Run key of 64-bit Windows has a second,
@@ -50,6 +55,11 @@ struct SplitCommand {
   bool operator==(const SplitCommand&) const = default;
 };
 SplitCommand SplitCommandLine(const std::wstring& text);
+
+// The type a Run value is written with: an expandable one stays expandable, and a text
+// that gains a %variable% the old text did not hold becomes expandable, as the system's
+// own editors do.
+DWORD RunValueType(DWORD oldType, const std::wstring& oldText, const std::wstring& newText);
 
 struct StartupChange {
   bool ok = false;

@@ -36,11 +36,12 @@ bool QueryRaw(HKEY key, const std::wstring& name, DWORD& type, std::vector<BYTE>
 
 }  // namespace
 
-std::optional<std::wstring> QueryString(HKEY key, const std::wstring& name, bool* wrongType) {
+std::optional<std::wstring> QueryString(HKEY key, const std::wstring& name, bool* wrongType, DWORD* typeOut) {
   if (wrongType) *wrongType = false;
   DWORD type = 0;
   std::vector<BYTE> data;
   if (!key || !QueryRaw(key, name, type, data)) return std::nullopt;
+  if (typeOut) *typeOut = type;
   if (type != REG_SZ && type != REG_EXPAND_SZ) {
     if (wrongType) *wrongType = true;
     return std::nullopt;
@@ -69,8 +70,9 @@ bool ValueExists(HKEY key, const std::wstring& name) {
   return key && ::RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-bool SetString(HKEY key, const std::wstring& name, const std::wstring& value) {
-  return key && ::RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+bool SetString(HKEY key, const std::wstring& name, const std::wstring& value, DWORD type) {
+  if (type != REG_EXPAND_SZ) type = REG_SZ;
+  return key && ::RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
@@ -108,6 +110,20 @@ std::vector<std::wstring> SubkeyNames(HKEY key) {
     out.emplace_back(name, len);
   }
   return out;
+}
+
+std::wstring ExpandVariables(const std::wstring& text) {
+  std::wstring out(text.size() + 256, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
+    if (n == 0) return text;
+    if (n <= out.size()) {
+      out.resize(n - 1);  // n counts the terminator
+      return out;
+    }
+    out.assign(n, L'\0');
+  }
+  return text;
 }
 
 bool HasWow64Views() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/door.h"
+#include "frame/door_registry.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
 #include "sysconfig/sysreg.h"
@@ -27,10 +28,25 @@ bool On2000OrNt(Family f) { return f == Family::Nt || f == Family::Nt2000; }
 struct Ctx {
   const TweakEnv& env;
   HKEY Root(HKEY r) const { return env.mapRoot ? env.mapRoot(r) : r; }
-  win::RegKey Open(HKEY root, const std::wstring& path, REGSAM access) const {
-    return OpenKey({Root(root), path, 0}, access);
+  win::RegKey Open(HKEY root, const std::wstring& path, REGSAM access, bool create = false) const {
+    return OpenKey({Root(root), path, 0}, access, create);
   }
 };
+
+// What writing one setting came to. Nothing: there was nothing to write (the setting is
+// already as asked, or a rule says it is not written).
+enum class Applied { Written, Nothing, Failed };
+Applied Done(bool ok) { return ok ? Applied::Written : Applied::Failed; }
+
+// A value that unticking removes. A key that is not there holds no value either, so the
+// setting is already as asked; a key that cannot be changed is a failure.
+Applied RemoveSetting(const Ctx& c, HKEY root, const std::wstring& key, const std::wstring& name) {
+  win::RegKey k = c.Open(root, key, KEY_SET_VALUE);
+  if (!k) return c.Open(root, key, KEY_READ) ? Applied::Failed : Applied::Nothing;
+  const door::Outcome o = door::RemoveOwnValue(k.get(), name);
+  if (o.Done()) return Applied::Written;
+  return o.refusal == door::Refusal::Missing ? Applied::Nothing : Applied::Failed;
+}
 
 struct Row {
   std::wstring control;
@@ -38,8 +54,15 @@ struct Row {
   Value designed;
   // Nothing: the setting could not be read and the control keeps its designed state.
   std::function<std::optional<Value>(const Ctx&)> read;
-  std::function<bool(const Ctx&, const Value&, const TweakValues& now)> write;
+  std::function<Applied(const Ctx&, const Value&, const TweakValues& now)> write;
 };
+
+constexpr wchar_t kPolicies[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
+constexpr wchar_t kAdvanced[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+constexpr wchar_t kDesktop[] = L"Control Panel\\Desktop";
+constexpr wchar_t kWinlogon[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+constexpr wchar_t kWinCurrent[] = L"Software\\Microsoft\\Windows\\CurrentVersion";
+constexpr wchar_t kNtCurrent[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
 
 Value Tick(bool on) { return {on ? 1 : 0, {}}; }
 Value Text(std::wstring t) { return {0, std::move(t)}; }
@@ -55,9 +78,11 @@ Row DwordCheck(std::wstring control, bool (*applies)(Family), HKEY root, std::ws
             return Tick(ticked(*v));
           },
           [=](const Ctx& c, const Value& v, const TweakValues&) {
-            win::RegKey k = c.Open(root, key, KEY_SET_VALUE);
-            if (v.number) return SetDword(k.get(), name, on);
-            return off ? SetDword(k.get(), name, *off) : DeleteValue(k.get(), name);
+            if (!v.number && !off) return RemoveSetting(c, root, key, name);
+            // Windows makes the policy key when the first policy is set; the other keys
+            // are the system's own, and a missing one is reported, not made up.
+            win::RegKey k = c.Open(root, key, KEY_SET_VALUE, key == kPolicies);
+            return Done(SetDword(k.get(), name, v.number ? on : *off));
           }};
 }
 
@@ -74,7 +99,7 @@ Row StringCheck(std::wstring control, bool (*applies)(Family), HKEY root, std::w
           },
           [=](const Ctx& c, const Value& v, const TweakValues&) {
             win::RegKey k = c.Open(root, key, KEY_SET_VALUE);
-            return SetString(k.get(), name, v.number ? on : off);
+            return Done(SetString(k.get(), name, v.number ? on : off));
           }};
 }
 
@@ -90,19 +115,12 @@ Row StringText(std::wstring control, bool (*applies)(Family), HKEY root, std::ws
           },
           [=](const Ctx& c, const Value& v, const TweakValues&) {
             win::RegKey k = c.Open(root, key, KEY_SET_VALUE);
-            return SetString(k.get(), name, v.text);
+            return Done(SetString(k.get(), name, v.text));
           }};
 }
 
 bool IsYes(const std::wstring& s) { return EqualsNoCase(s, L"yes"); }
 bool IsOne(const std::wstring& s) { return s == L"1"; }
-
-constexpr wchar_t kPolicies[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
-constexpr wchar_t kAdvanced[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
-constexpr wchar_t kDesktop[] = L"Control Panel\\Desktop";
-constexpr wchar_t kWinlogon[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-constexpr wchar_t kWinCurrent[] = L"Software\\Microsoft\\Windows\\CurrentVersion";
-constexpr wchar_t kNtCurrent[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
 
 // The owner and organisation live under the Windows key when it has them, otherwise
 // under the Windows NT key.
@@ -122,7 +140,7 @@ Row OwnerText(std::wstring control, std::wstring name) {
           },
           [=](const Ctx& c, const Value& v, const TweakValues&) {
             win::RegKey k = c.Open(HKEY_LOCAL_MACHINE, OwnerKey(c), KEY_SET_VALUE);
-            return SetString(k.get(), name, v.text);
+            return Done(SetString(k.get(), name, v.text));
           }};
 }
 
@@ -157,13 +175,15 @@ Row FolderEntry(std::wstring control, std::wstring clsid, std::wstring folderNam
           },
           [=](const Ctx& c, const Value& v, const TweakValues&) {
             const std::wstring folder = ProgramsFolder(c);
-            if (v.number) return ::CreateDirectoryW((folder + L"\\" + folderName + L"." + clsid).c_str(), nullptr) != 0;
+            if (v.number)
+              return Done(::CreateDirectoryW((folder + L"\\" + folderName + L"." + clsid).c_str(), nullptr) ||
+                          ::GetLastError() == ERROR_ALREADY_EXISTS);
             std::vector<std::wstring> names = Matching(folder, L"*." + clsid);
             for (auto it = names.rbegin(); it != names.rend(); ++it) {
               const std::wstring p = folder + L"\\" + *it;
               if (!door::RemoveEmptyFolder(p)) door::RemoveFile(p);
             }
-            return true;
+            return Applied::Written;
           }};
 }
 
@@ -190,7 +210,7 @@ bool BootWrite(const Ctx& c, const wchar_t* key, int value) {
 Row BootFlag(std::wstring control, const wchar_t* key) {
   return {control, On9x, Tick(false),
           [=](const Ctx& c) -> std::optional<Value> { return Tick(BootNumber(c, key).value_or(0) != 0); },
-          [=](const Ctx& c, const Value& v, const TweakValues&) { return BootWrite(c, key, v.number ? 1 : 0); }};
+          [=](const Ctx& c, const Value& v, const TweakValues&) { return Done(BootWrite(c, key, v.number ? 1 : 0)); }};
 }
 
 Row BootSeconds(std::wstring control, const wchar_t* key, int def) {
@@ -198,7 +218,7 @@ Row BootSeconds(std::wstring control, const wchar_t* key, int def) {
           [=](const Ctx& c) -> std::optional<Value> { return Text(std::to_wstring(BootNumber(c, key).value_or(def))); },
           [=](const Ctx& c, const Value& v, const TweakValues&) {
             long long n = 0;
-            return TryParseInt64(v.text, n) && BootWrite(c, key, static_cast<int>(n));
+            return Done(TryParseInt64(v.text, n) && BootWrite(c, key, static_cast<int>(n)));
           }};
 }
 
@@ -211,7 +231,9 @@ bool LogonEnabled(const TweakValues& now) {
 Row LogonText(std::wstring control, std::wstring name) {
   Row r = StringText(control, OnNt, HKEY_LOCAL_MACHINE, kWinlogon, name);
   auto plain = r.write;
-  r.write = [plain](const Ctx& c, const Value& v, const TweakValues& now) { return LogonEnabled(now) && plain(c, v, now); };
+  r.write = [plain](const Ctx& c, const Value& v, const TweakValues& now) {
+    return LogonEnabled(now) ? plain(c, v, now) : Applied::Nothing;
+  };
   return r;
 }
 
@@ -231,9 +253,9 @@ const std::vector<Row>& Rows() {
                    return Value{rest[0] - L'1', {}};
                  },
                  [](const Ctx& c, const Value& v, const TweakValues&) {
-                   if (v.number < 0 || v.number > 3) return false;
+                   if (v.number < 0 || v.number > 3) return Applied::Nothing;
                    win::RegKey k = c.Open(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Streams", KEY_SET_VALUE);
-                   return SetString(k.get(), L"(Default)", L"03,00,00,00,0" + std::to_wstring(v.number + 1) + L",00,00,00");
+                   return Done(SetString(k.get(), L"(Default)", L"03,00,00,00,0" + std::to_wstring(v.number + 1) + L",00,00,00"));
                  }});
     t.push_back(DwordCheck(L"chkInstantRefresh", Always, HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Update",
                            L"UpdateMode", [](DWORD v) { return static_cast<LONG>(v) > 0; }, 1, 0));
@@ -246,10 +268,11 @@ const std::vector<Row>& Rows() {
                    return Tick(ValueExists(k.get(), L"link"));
                  },
                  [](const Ctx& c, const Value& v, const TweakValues&) {
-                   win::RegKey k = c.Open(HKEY_USERS, L".Default\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer", KEY_SET_VALUE);
-                   if (!v.number) return DeleteValue(k.get(), L"link");
+                   const wchar_t* key = L".Default\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
+                   if (!v.number) return RemoveSetting(c, HKEY_USERS, key, L"link");
+                   win::RegKey k = c.Open(HKEY_USERS, key, KEY_SET_VALUE);
                    const BYTE zeros[4] = {};
-                   return k && ::RegSetValueExW(k.get(), L"link", 0, REG_BINARY, zeros, 4) == ERROR_SUCCESS;
+                   return Done(k && ::RegSetValueExW(k.get(), L"link", 0, REG_BINARY, zeros, 4) == ERROR_SUCCESS);
                  }});
     t.push_back({L"chkSaveWindowSettings", Always, Tick(false),
                  [](const Ctx& c) -> std::optional<Value> {
@@ -257,9 +280,8 @@ const std::vector<Row>& Rows() {
                    return Tick(!ValueExists(k.get(), L"NoSaveSetting"));
                  },
                  [](const Ctx& c, const Value& v, const TweakValues&) {
-                   if (!v.number) return false;
-                   win::RegKey k = c.Open(HKEY_CURRENT_USER, kPolicies, KEY_SET_VALUE);
-                   return DeleteValue(k.get(), L"NoSaveSetting");
+                   if (!v.number) return Applied::Nothing;
+                   return RemoveSetting(c, HKEY_CURRENT_USER, kPolicies, L"NoSaveSetting");
                  }});
     t.push_back(DwordCheck(L"chkEnabletheCDROMAutorunFeature", Always, HKEY_LOCAL_MACHINE,
                            L"SYSTEM\\CurrentControlSet\\Services\\CDRom", L"Autorun", [](DWORD v) { return v != 0; }, 1, 0));
@@ -274,9 +296,9 @@ const std::vector<Row>& Rows() {
                  },
                  [](const Ctx& c, const Value& v, const TweakValues&) {
                    long long n = 0;
-                   if (!TryParseInt64(v.text, n) || n < 0) return false;
+                   if (!TryParseInt64(v.text, n) || n < 0) return Applied::Failed;
                    win::RegKey k = c.Open(HKEY_CURRENT_USER, kDesktop, KEY_SET_VALUE);
-                   return SetString(k.get(), L"MenuShowDelay", std::to_wstring(n));
+                   return Done(SetString(k.get(), L"MenuShowDelay", std::to_wstring(n)));
                  }});
     t.push_back({L"labTurnOffWindowsZoomingAnimation", Always, Tick(false),
                  [](const Ctx& c) -> std::optional<Value> {
@@ -288,7 +310,7 @@ const std::vector<Row>& Rows() {
                  },
                  [](const Ctx& c, const Value& v, const TweakValues&) {
                    win::RegKey k = c.Open(HKEY_CURRENT_USER, kDesktop, KEY_SET_VALUE);
-                   return SetString(k.get(), L"MinAnimate", v.number ? L"0" : L"1");
+                   return Done(SetString(k.get(), L"MinAnimate", v.number ? L"0" : L"1"));
                  }});
     // Mouse
     t.push_back(StringText(L"edCursorBlinkRate", Always, HKEY_CURRENT_USER, L"Control Panel\\desktop", L"CursorBlinkRate"));
@@ -326,7 +348,7 @@ const std::vector<Row>& Rows() {
                  },
                  [](const Ctx& c, const Value& v, const TweakValues&) {
                    win::RegKey k = c.Open(HKEY_LOCAL_MACHINE, SourcePathKey(c), KEY_SET_VALUE);
-                   return SetString(k.get(), L"SourcePath", v.text);
+                   return Done(SetString(k.get(), L"SourcePath", v.text));
                  }});
     // Boot menu (Windows 95/98/ME)
     t.push_back({L"radBoot", On9x, Value{1, {}},
@@ -336,7 +358,7 @@ const std::vector<Row>& Rows() {
                    return Value{2, {}};
                  },
                  [](const Ctx& c, const Value& v, const TweakValues&) {
-                   return BootWrite(c, L"BootSafe", v.number == 0) && (v.number == 0 || BootWrite(c, L"BootGUI", v.number == 1));
+                   return Done(BootWrite(c, L"BootSafe", v.number == 0) && (v.number == 0 || BootWrite(c, L"BootGUI", v.number == 1)));
                  }});
     t.push_back(BootFlag(L"chkBootWarnSafe", L"BootWarn"));
     t.push_back(BootFlag(L"chkBootShowLogo", L"Logo"));
@@ -423,10 +445,14 @@ TweakWriteReport WriteTweaks(const TweakEnv& env, const TweakValues& read, const
     if (!r.applies(env.family)) continue;
     const Value* v = changed(r.control);
     if (!v) continue;
+    Applied done = Applied::Failed;
     try {
-      if (r.write(c, *v, now)) ++report.written;
+      done = r.write(c, *v, now);
     } catch (...) {
     }
+    if (done == Applied::Written) ++report.written;
+    // Told to the user: a setting that silently stayed would show its old state next time.
+    if (done == Applied::Failed) report.failed.push_back(r.control);
   }
   // The password is never put into the registry as text: it goes to the system's
   // protected logon secret, and a clear copy left by older tools is removed.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vtl {
 
@@ -48,6 +49,9 @@ TweakValues ReadTweaks(const TweakEnv& env);
 struct TweakWriteReport {
   LogonSecret secret = LogonSecret::NotAsked;
   int written = 0;  // settings written (for the "nothing changed writes nothing" rule)
+  // The controls whose change could not be written (a key that is not there or may not be
+  // changed, a text that is no number), in the order of the page.
+  std::vector<std::wstring> failed;
 };
 // Writes each setting whose value in `now` differs from `read`; a setting absent from
 // `read` is never written.

@@ -57,6 +57,14 @@ Resolution Probe(const std::wstring& candidate, std::wstring* program) {
   return Resolution::Found;
 }
 
+// Windows' own list leaves out parts of the system (SystemComponent 1) and updates that
+// belong to another entry (ParentKeyName); so does ours, so that neither is offered for
+// uninstalling or deleting on its own.
+bool HiddenBySystem(HKEY entry) {
+  if (QueryDword(entry, L"SystemComponent").value_or(0) == 1) return true;
+  return !QueryString(entry, L"ParentKeyName").value_or(L"").empty();
+}
+
 }  // namespace
 
 std::vector<RegPlace> SystemUninstallKeys() {
@@ -113,10 +121,15 @@ std::vector<UninstallEntry> ReadUninstallEntries(const std::vector<RegPlace>& ke
     for (const std::wstring& name : SubkeyNames(root.get())) {
       win::RegKey sub = OpenKey({place.root, place.path + L"\\" + name, place.view}, KEY_READ);
       if (!sub) continue;
+      if (HiddenBySystem(sub.get())) continue;
       UninstallEntry e;
       e.displayName = QueryString(sub.get(), L"DisplayName").value_or(L"");
-      e.command = QueryString(sub.get(), L"UninstallString").value_or(L"");
+      DWORD type = REG_SZ;
+      e.command = QueryString(sub.get(), L"UninstallString", nullptr, &type).value_or(L"");
       if (e.displayName.empty() || e.command.empty()) continue;
+      // "%ProgramFiles%\App\uninst.exe" names a file only once expanded; it is judged and
+      // started in that form, as Windows' own list does.
+      if (type == REG_EXPAND_SZ) e.command = ExpandVariables(e.command);
       e.keyName = name;
       e.key = place;
       bool seen = false;
@@ -128,6 +141,10 @@ std::vector<UninstallEntry> ReadUninstallEntries(const std::vector<RegPlace>& ke
     }
   }
   return out;
+}
+
+std::wstring UninstallEntryPlace(const UninstallEntry& entry) {
+  return door::RegItem::ChildKey(entry.key.root, entry.key.path, entry.keyName, entry.key.view).Text();
 }
 
 door::Outcome RemoveUninstallEntry(const UninstallEntry& entry, const door::RegOptions& options) {

@@ -17,11 +17,16 @@ struct UninstallEntry {
   bool startable = false;
 };
 
+// Where the entry lives, as the registry editor names it, with its view:
+// "HKEY_LOCAL_MACHINE\...\Uninstall\App (32-bit)".
+std::wstring UninstallEntryPlace(const UninstallEntry& entry);
+
 // The "Uninstall" keys, in listing order: machine (native view), machine (32-bit view on
 // 64-bit Windows), current user.
 std::vector<RegPlace> SystemUninstallKeys();
 
-// Entries with both a display name and a command. An entry seen in an earlier key with
+// Entries with both a display name and a command, except those Windows' own list hides
+// (SystemComponent 1, or an update naming its ParentKeyName). An entry seen in an earlier key with
 // the same name, display name and command is not listed again. `probe` decides whether a
 // command can be started (nullptr: `CommandCanStart`).
 std::vector<UninstallEntry> ReadUninstallEntries(const std::vector<RegPlace>& keys,

@@ -182,6 +182,9 @@ TEST(RegistryDoor, HostileNamesAreRefusedWithTheirReason) {
       {RegItem::ChildKey(HKEY_CURRENT_USER, key / L"A", L""), Refusal::BadName},
       {RegItem::ChildKey(HKEY_CURRENT_USER, key / L"A", L"B\\C"), Refusal::BadName},
       {RegItem::ChildKey(HKEY_CURRENT_USER, key / L"A", L".."), Refusal::BadName},
+      {RegItem::ChildKey(HKEY_CURRENT_USER, key / L"A", std::wstring(256, L'k')), Refusal::BadName},
+      {RegItem::Key(HKEY_CURRENT_USER, key.path() + L"\\" + std::wstring(5000, L'k') + L"\\A"), Refusal::BadName},
+      {RegItem::Value(HKEY_CURRENT_USER, key / L"A", std::wstring(16384, L'v')), Refusal::BadName},
       // First-level keys, a user's hive, the keys the system is built on.
       {RegItem::Key(HKEY_CURRENT_USER, top.path()), Refusal::ProtectedKey},
       {RegItem::Key(HKEY_CURRENT_USER, L"Software"), Refusal::ProtectedKey},

@@ -132,6 +132,50 @@ TEST(FlatMessageBox, ShowMessageHasOkAndTheExclamationIcon) {
   EXPECT_FALSE(closeShown);
 }
 
+// A very long text (a 5,000-character program name with its command) gives a box that fits
+// the work area, title and buttons on screen, with the command's line still in its text;
+// one taller than the screen scrolls inside the box.
+TEST(FlatMessageBox, LongTextsFitTheWorkArea) {
+  RECT work;
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  enum Scroll { kEither, kNo, kYes };
+  struct Case {
+    std::wstring text;
+    Scroll scrolls;
+    const wchar_t* lastWords;
+  } cases[] = {
+      // Wrapped, it may still be taller than the screen: then it scrolls; either way it fits.
+      {std::wstring(5000, L'W') + L"\r\n\r\nUninstall command: C:\\Tools\\uninst.exe /x", kEither, L"C:\\Tools\\uninst.exe /x"},
+      {std::wstring(300, L'W') + L" and a few words", kNo, L"words"},
+      {[] {
+         std::wstring t;
+         for (int i = 0; i < 400; ++i) t += L"Line " + std::to_wstring(i) + L" of a long report\r\n";
+         return t + L"The end.";
+       }(),
+       kYes, L"The end."},
+  };
+  for (const Case& c : cases) {
+    TfrmFlatMessageBox box;
+    ASSERT_TRUE(box.Build(nullptr, L"Vantrel 2", c.text, 4, iconInformation));
+    RECT rc;
+    ::GetWindowRect(box.hwnd(), &rc);
+    EXPECT_GE(rc.left, work.left);
+    EXPECT_GE(rc.top, work.top);
+    EXPECT_LE(rc.right, work.right);
+    EXPECT_LE(rc.bottom, work.bottom);
+    RECT yes;
+    ::GetWindowRect(box[L"btnYes"], &yes);
+    EXPECT_LE(yes.bottom, rc.bottom);
+    wchar_t cls[32] = {};
+    ::GetClassNameW(box[L"Label1"], cls, 32);
+    if (c.scrolls != kEither) EXPECT_EQ(_wcsicmp(cls, L"Edit") == 0, c.scrolls == kYes);
+    const int n = ::GetWindowTextLengthW(box[L"Label1"]);
+    std::wstring shown(static_cast<size_t>(n) + 1, L'\0');
+    ::GetWindowTextW(box[L"Label1"], shown.data(), n + 1);
+    EXPECT_NE(shown.find(c.lastWords), std::wstring::npos);
+  }
+}
+
 TEST(FlatInputQuery, LimitsTheTextAndCancelKeepsTheValue) {
   FlatDialogPrompts prompts;
   InputQueryArgs args{L"Session", L"Name:", L"old", 0, 255};

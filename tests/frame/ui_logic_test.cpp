@@ -72,6 +72,46 @@ TEST(MessageBoxLayout, SetsPlaceTheirButtons) {
   EXPECT_EQ(ButtonsOfSet(1), std::vector<MsgButton>{mbOk});
 }
 
+// Long texts break into lines no wider than allowed, at blanks or backslashes where they
+// can and inside a run that is too wide on its own; nothing is lost and the text's own
+// line breaks stay (as CR LF).
+TEST(MessageBoxLayout, LongTextsWrapWithinTheWidth) {
+  const auto chars = [](std::wstring_view piece) { return static_cast<int>(piece.size()); };  // 1 per character
+  struct Case {
+    std::wstring text;
+    int max;
+    std::wstring want;  // empty: only the rules are checked
+  } cases[] = {
+      {L"Short.", 10, L"Short."},
+      {L"one two three four", 9, L"one two \r\nthree \r\nfour"},
+      {L"C:\\Program Files\\Tool\\uninst.exe", 12, L"C:\\Program \r\nFiles\\Tool\\\r\nuninst.exe"},
+      {L"abcdefghijkl", 5, L"abcde\r\nfghij\r\nkl"},
+      {L"line one\nline two\r\n\r\nlast", 20, L"line one\r\nline two\r\n\r\nlast"},
+      {std::wstring(5000, L'N') + L"\r\n\r\nUninstall command: C:\\x.exe", 90, L""},
+      {L"", 10, L""},
+  };
+  for (const Case& c : cases) {
+    const std::wstring got = WrapText(c.text, c.max, chars);
+    if (!c.want.empty() || c.text.empty()) {
+      EXPECT_EQ(got, c.want) << c.max;
+    }
+    // Every line fits, and taking the breaks out gives the text back.
+    std::wstring joined, original;
+    size_t start = 0;
+    for (;;) {
+      const size_t end = got.find(L"\r\n", start);
+      const std::wstring line = got.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+      EXPECT_LE(static_cast<int>(line.size()), c.max);
+      joined += line;
+      if (end == std::wstring::npos) break;
+      start = end + 2;
+    }
+    for (wchar_t ch : c.text)
+      if (ch != L'\r' && ch != L'\n') original += ch;
+    EXPECT_EQ(joined, original);
+  }
+}
+
 #include "frame/ui/speedbutton.h"
 
 TEST(SpeedButton, GlyphFollowsStripSizeAndState) {

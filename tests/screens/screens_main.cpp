@@ -493,6 +493,17 @@ int wmain(int argc, wchar_t** argv) {
     SaveWindow(box.hwnd(), L"dialog_messagebox_host_root");
   }
   {
+    // An uninstall entry's properties with a 5,000-character name: wrapped within the screen.
+    vtl::ui::TfrmFlatMessageBox box;
+    std::wstring name;
+    while (name.size() < 5000) name += L"Very Long Program Name ";
+    box.Build(main.hwnd(), L"Vantrel 2",
+              name + L"\r\n\r\n" + vtl::Language().GetMessage(L"sUninstallPath") + L" C:\\Program Files\\Tool\\uninst.exe /x",
+              0, 3);
+    box.FlatShow();
+    SaveWindow(box.hwnd(), L"dialog_messagebox_long_text");
+  }
+  {
     vtl::ui::TfrmInputQuery query;
     query.Build(main.hwnd(), {L"Save Connection", L"Name of the connection:", L"My server", 0, 255});
     query.FlatShow();

@@ -5,6 +5,7 @@
 #include "frame/language.h"
 #include "frame/main/mainform.h"
 #include "frame/regfile.h"
+#include "frame/shortcut.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
@@ -12,6 +13,7 @@
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
 #include "sysconfig/reg_fixture.h"
+#include "sysconfig/ui/page_kit.h"
 #include "sysconfig/ui/shutdown_page.h"
 #include "sysconfig/ui/startup_page.h"
 #include "sysconfig/ui/sysconfig_feature.h"
@@ -123,6 +125,54 @@ TEST_F(ConfigPages, StartupAddEditDeleteWithLogLines) {
   EXPECT_EQ(main_.run().activityLog.back(), L"Startup Manager: removed Reg");
 }
 
+// OK on the entry dialog without a change leaves a shortcut as it is; a changed command
+// line keeps the arguments exactly as typed.
+TEST_F(ConfigPages, StartupEditKeepsShortcutArguments) {
+  test::MakeDirs(dir_ / L"User");
+  const std::wstring link = dir_ / L"User\\Tool.lnk";
+  StartupPlaces places;
+  places.userFolder = dir_ / L"User";
+  StartupPage& page = feature_->Startup();
+  page.SetPlaces(places);
+  HWND list = page.List();
+  struct Case {
+    const wchar_t* arguments;
+    const wchar_t* typed;  // nullptr: OK without a change
+    const wchar_t* target;
+  } cases[] = {
+      {L"/a \"b c\"", nullptr, L"C:\\Tools\\tool.exe"},
+      {L"-v", nullptr, L"C:\\Tools\\tool.exe"},
+      {L"/a \"b c\"", L"\"C:\\New\\tool.exe\" /a \"b c\"", L"C:\\New\\tool.exe"},
+      {L"-v", L"\"C:\\New\\tool.exe\" -v -q", L"C:\\New\\tool.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)));
+    ASSERT_TRUE(WriteShortcut(link, L"C:\\Tools\\tool.exe", c.arguments));
+    page.btnRefreshStartupClick();
+    ASSERT_EQ(ui::RowCount(list), 1);
+    ui::SelectRow(list, 0);
+    const size_t logged = main_.run().activityLog.size();
+    const std::wstring typed = c.typed ? c.typed : L"";
+    test::WhenIdle([typed] {
+      HWND dlg = test::ActivePopup();
+      if (!typed.empty()) ::SetWindowTextW(ui::FindControl(dlg, L"edCommandLine"), typed.c_str());
+      ::SendMessageW(ui::FindControl(dlg, L"btnOk"), BM_CLICK, 0, 0);
+    });
+    page.btnEditStartupClick();
+    std::wstring target, arguments;
+    ASSERT_TRUE(ReadShortcutParts(link, target, arguments));
+    EXPECT_EQ(target, c.target);
+    if (c.typed) {
+      EXPECT_EQ(arguments, SplitCommandLine(c.typed).arguments);
+      EXPECT_EQ(ui::CellText(list, 0, 1), c.typed);
+      EXPECT_EQ(main_.run().activityLog.size(), logged + 1);
+    } else {
+      EXPECT_EQ(arguments, c.arguments);
+      EXPECT_EQ(main_.run().activityLog.size(), logged);
+    }
+  }
+}
+
 TEST_F(ConfigPages, UninstallRunsTheCommandAndRemovesTheEntry) {
   test::TestKey key(L"UninstallPage");
   auto add = [&](const wchar_t* name, const wchar_t* command) {
@@ -149,9 +199,15 @@ TEST_F(ConfigPages, UninstallRunsTheCommandAndRemovesTheEntry) {
   test::ScriptedPrompts prompts;
   ui::SelectRow(list, rowOf(L"Fails"));
   prompts.AnswerNext(ui::mrYes);
+  prompts.AnswerNext(ui::mrOk);
   page.btnAddRemoveProgramsUninstallClick();
-  EXPECT_EQ(ui::RowCount(list), 3);  // a failed uninstaller keeps its entry
-  EXPECT_TRUE(main_.run().activityLog.empty());
+  EXPECT_EQ(ui::RowCount(list), 3);  // a failed uninstaller keeps its entry, and says so
+  ASSERT_EQ(prompts.asked().size(), 2u);
+  EXPECT_NE(prompts.asked()[1].find(L"Fails"), std::wstring::npos);
+  EXPECT_NE(prompts.asked()[1].find(L"exit code 3"), std::wstring::npos);
+  ASSERT_EQ(main_.run().activityLog.size(), 1u);
+  EXPECT_EQ(main_.run().activityLog[0], L"Uninstall Programs: the uninstaller of Fails failed (exit code 3)");
+  main_.run().activityLog.clear();
 
   ui::SelectRow(list, rowOf(L"Leaves entry"));
   prompts.AnswerNext(ui::mrYes);
@@ -178,6 +234,44 @@ TEST_F(ConfigPages, UninstallRunsTheCommandAndRemovesTheEntry) {
   page.btnAddRemoveProgramsDeleteClick();
   EXPECT_EQ(prompts.asked().size(), asked);
   EXPECT_EQ(ui::RowCount(list), 1);
+}
+
+// The same program in two places: the delete question names the entry that goes, with
+// its key and view, and only that one goes.
+TEST_F(ConfigPages, TheDeleteQuestionNamesTheEntryAndItsPlace) {
+  test::TestKey key(L"UninstallTwice");
+  for (const wchar_t* under : {L"Machine", L"User"}) {
+    win::RegKey k = key.Make(std::wstring(under) + L"\\Tool");
+    SetString(k.get(), L"DisplayName", L"Tool");
+    SetString(k.get(), L"UninstallString", std::wstring(L"C:\\nowhere\\") + under + L"\\uninst.exe");
+  }
+  UninstallPage& page = feature_->Uninstall();
+  page.SetKeys({key.Place(L"Machine"), key.Place(L"User")});
+  page.SetBackupFolder(dir_.path());
+  page.btnAddRemoveProgramsRefreshClick();
+  HWND list = page.List();
+  ASSERT_EQ(ui::RowCount(list), 2);
+  const UninstallEntry second = *page.EntryOf(1);
+  ui::SelectRow(list, 1);
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrYes);
+  page.btnAddRemoveProgramsDeleteClick();
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  const std::wstring& asked = prompts.asked()[0];
+  EXPECT_NE(asked.find(L"Tool"), std::wstring::npos);
+  EXPECT_NE(asked.find(L"HKEY_CURRENT_USER\\" + second.key.path + L"\\Tool"), std::wstring::npos);
+  EXPECT_EQ(asked.find(L"HKEY_CURRENT_USER\\" + (second.key.path == key.Place(L"User").path ? key.Place(L"Machine").path
+                                                                                                 : key.Place(L"User").path)),
+            std::wstring::npos);
+  EXPECT_FALSE(OpenKey({HKEY_CURRENT_USER, second.key.path + L"\\Tool", 0}, KEY_READ));
+  ASSERT_EQ(ui::RowCount(list), 1);
+  EXPECT_NE(page.EntryOf(0)->key.path, second.key.path);
+
+  // The 32-bit view of the machine's key is named as such.
+  UninstallEntry e{L"Tool", L"Tool", L"x.exe", {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", KEY_WOW64_32KEY}, false};
+  EXPECT_EQ(UninstallEntryPlace(e), L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool (32-bit)");
+  e.key.view = KEY_WOW64_64KEY;
+  EXPECT_EQ(UninstallEntryPlace(e), L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool");
 }
 
 class ShutdownPageTest : public ConfigPages {
@@ -245,6 +339,67 @@ TEST_F(ShutdownPageTest, ThePasswordGoesOnlyToTheJob) {
   EXPECT_EQ(ui::GetText(C(L"labNextRunTime")), Language().GetMessage(L"sUnableToDetermine"));
 }
 
+// A typed number outside its field's range is sent back to the field: nothing is stored
+// and the job keeps its trigger. Out-of-range numbers in the settings file are loaded
+// within range.
+TEST_F(ShutdownPageTest, OutOfRangeNumbersAreRefusedWhereTyped) {
+  ::WritePrivateProfileStringW(L"ShutdownManager", L"Hour", L"99", ini_.c_str());
+  ::WritePrivateProfileStringW(L"ShutdownManager", L"Min", L"75", ini_.c_str());
+  page_->btnShutDownManagerClick();
+  EXPECT_EQ(ui::GetText(C(L"edShutdownManagerHour")), L"23");
+  EXPECT_EQ(ui::GetText(C(L"edShutdownManagerMin")), L"59");
+  ui::SetChecked(C(L"chkShutdownManagerEnable"), true);
+  ui::SetText(C(L"edShutdownManagerHour"), L"21");
+  ui::SetText(C(L"edShutdownManagerMin"), L"30");
+  page_->btnShutdownManOkClick();
+  ASSERT_EQ(main_.AppSettings().ReadShutdown().Hour, 21);
+
+  struct Case {
+    const wchar_t* field;
+    const wchar_t* typed;
+  } cases[] = {{L"edShutdownManagerHour", L"99"}, {L"edShutdownManagerMin", L"75"}, {L"edShutdownManagerEvery", L"0"},
+               {L"edShutdownRunMonth", L"13"},    {L"edShutdownRunYear", L"1999"},  {L"edMonthlyDay", L"32"},
+               {L"edShutdownManagerHour", L""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field, c.field + wcslen(c.field)));
+    const std::wstring before = ui::GetText(C(c.field));
+    ui::SetText(C(c.field), c.typed);
+    test::ScriptedPrompts prompts;
+    prompts.AnswerNext(ui::mrOk);
+    page_->btnShutdownManOkClick();
+    EXPECT_EQ(prompts.asked().size(), 1u);
+    const ShutdownSettings stored = main_.AppSettings().ReadShutdown();
+    EXPECT_EQ(stored.Hour, 21);
+    EXPECT_EQ(stored.Min, 30);
+    EXPECT_EQ(ReadShutdownJob(kJob)->trigger.wStartHour, 21);
+    EXPECT_EQ(ReadShutdownJob(kJob)->trigger.wStartMinute, 30);
+    ui::SetText(C(c.field), before);
+  }
+}
+
+// A job the scheduler does not take is reported, not passed over in silence.
+TEST_F(ShutdownPageTest, AJobTheSchedulerRefusesIsReported) {
+  page_->SetJobName(L"Vantrel\\No Such Folder\\Job");
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrOk);
+  page_->btnShutDownManagerClick();
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  EXPECT_EQ(prompts.asked()[0].rfind(Language().GetMessage(L"sShutdownJobRefused").substr(0, 20), 0), 0u);
+  page_->SetJobName(kJob);
+}
+
+// A scheduler service that does not run is said plainly; the job is left alone.
+TEST_F(ShutdownPageTest, ASchedulerServiceThatDoesNotRunIsSaid) {
+  page_->SetStartsSchedulerService(true);
+  page_->SetSchedulerServiceName(L"VantrelNoSuchService");
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrOk);
+  page_->btnShutDownManagerClick();
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  EXPECT_EQ(prompts.asked()[0], Language().GetMessage(L"sTaskSchedulerNotRunning"));
+  EXPECT_FALSE(ReadShutdownJob(kJob));
+}
+
 TEST_F(ShutdownPageTest, TheTypeShowsItsOwnFields) {
   page_->btnShutDownManagerClick();
   struct Case {
@@ -306,6 +461,25 @@ TEST_F(ConfigPages, TweakPageWritesWhatTheUserChanged) {
   EXPECT_EQ(prompts.asked()[0], Language().GetMessage(L"sLogonSecretUnavailable"));
   EXPECT_EQ(QueryString(desktop.get(), L"AutoEndTasks"), L"1");
   EXPECT_FALSE(ValueExists(key.Make(L"Other\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon").get(), L"DefaultPassword"));
+}
+
+// A ticked setting that cannot be applied is named to the user.
+TEST_F(ConfigPages, TweaksThatCannotBeAppliedAreNamed) {
+  test::TestKey key(L"TweakPageMissing");
+  win::RegKey hkcu = key.Make(L"HKCU"), other = key.Make(L"Other");
+  TweakEnv env;
+  env.family = OsFamily::Nt;
+  env.mapRoot = [&](HKEY r) { return r == HKEY_CURRENT_USER ? hkcu.get() : other.get(); };
+  TweakPage& page = feature_->Tweaks();
+  page.SetEnv(env);
+  page.btnSystemTweakClick();
+  ui::SetChecked(C(L"chkEnableActivewindowTracking"), true);  // Control Panel\Mouse is not there
+  test::ScriptedPrompts prompts;
+  prompts.AnswerNext(ui::mrOk);
+  page.btnSystemTweakOKClick();
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  EXPECT_NE(prompts.asked()[0].find(sysui::Caption(L"chkEnableActivewindowTracking")), std::wstring::npos);
+  EXPECT_EQ(page.LastReport().failed, std::vector<std::wstring>{L"chkEnableActivewindowTracking"});
 }
 
 }  // namespace

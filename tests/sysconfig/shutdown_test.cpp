@@ -11,6 +11,29 @@ namespace {
 
 constexpr wchar_t kJob[] = L"Vantrel Test Shutdown Task";
 
+// Numbers from a damaged settings file are brought into the range the trigger accepts.
+TEST(ShutdownTrigger, StoredNumbersAreKeptInRange) {
+  struct Case {
+    int ShutdownSettings::*field;
+    int stored, want;
+  } cases[] = {
+      {&ShutdownSettings::Hour, 99, 23},   {&ShutdownSettings::Hour, -1, 0},   {&ShutdownSettings::Hour, 7, 7},
+      {&ShutdownSettings::Min, 75, 59},    {&ShutdownSettings::Every, 0, 1},   {&ShutdownSettings::Every, 40, 23},
+      {&ShutdownSettings::MonthDay, 32, 31}, {&ShutdownSettings::Day, 0, 1},  {&ShutdownSettings::Month, 13, 12},
+      {&ShutdownSettings::Year, 1999, 2000}, {&ShutdownSettings::Year, 2031, 2030}, {&ShutdownSettings::Type, 9, 0},
+      {&ShutdownSettings::WeekDay, 7, 0},
+  };
+  for (const Case& c : cases) {
+    ShutdownSettings s;
+    s.*c.field = c.stored;
+    const ShutdownSettings got = WithinRanges(s);
+    EXPECT_EQ(got.*c.field, c.want) << c.stored;
+    ShutdownSettings others = got;
+    others.*c.field = ShutdownSettings{}.*c.field;
+    EXPECT_EQ(others, ShutdownSettings{}) << c.stored;  // nothing else moves
+  }
+}
+
 TEST(ShutdownTrigger, FieldsFollowTheSettings) {
   TASK_TRIGGER base{};
   base.cbTriggerSize = sizeof base;
@@ -66,6 +89,42 @@ TEST(ShutdownTrigger, FieldsFollowTheSettings) {
   }
   s.Enabled = false;
   EXPECT_EQ(MakeShutdownTrigger(s, base).rgFlags, static_cast<DWORD>(TASK_TRIGGER_FLAG_DISABLED));
+}
+
+void StopService(const wchar_t* name) {
+  if (SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)) {
+    if (SC_HANDLE svc = ::OpenServiceW(scm, name, SERVICE_STOP | SERVICE_QUERY_STATUS)) {
+      SERVICE_STATUS st{};
+      ::ControlService(svc, SERVICE_CONTROL_STOP, &st);
+      for (int i = 0; i < 40 && ::QueryServiceStatus(svc, &st) && st.dwCurrentState != SERVICE_STOPPED; ++i) ::Sleep(50);
+      ::CloseServiceHandle(svc);
+    }
+    ::CloseServiceHandle(scm);
+  }
+}
+
+// The scheduler service is waited for until it runs, with the caller's pump going, and a
+// service that cannot run is answered at once. The service is left running, as the test
+// environment found or made it.
+TEST(SchedulerServiceStart, WaitsUntilItRunsOrSaysItDoesNot) {
+  // A service that cannot run is answered at once, without waiting.
+  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[] { ADD_FAILURE() << "waited for a missing service"; }, nullptr},
+                                       std::chrono::seconds(30), L"VantrelNoSuchService"),
+            SchedulerService::NotRunning);
+  EXPECT_FALSE(TaskSchedulerRunning(L"VantrelNoSuchService"));
+  // A running one is not waited for.
+  ASSERT_EQ(EnsureTaskSchedulerRunning(), SchedulerService::Running);
+  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[] { ADD_FAILURE() << "waited for a running service"; }, nullptr}),
+            SchedulerService::Running);
+
+  StopService(kSchedulerServiceName);
+  if (TaskSchedulerRunning()) GTEST_SKIP() << "this system's scheduler service does not stop";
+  bool stop = false;
+  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[&] { stop = true; }, &stop}), SchedulerService::Cancelled);
+  StopService(kSchedulerServiceName);
+  int pumped = 0;
+  EXPECT_EQ(EnsureTaskSchedulerRunning(WorkControl{[&] { ++pumped; }, nullptr}), SchedulerService::Running);
+  EXPECT_TRUE(TaskSchedulerRunning());  // at once, not some time later
 }
 
 class ShutdownJob : public ::testing::Test {

@@ -3,6 +3,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "frame/shellutil.h"
 #include "frame/shortcut.h"
 #include "support/fixtures.h"
@@ -73,20 +75,27 @@ TEST_F(StartupSources, ListsTheFourSourcesInOrderWithTheirLocations) {
   EXPECT_EQ(got[3].location, dir_ / L"Common");
   EXPECT_EQ(got[3].source, ssCommonFolder);
   EXPECT_EQ(got[4].name, L"Tool");
-  EXPECT_EQ(got[4].commandLine, L"\"C:\\Tools\\tool.exe\" \"-s\"");
+  EXPECT_EQ(got[4].commandLine, L"\"C:\\Tools\\tool.exe\" -s");
   EXPECT_EQ(got[4].source, ssUserFolder);
 }
 
-TEST_F(StartupSources, AValueThatIsNotTextEndsOnlyItsOwnKey) {
-  DWORD n = 5;
-  ::RegSetValueExW(userRun_.get(), L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
+// Values that are not text start nothing at logon: each is passed over and every value
+// after it, in its own key and the others, is still listed.
+TEST_F(StartupSources, ValuesThatAreNotTextArePassedOver) {
+  const DWORD n = 5;
+  const BYTE bytes[3] = {1, 2, 3};
+  // Named in the order written, which is also their order by name (Wine lists by name).
+  SetString(userRun_.get(), L"1 First", L"C:\\first.exe");
+  ::RegSetValueExW(userRun_.get(), L"2 Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
+  SetString(userRun_.get(), L"3 After number", L"C:\\after.exe");
+  ::RegSetValueExW(userRun_.get(), L"4 Binary", 0, REG_BINARY, bytes, sizeof bytes);
+  SetString(userRun_.get(), L"5 After binary", L"C:\\last.exe");
   SetString(machineRun_.get(), L"Machine", L"C:\\m.exe");
   const std::vector<StartupEntry> got = ReadStartupEntries(places_);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].name, L"Number");
-  EXPECT_EQ(got[0].commandLine, L"");
-  EXPECT_EQ(got[0].location, L"");
-  EXPECT_EQ(got[1].name, L"Machine");
+  std::vector<std::wstring> names;
+  for (const StartupEntry& e : got) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"1 First", L"3 After number", L"5 After binary", L"Machine"}));
+  for (const StartupEntry& e : got) EXPECT_FALSE(e.commandLine.empty());
 }
 
 TEST_F(StartupSources, AddChangeAndDeleteInEverySource) {
@@ -99,7 +108,7 @@ TEST_F(StartupSources, AddChangeAndDeleteInEverySource) {
     EXPECT_EQ(now[0].source, source);
     EXPECT_EQ(now[0].location, added.entry.location);
     const bool folder = source >= ssCommonFolder;
-    EXPECT_EQ(now[0].commandLine, folder ? L"\"C:\\Program Files\\app.exe\" \"/min\"" : L"\"C:\\Program Files\\app.exe\" /min");
+    EXPECT_EQ(now[0].commandLine, L"\"C:\\Program Files\\app.exe\" /min");
     if (folder) {
       EXPECT_EQ(GetShortcutTarget(added.entry.location + L"\\Entry.lnk"), L"C:\\Program Files\\app.exe");
     }
@@ -112,6 +121,85 @@ TEST_F(StartupSources, AddChangeAndDeleteInEverySource) {
     EXPECT_TRUE(DeleteStartupEntry(now[0], backups_.Options(door::RegSource::StartupManager)).Done());
     EXPECT_TRUE(ReadStartupEntries(places_).empty());
   }
+}
+
+// A shortcut's command line as listed splits back into the very arguments it holds, so
+// saving it unchanged changes nothing, and a changed one keeps the arguments as typed.
+TEST_F(StartupSources, ShortcutArgumentsSurviveTheirCommandLine) {
+  struct Case {
+    const wchar_t* arguments;
+  } cases[] = {{L"/a \"b c\""}, {L"-v"}, {L"\"quoted first\" -x"}, {L"\"only quoted\""}, {L" leading blank"}, {L""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)));
+    const std::wstring link = dir_ / L"User\\Tool.lnk";
+    ASSERT_TRUE(WriteShortcut(link, L"C:\\Program Files\\Tool\\tool.exe", c.arguments));
+    std::vector<StartupEntry> got = ReadStartupEntries(places_);
+    ASSERT_EQ(got.size(), 1u);
+    const SplitCommand split = SplitCommandLine(got[0].commandLine);
+    EXPECT_EQ(split.target, L"C:\\Program Files\\Tool\\tool.exe");
+    EXPECT_EQ(split.arguments, c.arguments);
+
+    ASSERT_TRUE(ChangeStartupEntry(got[0], got[0].commandLine).ok);
+    std::wstring target, arguments;
+    ASSERT_TRUE(ReadShortcutParts(link, target, arguments));
+    EXPECT_EQ(arguments, c.arguments);
+    EXPECT_EQ(ReadStartupEntries(places_).at(0).commandLine, got[0].commandLine);
+
+    // A new target typed before the same arguments keeps them as they stand.
+    ASSERT_TRUE(ChangeStartupEntry(got[0], L"\"C:\\Other\\b.exe\"" + (*c.arguments ? L" " + std::wstring(c.arguments) : L"")).ok);
+    ASSERT_TRUE(ReadShortcutParts(link, target, arguments));
+    EXPECT_EQ(target, L"C:\\Other\\b.exe");
+    EXPECT_EQ(arguments, c.arguments);
+    ::DeleteFileW(link.c_str());
+  }
+}
+
+// A Run value that Windows expands at logon stays expandable when it is changed; a text
+// that gains a %variable% the user typed becomes expandable.
+TEST_F(StartupSources, RunValuesKeepTheirExpandableType) {
+  auto setExpand = [&](const wchar_t* name, const std::wstring& text) {
+    ::RegSetValueExW(userRun_.get(), name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  };
+  auto typeOf = [&](const wchar_t* name) {
+    DWORD type = 0;
+    ::RegQueryValueExW(userRun_.get(), name, nullptr, &type, nullptr, nullptr);
+    return type;
+  };
+  struct Case {
+    const wchar_t* name;
+    bool expandable;      // stored as REG_EXPAND_SZ before the change
+    const wchar_t* before;
+    const wchar_t* after;
+    DWORD want;
+  } cases[] = {
+      {L"Expand", true, L"%ProgramFiles%\\Tool\\tool.exe", L"%ProgramFiles%\\Tool\\tool.exe /min", REG_EXPAND_SZ},
+      {L"ExpandLosesVariable", true, L"%SystemRoot%\\a.exe", L"C:\\a.exe", REG_EXPAND_SZ},
+      {L"PlainGainsVariable", false, L"C:\\a.exe", L"%SystemRoot%\\a.exe", REG_EXPAND_SZ},
+      {L"PlainKeepsItsOwnPercent", false, L"C:\\a.exe %1%", L"C:\\b.exe %1%", REG_SZ},
+      {L"PlainStaysPlain", false, L"C:\\a.exe", L"C:\\b.exe 100%", REG_SZ},
+  };
+  for (const Case& c : cases) {
+    if (c.expandable) setExpand(c.name, c.before);
+    else SetString(userRun_.get(), c.name, c.before);
+  }
+  std::vector<StartupEntry> got = ReadStartupEntries(places_);
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
+    const auto e = std::find_if(got.begin(), got.end(), [&](const StartupEntry& x) { return x.name == c.name; });
+    ASSERT_NE(e, got.end());
+    EXPECT_EQ(e->commandLine, c.before);  // listed as stored, not expanded
+    const StartupChange changed = ChangeStartupEntry(*e, c.after);
+    ASSERT_TRUE(changed.ok);
+    EXPECT_EQ(typeOf(c.name), c.want);
+    EXPECT_EQ(QueryString(userRun_.get(), c.name), c.after);
+  }
+  // A new entry with a variable in it is written expandable, one without as plain text.
+  ASSERT_TRUE(WriteStartupEntry(places_, ssUserRun, L"NewExpand", L"%windir%\\x.exe").ok);
+  ASSERT_TRUE(WriteStartupEntry(places_, ssUserRun, L"NewPlain", L"C:\\x.exe").ok);
+  EXPECT_EQ(typeOf(L"NewExpand"), static_cast<DWORD>(REG_EXPAND_SZ));
+  EXPECT_EQ(typeOf(L"NewPlain"), static_cast<DWORD>(REG_SZ));
 }
 
 TEST_F(StartupSources, RegistryRowsAreChangedInTheViewTheyCameFrom) {
@@ -172,6 +260,9 @@ TEST_F(StartupSources, DamagedEntriesAreRefusedAndNothingElseChanges) {
       {{L"Kept", L"", L"", ssUserRun, {HKEY_CURRENT_USER, L"\\" + key_.path() + L"\\UserRun", 0}}, door::Refusal::BadName},
       {{L"Kept", L"", L"", ssUserRun, {nullptr, key_.path() + L"\\UserRun", 0}}, door::Refusal::BadName},
       {{L"Kept\nx", L"", L"", ssUserRun, key_.Place(L"UserRun")}, door::Refusal::BadName},
+      {{std::wstring(20000, L'n'), L"", L"", ssUserRun, key_.Place(L"UserRun")}, door::Refusal::BadName},
+      {{L"Kept", L"", L"", ssUserRun, {HKEY_CURRENT_USER, key_.path() + L"\\" + std::wstring(300, L'k'), 0}},
+       door::Refusal::BadName},
       {{L"..\\outside", L"", dir_ / L"User", ssUserFolder, {}}, door::Refusal::NotFullPath},
       {{L"Tool", L"", L"User", ssUserFolder, {}}, door::Refusal::NotFullPath},
   };

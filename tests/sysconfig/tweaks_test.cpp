@@ -2,6 +2,8 @@
 // a test key), the boot options file and a Programs folder made here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/fixtures.h"
 #include "sysconfig/reg_fixture.h"
 #include "sysconfig/tweaks.h"
@@ -169,6 +171,37 @@ TEST_F(Tweaks, OnlyWhatChangedIsWritten) {
   now[L"edMenuSpeed"].text = L"5";
   EXPECT_EQ(WriteTweaks(env_, partial, now).written, 0);
   EXPECT_EQ(GetStr(L"HKCU", L"Control Panel\\Desktop", L"MenuShowDelay"), L"999");
+}
+
+// A ticked setting whose key is missing is never dropped in silence: the policy key is made
+// as Windows makes it, anything else is reported as not applied. Unticking a value whose
+// key is missing asks for nothing.
+TEST_F(Tweaks, SettingsWhoseKeyIsMissingAreMadeOrReported) {
+  const TweakValues read = ReadTweaks(env_);
+  ::RegDeleteTreeW(roots_.at(L"HKCU").get(), kPolicies);
+  ::RegDeleteTreeW(roots_.at(L"HKCU").get(), L"Control Panel\\Mouse");
+  ::RegDeleteTreeW(roots_.at(L"HKLM").get(), L"SYSTEM\\CurrentControlSet\\Services\\CDRom");
+  struct Case {
+    const wchar_t* control;
+    int ticked;
+    bool failed;
+  } cases[] = {
+      {L"chkRemoveRunFromStartMenu", 1, false},           // the policy key is made
+      {L"chkRemoveDocumentsFromStartMenu", 0, false},     // nothing to remove
+      {L"chkEnableActivewindowTracking", 1, true},        // Control Panel\Mouse is the system's
+      {L"chkEnabletheCDROMAutorunFeature", 0, true},
+      {L"chkTweakShutdownHungApps", 1, false},            // its key is there
+  };
+  TweakValues now = read;
+  for (const Case& c : cases) now[c.control].number = c.ticked;
+  const TweakWriteReport report = WriteTweaks(env_, read, now);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control, c.control + wcslen(c.control)));
+    EXPECT_EQ(std::find(report.failed.begin(), report.failed.end(), c.control) != report.failed.end(), c.failed);
+  }
+  EXPECT_EQ(QueryDword(Open(L"HKCU", kPolicies).get(), L"NoRun"), 1u);
+  EXPECT_EQ(ReadTweaks(env_).at(L"chkRemoveRunFromStartMenu").number, 1);
+  EXPECT_FALSE(OpenKey({roots_.at(L"HKCU").get(), L"Control Panel\\Mouse", 0}, KEY_READ));  // not made up
 }
 
 TEST_F(Tweaks, LogonAccountOnlyWhileAutomaticLogonIsOn) {

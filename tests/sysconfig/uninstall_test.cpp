@@ -2,6 +2,9 @@
 // the user's key, removal of an entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "frame/shellutil.h"
 #include "support/fixtures.h"
 #include "sysconfig/reg_fixture.h"
@@ -76,6 +79,69 @@ TEST_F(UninstallKeys, ListsEveryKeyOnceWithAStartableMark) {
   EXPECT_EQ(got[1].keyName, L"Old");
   EXPECT_EQ(got[2].displayName, L"Per-user tool");
   EXPECT_EQ(got[2].key.path, keys_[2].path);
+}
+
+// An expandable UninstallString names its program only once expanded: it is judged (and
+// run) in that form. A plain string holding a % sign is taken as it stands.
+TEST_F(UninstallKeys, ExpandableCommandsAreExpandedBeforeTheyAreJudged) {
+  auto setExpand = [&](const std::wstring& name, const std::wstring& command) {
+    win::RegKey k = key_.Make(L"Machine\\" + name);
+    SetString(k.get(), L"DisplayName", name);
+    SetString(k.get(), L"UninstallString", command, REG_EXPAND_SZ);
+  };
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* command;
+    bool expandable;
+    bool startable;
+  } cases[] = {
+      {L"SystemProgram", L"%SystemRoot%\\system32\\cmd.exe /c exit 0", true, true},
+      {L"QuotedSystemProgram", L"\"%windir%\\system32\\cmd.exe\" /c exit 0", true, true},
+      {L"MissingProgram", L"%SystemRoot%\\no such folder\\uninst.exe", true, false},
+      {L"PlainWithPercent", L"%SystemRoot%\\system32\\cmd.exe /c exit 0", false, false},
+  };
+  for (const Case& c : cases) {
+    if (c.expandable) setExpand(c.name, c.command);
+    else Add(L"Machine", c.name, c.name, c.command);
+  }
+  const std::vector<UninstallEntry> got = ReadUninstallEntries(keys_, [](const std::wstring& command) {
+    return ResolveCommand(command) == Resolution::Found;
+  });
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
+    const auto e = std::find_if(got.begin(), got.end(), [&](const UninstallEntry& x) { return x.displayName == c.name; });
+    ASSERT_NE(e, got.end());
+    EXPECT_EQ(e->startable, c.startable);
+    EXPECT_EQ(e->command.find(L'%') == std::wstring::npos, c.expandable);
+  }
+}
+
+// What Windows' own list hides is not listed: parts of the system and updates of another
+// entry. Values of another type or other numbers do not hide an entry.
+TEST_F(UninstallKeys, EntriesWindowsHidesAreLeftOut) {
+  struct Case {
+    const wchar_t* name;
+    std::function<void(HKEY)> mark;
+    bool listed;
+  } cases[] = {
+      {L"Component", [](HKEY k) { SetDword(k, L"SystemComponent", 1); }, false},
+      {L"Update", [](HKEY k) { SetString(k, L"ParentKeyName", L"Office"); }, false},
+      {L"NotAComponent", [](HKEY k) { SetDword(k, L"SystemComponent", 0); }, true},
+      {L"ComponentAsText", [](HKEY k) { SetString(k, L"SystemComponent", L"1"); }, true},
+      {L"EmptyParent", [](HKEY k) { SetString(k, L"ParentKeyName", L""); }, true},
+      {L"Plain", [](HKEY) {}, true},
+  };
+  for (const Case& c : cases) {
+    Add(L"Machine", c.name, c.name, L"cmd.exe /c exit 0");
+    c.mark(key_.Make(std::wstring(L"Machine\\") + c.name).get());
+  }
+  std::vector<std::wstring> listed;
+  for (const UninstallEntry& e : ReadUninstallEntries(keys_, [](const std::wstring&) { return true; }))
+    listed.push_back(e.displayName);
+  for (const Case& c : cases)
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), c.name) != listed.end(), c.listed)
+        << std::string(c.name, c.name + wcslen(c.name));
 }
 
 TEST_F(UninstallKeys, ThreeHundredEntriesNeedNoProcessStart) {
@@ -160,6 +226,8 @@ TEST_F(UninstallKeys, DamagedEntryNamesAreRefusedAndNothingChanges) {
       // The system's own Uninstall key itself, named as an entry of its parent.
       {L"Uninstall", L"Software\\Microsoft\\Windows\\CurrentVersion", door::Refusal::ProtectedKey},
       {L"Software", L"", door::Refusal::BadName},
+      {std::wstring(300, L'x'), good.key.path, door::Refusal::BadName},
+      {L"Uninstall", L"Software\\Microsoft\\Windows\\CurrentVersion\\..\\CurrentVersion", door::Refusal::BadName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.keyName.begin(), c.keyName.end()));

@@ -3,6 +3,8 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "frame/language.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/msgbox_layout.h"
@@ -39,6 +41,30 @@ const wchar_t* DefaultCaption(MsgButton b) {
   return L"";
 }
 
+// The work area of the monitor the box belongs on: the owner's, or the primary one.
+RECT WorkAreaFor(HWND owner) {
+  RECT work{};
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &mi)) return mi.rcWork;
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
+// The text with line breaks where it would be wider than `maxPixels` in `font`.
+std::wstring WrapForBox(const std::wstring& text, HFONT font, int maxPixels) {
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  const std::wstring wrapped = WrapText(text, maxPixels, [dc](std::wstring_view piece) {
+    SIZE sz{};
+    ::GetTextExtentPoint32W(dc, piece.data(), static_cast<int>(piece.size()), &sz);
+    return static_cast<int>(sz.cx);
+  });
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  return wrapped;
+}
+
 SIZE MeasureText(const std::wstring& text, HFONT font) {
   HDC dc = ::GetDC(nullptr);
   HGDIOBJ old = ::SelectObject(dc, font);
@@ -64,14 +90,30 @@ LPCWSTR SystemIcon(int icon) {
 bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const std::wstring& text,
                                int buttonSet, int icon) {
   icon_ = SystemIcon(icon) ? icon : 0;
-  // Measured in pixels of the screen's font; the layout is in design units.
-  const SIZE measured = MeasureText(text, UiFont());
-  const SIZE textSize{Unscale(measured.cx, SystemDpi()), Unscale(measured.cy, SystemDpi())};
   // The title bar height is known only once the skin is assigned; the label sits below it.
   const int titleBar = SkinSystem() && SkinSystem()->pieceSize(SkinPiece::Top).cy > 0
                            ? SkinSystem()->pieceSize(SkinPiece::Top).cy
                            : 25;
   const int labelTop = titleBar + 18;
+  // The whole box stays on the owner's monitor: a long text wraps to a readable column no
+  // wider than the work area allows, and one taller than the work area scrolls in place,
+  // so the title and the buttons are always on screen. Pixels of the screen's font are
+  // measured; the layout is in design units.
+  const int dpi = SystemDpi();
+  const RECT work = WorkAreaFor(owner);
+  const int workW = Unscale(work.right - work.left, dpi), workH = Unscale(work.bottom - work.top, dpi);
+  constexpr int kEdge = 8;  // kept free around the box on the work area
+  const int maxText = std::max(80, std::min(kMsgMaxTextWidth, workW - 2 * kEdge - kLabelLeft - 30));
+  const std::wstring shown = WrapForBox(text, UiFont(), Scale(maxText, dpi));
+  const SIZE measured = MeasureText(shown, UiFont());
+  SIZE textSize{Unscale(measured.cx, dpi), Unscale(measured.cy, dpi)};
+  const int maxTextHeight = std::max(40, workH - 2 * kEdge - labelTop - 60);
+  const bool scrolls = textSize.cy > maxTextHeight;
+  if (scrolls) {
+    textSize.cy = maxTextHeight;
+    textSize.cx = std::min<LONG>(textSize.cx + Unscale(::GetSystemMetrics(SM_CXVSCROLL), dpi) + 8,
+                           workW - 2 * kEdge - kLabelLeft - 30);
+  }
   const MsgBoxLayout l =
       LayoutMessageBox(kLabelLeft, labelTop, textSize.cx, textSize.cy, buttonSet, kButtonHeight);
   if (!CreateForm(owner, L"frmFlatMessageBox", l.width, l.height)) return false;
@@ -80,9 +122,14 @@ bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const st
   Show(HelpButton(), false);
   iconTop_ = l.iconTop;
 
-  auto& label = controls().Add({.kind = ControlKind::Label, .name = L"Label1", .parent = hwnd(),
-                                .x = kLabelLeft, .y = labelTop, .w = textSize.cx + 2,
-                                .h = textSize.cy, .text = text, .style = SS_NOPREFIX});
+  // Too tall for the screen: the same words in a read-only box that scrolls.
+  auto& label = scrolls ? controls().Add({.kind = ControlKind::Edit, .name = L"Label1", .parent = hwnd(),
+                                          .x = kLabelLeft, .y = labelTop, .w = textSize.cx + 2,
+                                          .h = textSize.cy, .text = shown,
+                                          .style = ES_MULTILINE | ES_READONLY | WS_VSCROLL})
+                        : controls().Add({.kind = ControlKind::Label, .name = L"Label1", .parent = hwnd(),
+                                          .x = kLabelLeft, .y = labelTop, .w = textSize.cx + 2,
+                                          .h = textSize.cy, .text = shown, .style = SS_NOPREFIX});
   ::SendMessageW(label.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
 
   bool first = true;
@@ -106,7 +153,13 @@ bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const st
     first = false;
   }
   if (!l.buttons.empty()) ::SetFocus(controls()[ButtonName(l.buttons.front().button)]);
-  CentreOnScreen();
+  // Centred on the owner's work area, and never past its edges.
+  RECT rc;
+  ::GetWindowRect(hwnd(), &rc);
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  const int x = std::max<int>(work.left, work.left + (work.right - work.left - w) / 2);
+  const int y = std::max<int>(work.top, work.top + (work.bottom - work.top - h) / 2);
+  ::SetWindowPos(hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
 }
 

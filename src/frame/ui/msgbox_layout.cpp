@@ -23,6 +23,57 @@ int ButtonRowWidth(int set) {
   }
 }
 
+namespace {
+
+// One paragraph (no line breaks of its own) into lines.
+void WrapParagraph(std::wstring_view para, int maxWidth, const std::function<int(std::wstring_view)>& width,
+                   std::wstring& out) {
+  size_t start = 0;
+  while (start < para.size()) {
+    const std::wstring_view rest = para.substr(start);
+    if (width(rest) <= maxWidth) {
+      out += rest;
+      return;
+    }
+    // The longest prefix that fits (at least one character, so the text always advances).
+    size_t lo = 1, hi = rest.size();
+    while (lo < hi) {
+      const size_t mid = (lo + hi + 1) / 2;
+      if (width(rest.substr(0, mid)) <= maxWidth) lo = mid;
+      else hi = mid - 1;
+    }
+    size_t take = lo;
+    // Back to the last place a line may break, when there is one on this line.
+    for (size_t i = lo; i > 0; --i) {
+      const wchar_t c = rest[i - 1];
+      if (c == L' ' || c == L'\t' || c == L'\\') {
+        take = i;
+        break;
+      }
+    }
+    out += rest.substr(0, take);
+    out += L"\r\n";
+    start += take;
+  }
+}
+
+}  // namespace
+
+std::wstring WrapText(std::wstring_view text, int maxWidth, const std::function<int(std::wstring_view)>& width) {
+  std::wstring out;
+  out.reserve(text.size() + text.size() / 32);
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find_first_of(L"\r\n", start);
+    WrapParagraph(text.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start), maxWidth,
+                  width, out);
+    if (end == std::wstring_view::npos) return out;
+    if (text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n') ++end;
+    out += L"\r\n";
+    start = end + 1;
+  }
+}
+
 MsgBoxLayout LayoutMessageBox(int labelLeft, int labelTop, int labelWidth, int labelHeight,
                               int buttonSet, int buttonHeight, int iconSize) {
   MsgBoxLayout l;

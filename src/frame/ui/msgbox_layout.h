@@ -1,6 +1,9 @@
 #pragma once
 #include "frame/ui/layer.h"
 // Size and button placement of the flat message box, computed from the measured text.
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vtl::ui {
@@ -28,6 +31,16 @@ inline constexpr int kMsgButtonWidth = 78;
 // 3: Yes, No, Cancel; 4 and 5: Yes, No).
 std::vector<MsgButton> ButtonsOfSet(int set);
 int ButtonRowWidth(int set);
+
+// The widest a message's text is laid out (design units) before it wraps, as the
+// system's own message box keeps long texts to a readable column.
+inline constexpr int kMsgMaxTextWidth = 520;
+
+// Breaks `text` into lines no wider than `maxWidth` by `width` (the width of a piece of
+// text in the box's font): after a blank or a backslash where a line can break there, in
+// the middle of a run that is wider on its own. The text's own line breaks stay; every
+// break comes out as CR LF, and no character is lost.
+std::wstring WrapText(std::wstring_view text, int maxWidth, const std::function<int(std::wstring_view)>& width);
 
 MsgBoxLayout LayoutMessageBox(int labelLeft, int labelTop, int labelWidth, int labelHeight,
                               int buttonSet, int buttonHeight, int iconSize = 32);

@@ -1,9 +1,14 @@
 #include "sysconfig/ui/shutdown_page.h"
 
+#include <climits>
+
 #include "frame/appfolder.h"
 #include "frame/language.h"
+#include "frame/strings.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
+#include "frame/ui/window.h"
+#include "sysconfig/sysreg.h"
 #include "sysconfig/ui/page_kit.h"
 
 namespace vtl {
@@ -122,7 +127,8 @@ ShutdownSettings ShutdownPage::SettingsFromControls() const {
 }
 
 void ShutdownPage::btnShutDownManagerClick() {
-  const ShutdownSettings s = host_.AppSettings().ReadShutdown();
+  // A damaged settings file cannot put a number into a field that the scheduler refuses.
+  const ShutdownSettings s = WithinRanges(host_.AppSettings().ReadShutdown());
   loadedUser_ = s.RunAsUsername;
   LoadControls(s);
   cmbShutdownManagerWhenClick();
@@ -150,7 +156,26 @@ void ShutdownPage::chkShutdownManagerEnableClick() {
   for (const wchar_t* n : kScheduleControls) ::EnableWindow(C(n), on);
 }
 
+bool ShutdownPage::FieldsInRange() {
+  // The arrows keep to the range, typing does not: a number the scheduler would refuse is
+  // sent back to its field before anything is stored.
+  for (const ShutdownRange& r : ShutdownRanges()) {
+    HWND field = C(r.control);
+    const int v = sysui::NumberValue(field, INT_MIN);
+    if (v >= r.min && v <= r.max) continue;
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
+                       FormatText(Language().GetMessage(L"sShutdownValueOutOfRange"),
+                                  {ui::GetText(field), std::to_wstring(r.min), std::to_wstring(r.max)}),
+                       0, ui::iconExclamation);
+    ::SetFocus(field);
+    ::SendMessageW(field, EM_SETSEL, 0, -1);
+    return false;
+  }
+  return true;
+}
+
 void ShutdownPage::btnShutdownManOkClick() {
+  if (!FieldsInRange()) return;
   const ShutdownSettings s = SettingsFromControls();
   const std::wstring password = ui::GetText(C(L"edShutdownManPassword"));
   // The account buffers of the scheduler hold 126 characters; a longer text would be cut
@@ -166,6 +191,27 @@ void ShutdownPage::btnShutdownManOkClick() {
   UpdateJob(true);
 }
 
+bool ShutdownPage::SchedulerReady() {
+  if (TaskSchedulerRunning(serviceName_)) return true;
+  SchedulerService state;
+  {
+    BusyScope busy(host_);
+    ui::TfrmPleaseWait& wait = host_.PleaseWait();
+    bool stop = false;
+    wait.SetStopTarget(&stop);
+    wait.ShowPleaseWait(Language().GetMessage(L"sStartingTaskScheduler"), true);
+    state = EnsureTaskSchedulerRunning(WorkControl{[] { ui::ProcessMessages(); }, &stop}, std::chrono::seconds(30),
+                                       serviceName_);
+    wait.SetStopTarget(nullptr);
+    wait.CloseWait();
+  }
+  if (state == SchedulerService::Running) return true;
+  if (state == SchedulerService::NotRunning)
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), Language().GetMessage(L"sTaskSchedulerNotRunning"), 0,
+                       ui::iconStop);
+  return false;
+}
+
 void ShutdownPage::UpdateJob(bool fromOk) {
   ShutdownJobRequest rq;
   rq.settings = SettingsFromControls();
@@ -173,7 +219,7 @@ void ShutdownPage::UpdateJob(bool fromOk) {
   rq.password = ui::GetText(C(L"edShutdownManPassword"));
   rq.keepAccount = rq.password.empty() && rq.settings.RunAsUsername == loadedUser_;
   rq.jobName = jobName_;
-  if (startsService_) EnsureTaskSchedulerRunning();
+  if (startsService_ && !SchedulerReady()) return;
   const ShutdownJobResult r = UpdateShutdownJob(rq);
   if (FAILED(r.createError)) {
     wchar_t code[16];
@@ -181,7 +227,13 @@ void ShutdownPage::UpdateJob(bool fromOk) {
     ui::FlatShowMessage(host_.Owner(), L"Error in ActiveX.CoCreateInstance.Error Code :" + std::wstring(code));
     return;
   }
-  if (!r.saved) return;
+  if (!r.saved) {
+    // The job keeps what it had; the user hears that the schedule shown is not in force.
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
+                       FormatText(Language().GetMessage(L"sShutdownJobRefused"), {SystemErrorText(static_cast<DWORD>(r.error))}),
+                       0, ui::iconStop);
+    return;
+  }
   if (fromOk) {
     loadedUser_ = rq.settings.RunAsUsername;
     ui::SetText(C(L"edShutdownManPassword"), L"");

@@ -27,16 +27,23 @@ public:
   // Tests keep the system's scheduler service as it is and name a job of their own.
   void SetStartsSchedulerService(bool on) { startsService_ = on; }
   void SetJobName(std::wstring name) { jobName_ = std::move(name); }
+  void SetSchedulerServiceName(std::wstring name) { serviceName_ = std::move(name); }
 
 private:
   void LoadControls(const ShutdownSettings& s);
+  // False (and the user told, the field focused) when a typed number is out of its range.
+  bool FieldsInRange();
   void UpdateJob(bool saveSettings);
+  // Waits (the window alive, Cancel offered) until the scheduler service runs; false,
+  // with the user told, when it does not.
+  bool SchedulerReady();
   HWND C(const wchar_t* name) const { return host_.Controls()[name]; }
 
   FeatureHost& host_;
   std::wstring loadedUser_;  // the account the job was last given
   bool startsService_ = true;
   std::wstring jobName_ = kShutdownJobName;
+  std::wstring serviceName_ = kSchedulerServiceName;
 };
 
 }  // namespace vtl

@@ -182,6 +182,8 @@ void StartupPage::btnEditStartupClick() {
   d.source = entry->source;
   d.editing = true;
   if (!EditStartupEntry(host_.Owner(), d)) return;
+  // OK on an untouched dialog is not a change: nothing is rewritten and nothing logged.
+  if (d.commandLine == entry->commandLine) return;
   StartupChange change = ChangeStartupEntry(*entry, d.commandLine);
   if (!change.ok) {
     if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), change.error, 0, ui::iconStop);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "frame/language.h"
+#include "frame/strings.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
@@ -212,12 +213,35 @@ void TweakPage::chkTweakLogonEnabledClick() {
     ::EnableWindow(C(n), on);
 }
 
+namespace {
+
+// The caption the page shows for a setting: its own, or its field's label.
+std::wstring SettingCaption(const std::wstring& control) {
+  const TLanguage& lang = Language();
+  std::wstring section = control;
+  if (!lang.HasSection(section) && control.rfind(L"ed", 0) == 0) section = L"lab" + control.substr(2);
+  if (control == L"FlatComboBox1") section = L"labDefaultFolderView";
+  std::wstring text = lang.HasSection(section) ? lang.GetText(section, L"Caption") : control;
+  std::erase(text, L'&');
+  while (!text.empty() && (text.back() == L':' || text.back() == L' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 void TweakPage::btnSystemTweakOKClick() {
   report_ = WriteTweaks(env_, read_, ValuesFromControls());
   // What was written is now what the page shows.
   read_ = ValuesFromControls();
   read_[L"edTweakLogonPassword"] = {};
   ui::SetText(C(L"edTweakLogonPassword"), L"");
+  if (!report_.failed.empty()) {
+    // Named one per line, by the words the user sees beside each setting.
+    std::wstring names;
+    for (const std::wstring& control : report_.failed) names += L"\r\n" + SettingCaption(control);
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(Language().GetMessage(L"sTweaksNotApplied"), {names}), 0,
+                       ui::iconExclamation);
+  }
   if (report_.secret == LogonSecret::Unavailable || report_.secret == LogonSecret::Failed)
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
                        Language().GetMessage(report_.secret == LogonSecret::Unavailable ? L"sLogonSecretUnavailable"

@@ -127,6 +127,15 @@ void UninstallPage::btnAddRemoveProgramsUninstallClick() {
   // administrator rights) the user is told rather than the log claiming it was done.
   if (code == 0 && RemoveEntry(e)) host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveUninstallItem"), {e.displayName}));
   btnAddRemoveProgramsRefreshClick();
+  if (code != 0) {
+    // The entry stays; the user and the report hear how the uninstaller ended.
+    const std::wstring how = code == static_cast<DWORD>(-1)
+                                 ? lang.GetMessage(L"sUninstallerNotStarted")
+                                 : FormatText(lang.GetMessage(L"sUninstallerExitCode"), {std::to_wstring(code)});
+    host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveUninstallFailed"), {e.displayName, how}));
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"sUninstallFailed"), {e.displayName, how}),
+                       0, ui::iconExclamation);
+  }
 }
 
 void UninstallPage::btnAddRemoveProgramsDeleteClick() {
@@ -134,7 +143,11 @@ void UninstallPage::btnAddRemoveProgramsDeleteClick() {
   if (!sel || sel->startable) return;
   const UninstallEntry e = *sel;
   const TLanguage& lang = Language();
-  if (!ui::Confirm(host_.Owner(), FormatText(lang.GetMessage(L"DeleteUninstallConfirm"), {e.displayName}))) return;
+  // One program may be registered in both registry views: the question names the very
+  // entry that goes.
+  const std::wstring question = FormatText(lang.GetMessage(L"DeleteUninstallConfirm"), {e.displayName}) + L"\r\n\r\n" +
+                                FormatText(lang.GetMessage(L"sUninstallEntryPlace"), {UninstallEntryPlace(e)});
+  if (!ui::Confirm(host_.Owner(), question)) return;
   if (RemoveEntry(e)) host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveDeleteItem"), {e.displayName}));
   btnAddRemoveProgramsRefreshClick();
 }
