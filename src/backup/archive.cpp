@@ -12,6 +12,8 @@
 #include <zlib.h>
 
 #include "backup/archive_read.h"
+#include "frame/appfolder.h"
+#include "frame/door.h"
 #include "frame/strings.h"
 #include "frame/win/handles.h"
 
@@ -132,6 +134,32 @@ void RemoveAbandonedTemps(const std::wstring& dir) {
   } while (::FindNextFileW(find.get(), &fd));
 }
 
+// The program's own places: its folder (the Temp copy of a remote backup lives there) and
+// the backups folder. The door keeps them whole against everyone else's removals.
+bool IsOwnPlace(const std::wstring& path) {
+  const std::wstring key = ToLower(path);
+  for (std::wstring folder : {AppFolder(), BackupsFolder()}) {
+    if (folder.empty()) continue;
+    if (folder.back() != L'\\') folder += L'\\';
+    if (key.rfind(ToLower(folder), 0) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+door::Outcome PutArchiveInPlace(const std::wstring& temp, const std::wstring& dest) {
+  door::Place place;
+  if (door::Resolve(dest, place).refusal == door::Refusal::Protected && IsOwnPlace(dest)) {
+    door::Outcome o = door::MoveOwnFile(temp, dest, true);
+    if (!o) door::RemoveOwnFile(temp);
+    return o;
+  }
+  return door::SwapIn(temp, dest);
+}
+
+namespace {
+
 class Writer {
 public:
   Writer(const ArchiveHooks& hooks, ArchiveOutcome& out) : hooks_(hooks), out_(out) {
@@ -140,8 +168,8 @@ public:
   }
   ~Writer() {
     if (zip_) zipClose(zip_, nullptr);
-    if (!temp_.empty()) ::DeleteFileW(temp_.c_str());
-    if (!listFile_.empty()) ::DeleteFileW(listFile_.c_str());
+    if (!temp_.empty()) door::RemoveOwnFile(temp_);
+    if (!listFile_.empty()) door::RemoveOwnFile(listFile_);
     if (!password_.empty()) ::SecureZeroMemory(password_.data(), password_.size());
   }
 
@@ -438,6 +466,8 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
 
   std::wstring dest = LooksFull(archivePath) ? FullPathOf(archivePath) : std::wstring();
   if (dest.empty() || IsSep(dest.back())) return Failed(L"no usable archive path");
+  // The archive is put in place through the door, which acts on drive-letter paths only.
+  if (std::wstring ordinary; !door::FullPath(dest, ordinary)) return Failed(L"the archive path is not on a drive letter");
   archivePath = dest;
   DWORD destAttrs = ::GetFileAttributesW(dest.c_str());
   bool existing = destAttrs != INVALID_FILE_ATTRIBUTES;
@@ -510,9 +540,10 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
     if (Cancelled()) return 1;
     return Failed(L"the finished archive did not read back");
   }
-  if (!::MoveFileExW(temp_.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return Failed(L"the archive could not be put in place");
+  const std::wstring finished = std::move(temp_);
   temp_.clear();
+  if (door::Outcome placed = PutArchiveInPlace(finished, dest); !placed)
+    return Failed(L"the archive could not be put in place: " + door::Describe(placed));
   return 0;
 }
 

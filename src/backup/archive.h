@@ -14,8 +14,8 @@
 // non-ASCII names as they are.
 //
 // The archive is always written under a temporary name beside the destination and moved
-// over it only when everything succeeded: Cancel or a failure leaves the destination as it
-// was. When the destination already holds a ZIP archive, its members are carried over and
+// over it through the door only when everything succeeded: Cancel or a failure leaves the
+// destination as it was. The destination is a path on a drive letter. When the destination already holds a ZIP archive, its members are carried over and
 // members of the same name (the list member included) are replaced by the new ones; a file
 // that cannot be read this time leaves its earlier copy in place. A file there that is no
 // ZIP archive is never overwritten: the routine fails instead.
@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/door.h"
 #include "frame/work.h"
 
 namespace vtl {
@@ -84,6 +85,11 @@ int CreateArchive(const std::wstring& workFolder, std::wstring& archivePath, boo
 // The member name a path gets (without the trailing "/" of a folder), or empty when the path
 // cannot be stored. withDirs is the list flag.
 std::wstring ArchiveMemberName(const std::wstring& fullPath, bool withDirs);
+
+// Puts a finished archive written at `temp` (beside `dest`) in place of `dest`: through the
+// door's swap, or, where `dest` lies in the program's own folders, as the program's own
+// file. The temporary is gone afterwards either way.
+door::Outcome PutArchiveInPlace(const std::wstring& temp, const std::wstring& dest);
 
 // The text of the list member for these paths: UTF-8 with a byte-order mark, CR LF after
 // every line.

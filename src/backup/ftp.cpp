@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "backup/archive.h"
 #include "backup/backup_job.h"
+#include "frame/door.h"
 #include "frame/strings.h"
 #include "frame/tables.h"
 
@@ -12,6 +14,9 @@ namespace vtl {
 namespace {
 
 constexpr DWORD kChunk = 256u << 10;  // big enough for speed, small enough that Cancel is quick
+// A backup is nobody's web page: transfers never leave a copy in the Internet cache, and
+// what the server lists is asked for afresh every time.
+constexpr DWORD kNoCache = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD;
 
 class Inet {
 public:
@@ -149,7 +154,7 @@ constexpr long long kNoAnswer = -2;  // the connection did not answer at all
 // a raw command's answer cannot be read back through every WinINet.
 long long RemoteSize(HINTERNET conn, const std::wstring& name) {
   WIN32_FIND_DATAW fd{};
-  HINTERNET find = ::FtpFindFirstFileW(conn, name.c_str(), &fd, INTERNET_FLAG_RELOAD, 0);
+  HINTERNET find = ::FtpFindFirstFileW(conn, name.c_str(), &fd, kNoCache, 0);
   if (!find) {
     DWORD err = ::GetLastError();
     if (err == ERROR_NO_MORE_FILES || (err == ERROR_INTERNET_EXTENDED_ERROR && ReplyCode(LastReply()) / 100 == 5))
@@ -187,7 +192,7 @@ FtpOutcome FtpUpload(const FtpSettings& s, const std::wstring& localPath, Table*
     hooks.progress->SetPosition(0);
   }
   if (hooks.onTransferStart) hooks.onTransferStart();
-  Inet remote(::FtpOpenFileW(ses.conn.get(), name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY, 0));
+  Inet remote(::FtpOpenFileW(ses.conn.get(), name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY | kNoCache, 0));
   if (!remote) {
     Fail(out, 2, FtpFailure::Dropped);
     if (out.serverReply.empty()) out.serverReply = LastReply();
@@ -281,7 +286,7 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
     hooks.progress->SetPosition(0);
   }
   if (hooks.onTransferStart) hooks.onTransferStart();
-  Inet remote(::FtpOpenFileW(ses.conn.get(), name.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 0));
+  Inet remote(::FtpOpenFileW(ses.conn.get(), name.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY | kNoCache, 0));
   if (!remote) {
     Fail(out, 2, FtpFailure::Dropped);
     if (out.serverReply.empty()) out.serverReply = LastReply();
@@ -329,12 +334,14 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
     out.failure = FtpFailure::Dropped;
     ok = false;
   }
-  if (ok && !::MoveFileExW(temp, localPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    Fail(out, 2, FtpFailure::LocalFile);
-    ok = false;
-  }
   if (!ok) {
-    ::DeleteFileW(temp);
+    door::RemoveOwnFile(temp);
+    return out;
+  }
+  if (door::Outcome placed = PutArchiveInPlace(temp, localPath); !placed) {
+    out.code = 2;
+    out.failure = FtpFailure::LocalFile;
+    out.error = placed.Code();
     return out;
   }
   out.code = ses.conn.Close() ? 0 : 4;

@@ -11,6 +11,7 @@
 #include "backup/archive.h"
 #include "backup/archive_read.h"
 #include "backup/member_stream.h"
+#include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/strings.h"
 
@@ -42,6 +43,7 @@ struct Member {
   bool encrypted = false;
   uint64_t size = 0;
   tm_unz date{};
+  DWORD attrs = 0;  // the DOS attributes the archive recorded (read-only, hidden, ...)
 };
 
 struct UnzCloser {
@@ -49,24 +51,49 @@ struct UnzCloser {
   ~UnzCloser() { if (f) unzClose(f); }
 };
 
-// Makes every folder of the path (the path itself included).
-// The calls take the long form: a backup holds paths past MAX_PATH as well.
-bool MakeFolders(const std::wstring& folder) {
-  DWORD a = ::GetFileAttributesW(LongPath(folder).c_str());
-  if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  size_t cut = folder.find_last_of(L'\\');
-  if (cut == std::wstring::npos || cut < 3) return false;
-  if (!MakeFolders(folder.substr(0, cut))) return false;
-  return ::CreateDirectoryW(LongPath(folder).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+// Why the door would not let a file be put somewhere, in the restore's terms.
+RestoreSkip SkipFor(const door::Outcome& o) {
+  switch (o.refusal) {
+    case door::Refusal::NotFullPath:
+    case door::Refusal::DriveRoot:
+    case door::Refusal::Protected:
+    case door::Refusal::Link: return RestoreSkip::UnsafePath;
+    default: return RestoreSkip::Unwritable;
+  }
 }
 
-// A new empty file of a name of its own in the folder, which may be past MAX_PATH (where
-// GetTempFileName gives up); empty when none can be made.
-std::wstring MakeTempIn(const std::wstring& folder) {
-  static unsigned counter = 0;
-  for (int tries = 0; tries < 1000; ++tries) {
-    const std::wstring name = folder + L"\\vtr" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-                              std::to_wstring(++counter) + L".tmp";
+// Makes every missing folder of the path (the path itself included). The deepest folder
+// that is there already, a drive root included, must be reached through no link, so that
+// nothing is made somewhere else; a root is only ever looked at. The calls take the long
+// form: a backup holds paths past MAX_PATH as well.
+std::optional<RestoreSkip> MakeFolders(const std::wstring& folder) {
+  std::vector<std::wstring> missing;
+  std::wstring at = folder;
+  for (;;) {
+    const DWORD a = ::GetFileAttributesW((at.size() <= 3 ? at : LongPath(at)).c_str());
+    if (a != INVALID_FILE_ATTRIBUTES) {
+      if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return RestoreSkip::Unwritable;
+      break;
+    }
+    const DWORD err = ::GetLastError();
+    if (at.size() <= 3 || (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)) return RestoreSkip::Unwritable;
+    missing.push_back(at);
+    const size_t cut = at.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut < 2) return RestoreSkip::UnsafePath;
+    at = cut == 2 ? at.substr(0, 3) : at.substr(0, cut);
+  }
+  if (door::Outcome o = door::CheckFolder(at); !o) return SkipFor(o);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (!::CreateDirectoryW(LongPath(*it).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+      return RestoreSkip::Unwritable;
+  return std::nullopt;
+}
+
+// A new empty file of a name of its own beside the target, which may be past MAX_PATH;
+// empty when none can be made.
+std::wstring MakeTempBeside(const std::wstring& target) {
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::wstring name = door::TempBeside(target);
     HANDLE h = ::CreateFileW(LongPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       ::CloseHandle(h);
@@ -145,8 +172,8 @@ public:
       if (out_.cancelled || out_.wrongPassword) break;
       if (hooks_.onFile) hooks_.onFile(item.path);
       if (item.member->folder) {
-        if (MakeFolders(item.path)) out_.restored++;
-        else out_.skipped.push_back({item.path, RestoreSkip::Unwritable});
+        if (std::optional<RestoreSkip> why = MakeFolders(item.path)) out_.skipped.push_back({item.path, *why});
+        else out_.restored++;
         continue;
       }
       RestoreFile(item.path, *item.member);
@@ -170,6 +197,8 @@ private:
       m.encrypted = fi.flag & 1;
       m.size = fi.uncompressed_size;
       m.date = fi.tmu_date;
+      m.attrs = fi.external_fa & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE);
       members_[NameKey(wide)] = m;  // the last of a name is the newest
     }
     return r == UNZ_END_OF_LIST_OF_FILE;
@@ -234,29 +263,49 @@ private:
       out_.skipped.push_back({path, RestoreSkip::Unwritable});
       return;
     }
-    if (exists && !MayOverwrite(path)) {
-      out_.kept++;
-      Advance(m.size);
-      return;
+    if (exists) {
+      // A place the file could not go to is never asked about.
+      if (door::Outcome o = door::CheckSwapTarget(path); !o) {
+        out_.skipped.push_back({path, SkipFor(o)});
+        return;
+      }
+      if (!MayOverwrite(path)) {
+        out_.kept++;
+        Advance(m.size);
+        return;
+      }
     }
     if (m.encrypted && !EnsurePassword()) return;
-    std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
-    const std::wstring temp = MakeFolders(folder) ? MakeTempIn(folder) : std::wstring();
+    const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+    if (std::optional<RestoreSkip> why = MakeFolders(folder)) {
+      out_.skipped.push_back({path, *why});
+      return;
+    }
+    // Asked before anything is written: a temporary is only made where it can be swapped in.
+    if (door::Outcome o = door::CheckSwapTarget(path); !o) {
+      out_.skipped.push_back({path, SkipFor(o)});
+      return;
+    }
+    const std::wstring temp = MakeTempBeside(path);
     if (temp.empty()) {
       out_.skipped.push_back({path, RestoreSkip::Unwritable});
       return;
     }
-    bool ok = Extract(m, temp, path);
-    if (ok) {
-      if (exists && (attrs & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(LongPath(path).c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
-      if (::MoveFileExW(LongPath(temp).c_str(), LongPath(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        out_.restored++;
-        return;
-      }
-      out_.skipped.push_back({path, RestoreSkip::Unwritable});
+    if (!Extract(m, temp, path)) {
+      door::RemoveOwnFile(temp);
+      return;
     }
-    ::DeleteFileW(LongPath(temp).c_str());
+    // The user chose to replace it: a read-only file takes the new content all the same.
+    const bool wasReadOnly = exists && (attrs & FILE_ATTRIBUTE_READONLY);
+    if (wasReadOnly) ::SetFileAttributesW(LongPath(path).c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+    if (door::Outcome o = door::SwapIn(temp, path); !o) {
+      if (wasReadOnly) ::SetFileAttributesW(LongPath(path).c_str(), attrs);
+      out_.skipped.push_back({path, SkipFor(o)});
+      return;
+    }
+    // Only now: a file the archive recorded as read-only could not have been written.
+    if (m.attrs) ::SetFileAttributesW(LongPath(path).c_str(), m.attrs);
+    out_.restored++;
   }
 
   bool Extract(const Member& m, const std::wstring& temp, const std::wstring& path) {

@@ -862,6 +862,39 @@ Outcome SwapIn(const std::wstring& temp, const std::wstring& target,
   }
 }
 
+Outcome CheckSwapTarget(const std::wstring& target) {
+  try {
+    std::wstring ordinary;
+    if (Outcome o = ResolveOrdinary(target, ordinary, false); !o) return o;
+    OpenFolder folder;
+    if (Outcome o = OpenCheckedFolder(ParentOf(ordinary), folder); !o) return o;
+    DWORD error = 0;
+    const std::wstring name = NameOf(ordinary);
+    win::FileHandle old = OpenIn(folder.handle.get(), name, FILE_READ_ATTRIBUTES, kShareAll, Kind::Either, error);
+    if (!old) {
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Outcome::Ok();
+      return Outcome::System(error);
+    }
+    if (!IsOwnEntry(folder, name, old.get())) return Outcome::Refused(Refusal::Link);
+    const DWORD a = AttributesOf(old.get());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return Outcome::Refused(Refusal::Exists);
+    return Outcome::Ok();
+  } catch (...) {
+    return Outcome::System(ERROR_GEN_FAILURE);
+  }
+}
+
+Outcome CheckFolder(const std::wstring& folder) {
+  try {
+    std::wstring ordinary;
+    if (Lexical(folder, ordinary) != Refusal::None) return Outcome::Refused(Refusal::NotFullPath);
+    OpenFolder open;
+    return OpenCheckedFolder(WithLongNames(ordinary), open);
+  } catch (...) {
+    return Outcome::System(ERROR_GEN_FAILURE);
+  }
+}
+
 std::wstring TempBeside(const std::wstring& target) {
   for (unsigned n = 1;; ++n) {
     std::wstring name = target + L".~vtl" + std::to_wstring(n) + L".tmp";

@@ -155,6 +155,14 @@ Outcome Move(const std::wstring& from, const std::wstring& to, const MoveOptions
 Outcome SwapIn(const std::wstring& temp, const std::wstring& target,
                const std::function<bool(const std::wstring& temp)>& check = {});
 
+// SwapIn's rules for the target, asked before anything is written, so that a temporary is
+// never made where it could not be swapped in: a full path outside the protected places,
+// in a folder that no link leads to or through, and not a folder itself.
+Outcome CheckSwapTarget(const std::wstring& target);
+// A folder that exists and is reached through no link (a drive root included): where new
+// folders and files may be made without landing somewhere else.
+Outcome CheckFolder(const std::wstring& folder);
+
 // A free name for a temporary beside the target: "<target>.~vtl<n>.tmp".
 std::wstring TempBeside(const std::wstring& target);
 

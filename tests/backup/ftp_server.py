@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The FTP peer of the transfer tests: pyftpdlib on 127.0.0.1 with one user, a writable
-folder "backups" and a read-only folder "readonly" (the server answers 550 to writes there).
+folder "backups", a read-only folder "readonly" (the server answers 550 to writes there)
+and a folder "slow" whose files are sent at a trickle, as from a server far away.
 
   ftp_server.py serve PORT ROOT USER PASSWORD
   ftp_server.py supervise PORT ROOT USER PASSWORD CONTROL
@@ -20,15 +21,28 @@ import time
 
 def serve(port, root, user, password):
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
     import logging
     logging.basicConfig(level=logging.WARNING)
     auth = DummyAuthorizer()
     auth.add_user(user, password, root, perm="elradfmwMT")
     auth.override_perm(user, os.path.join(root, "readonly"), perm="elr", recursive=True)
+    slow = os.path.realpath(os.path.join(root, "slow")) + os.sep
+
+    class SlowWhereAsked(ThrottledDTPHandler):
+        write_limit = 32 * 1024
+        auto_sized_buffers = False  # full-sized buffers for every other transfer
+
+        def send(self, data):
+            name = getattr(self.file_obj, "name", "") or ""
+            if isinstance(name, str) and os.path.realpath(name).startswith(slow):
+                return ThrottledDTPHandler.send(self, data)
+            return DTPHandler.send(self, data)
+
     handler = FTPHandler
     handler.authorizer = auth
+    handler.dtp_handler = SlowWhereAsked
     handler.timeout = 30
     server = FTPServer(("127.0.0.1", port), handler)
     server.serve_forever()

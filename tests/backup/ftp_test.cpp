@@ -171,6 +171,36 @@ TEST_F(FtpTransfer, AServerKilledMidTransferIsAFailureNotAHang) {
   Restart();
 }
 
+// From a server that sends at a trickle, the first progress step (and with it Cancel) comes
+// with the first data, not after a large buffer has filled; Cancel then ends the download.
+TEST_F(FtpTransfer, CancelIsHeardAsSoonAsDataTrickles) {
+  const std::string bytes = test::RandomBytes(4u << 20, 19);
+  test::WriteFile(root + L"\\slow\\trickle.zip", bytes);
+  FtpSettings slow = s;
+  slow.dir = L"/slow";
+  struct Sink : ProgressSink {
+    long long at = 0;
+    void SetMax(long long) override {}
+    void SetPosition(long long p) override { at = p; }
+    long long Position() const override { return at; }
+  } sink;
+  bool stop = false;
+  long long firstStep = -1;
+  FtpHooks hooks;
+  hooks.work.stop = &stop;
+  hooks.progress = &sink;
+  hooks.work.pump = [&] {
+    if (firstStep < 0) firstStep = sink.at;
+    stop = true;
+  };
+  FtpOutcome down = FtpDownload(slow, dir / L"trickle.zip", hooks);
+  EXPECT_EQ(down.code, 2);
+  EXPECT_EQ(down.failure, FtpFailure::Cancelled);
+  EXPECT_GT(firstStep, 0);
+  EXPECT_LT(firstStep, 128 << 10) << "the first step waited for a large buffer";
+  EXPECT_FALSE(test::Exists(dir / L"trickle.zip"));
+}
+
 TEST(FtpConnections, SaveByExactNameRemoveWhateverTheCase) {
   TempDir dir;
   TableStore store;

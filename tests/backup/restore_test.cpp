@@ -9,6 +9,7 @@
 #include "backup/archive.h"
 #include "backup/backup_job.h"
 #include "backup/restore.h"
+#include "frame/strings.h"
 #include "support/fixtures.h"
 
 namespace vtl {
@@ -217,6 +218,109 @@ TEST(Restore, CancelStopsBetweenChunksAndLeavesNoHalfFile) {
   HANDLE h = ::FindFirstFileW((s.dir / L"Docs\\Sub\\*.tmp").c_str(), &fd);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);
   if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
+}
+
+
+// A folder right below a drive root is made again like any deeper one: losing the whole of
+// C:\Docs is the usual reason to restore it.
+TEST(Restore, RecreatesAFolderRightBelowADriveRoot) {
+  for (const wchar_t* drive : {L"C:", L"D:"}) {
+    const std::wstring top = std::wstring(drive) + L"\\vtl-restore-top-" + std::to_wstring(::GetCurrentProcessId());
+    struct Gone {
+      std::wstring path;
+      ~Gone() { test::RemoveTree(path); }
+    } gone{top};
+    TempDir work;
+    const std::vector<std::wstring> files = {top + L"\\a.txt", top + L"\\Sub\\b.txt"};
+    for (const std::wstring& f : files) test::WriteFile(f, "at the top");
+    std::wstring zip = work / L"top.zip";
+    std::vector<std::wstring> list = files;
+    list.push_back(top + L"\\Sub");
+    ASSERT_EQ(MakeBackupArchive(work / L"Temp", zip, list, L"", 6, {}).code, 0);
+    test::RemoveTree(top);
+    ASSERT_FALSE(test::Exists(top));
+
+    RestoreOutcome out;
+    EXPECT_EQ(RestoreBackup(zip, L"", {}, out), 0);
+    EXPECT_TRUE(out.skipped.empty()) << WideToUtf8(drive) << " " << WideToUtf8(out.skipped.empty() ? L"" : out.skipped[0].path);
+    EXPECT_EQ(out.restored, 3u);
+    for (const std::wstring& f : files) EXPECT_EQ(test::ReadFile(f), "at the top") << WideToUtf8(f);
+  }
+}
+
+// Each file that does not come back says which it is and why; the others are restored and
+// the damaged one leaves the user's file as it was.
+TEST(Restore, ADamagedMemberIsNamedAndReplacesNothing) {
+  TempDir dir;
+  const std::wstring good = dir / L"d\\good.txt", bad = dir / L"d\\bad.txt";
+  test::WriteFile(good, "good content");
+  test::WriteFile(bad, "content that will be damaged");
+  std::wstring zip = dir / L"d.zip";
+  ASSERT_EQ(MakeBackupArchive(dir / L"Temp", zip, {good, bad}, L"", 0, {}).code, 0);
+  std::string bytes = test::ReadFile(zip);
+  const size_t at = bytes.find("will be damaged");  // stored, so the text is there as it is
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] ^= 0x20;
+  test::WriteFile(zip, bytes);
+  ::DeleteFileW(good.c_str());
+  test::WriteFile(bad, "the user's own");
+  RestoreHooks hooks;
+  hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::YesToAll; };
+  RestoreOutcome out;
+  EXPECT_EQ(RestoreBackup(zip, L"", hooks, out), 0);
+  EXPECT_EQ(test::ReadFile(good), "good content");
+  EXPECT_EQ(test::ReadFile(bad), "the user's own");
+  ASSERT_EQ(out.skipped.size(), 1u);
+  EXPECT_EQ(out.skipped[0].path, bad);
+  EXPECT_EQ(out.skipped[0].reason, RestoreSkip::Damaged);
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((dir / L"d\\*.tmp").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "no temporary is left behind";
+  if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
+}
+
+// The attributes the archive recorded come back once the content is written: a read-only
+// file stays read-only, also when it replaces one.
+TEST(Restore, GivesBackTheAttributesTheArchiveRecorded) {
+  TempDir dir;
+  const struct {
+    std::wstring path;
+    DWORD attrs;
+  } files[] = {
+      {dir / L"attr\\locked.txt", FILE_ATTRIBUTE_READONLY},
+      {dir / L"attr\\hidden.txt", FILE_ATTRIBUTE_HIDDEN},
+      {dir / L"attr\\plain.txt", 0},
+  };
+  std::vector<std::wstring> list;
+  for (const auto& f : files) {
+    test::WriteFile(f.path, "attributes");
+    if (f.attrs) ::SetFileAttributesW(f.path.c_str(), f.attrs);
+    list.push_back(f.path);
+  }
+  std::wstring zip = dir / L"attr.zip";
+  ASSERT_EQ(MakeBackupArchive(dir / L"Temp", zip, list, L"", 6, {}).code, 0);
+  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  for (int round = 0; round < 2; ++round) {
+    if (round == 0) {
+      test::RemoveTree(dir / L"attr");
+    } else {
+      // Changed files with the attributes as the archive has them: replaced all the same.
+      for (const auto& f : files) {
+        ::SetFileAttributesW(f.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        test::WriteFile(f.path, "changed");
+        if (f.attrs) ::SetFileAttributesW(f.path.c_str(), f.attrs);
+      }
+    }
+    RestoreHooks hooks;
+    hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::YesToAll; };
+    RestoreOutcome out;
+    EXPECT_EQ(RestoreBackup(zip, L"", hooks, out), 0);
+    EXPECT_TRUE(out.skipped.empty()) << round;
+    for (const auto& f : files) {
+      EXPECT_EQ(test::ReadFile(f.path), "attributes") << round << " " << WideToUtf8(f.path);
+      EXPECT_EQ(::GetFileAttributesW(f.path.c_str()) & kKept, f.attrs) << round << " " << WideToUtf8(f.path);
+    }
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ py=/usr/bin/python3  # Debian's python, which has python3-pyftpdlib
 [ -x "$py" ] || py=python3
 base="$build/ftp-peer-$prog"
 rm -rf "$base"
-mkdir -p "$base/root/backups" "$base/root/readonly" "$base/control"
+mkdir -p "$base/root/backups" "$base/root/readonly" "$base/root/slow" "$base/control"
 port=$("$py" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
 # In a session of its own, so that stopping it takes the server process with it, and
 # without our output, so that nothing of it outlives the run holding ctest's pipes.

@@ -309,6 +309,8 @@ TEST_F(RemoteBackup, ARefusedLoginSaysSoAndWritesNoRow) {
   feature_->btnBackupClick();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"sFTPLoginRefused")});
   EXPECT_TRUE(main_.tables().FTPBackup().ReadAll().empty());
+  // The archive made for the upload is the program's own temporary: it goes with the run.
+  EXPECT_FALSE(test::Exists(AppFolder() + L"Temp\\refused.zip"));
   ::DeleteFileW((AppFolder() + L"Temp\\refused.zip").c_str());
 }
 
@@ -359,6 +361,80 @@ TEST_F(BackupPages, ACancelledOrFailedBackupLeavesNoRow) {
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"sBackupNotCreated")});
   EXPECT_EQ(test::ReadFile(notZip), "plain text");
   EXPECT_TRUE(main_.tables().LocalBackup().ReadAll().empty());
+}
+
+
+// Another program holds a chosen file open without sharing it: the archive is made from
+// the rest, and the user hears which file is not in it instead of a plain success.
+TEST_F(BackupPages, ABackupThatLacksAChosenFileNamesItAndIsNoFullSuccess) {
+  const std::wstring kept = dir_ / L"b\\kept.txt", held = dir_ / L"b\\held.txt";
+  test::WriteFile(kept, "kept");
+  test::WriteFile(held, "held");
+  ChooseAndContinue(L"btnBackupLocal", {{dir_ / L"b", true}});
+  ui::SetText(C(L"edBackupLocalZIPFileName"), dir_ / L"b.zip");
+  HANDLE h = ::CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  Prompts p;
+  p.AnswerNext(ui::mrOk);
+  feature_->btnBackupClick();
+  ::CloseHandle(h);
+  ASSERT_EQ(p.asked().size(), 1u);
+  EXPECT_NE(p.asked()[0], Msg(L"BackupOK"));
+  EXPECT_NE(p.asked()[0].find(held), std::wstring::npos);
+  EXPECT_EQ(p.asked()[0].find(kept), std::wstring::npos);
+  // What is in the archive can be restored: the backup is recorded.
+  EXPECT_EQ(main_.tables().LocalBackup().ReadAll().size(), 1u);
+}
+
+// A damaged member: the user reads which file did not come back and why, and no word
+// that the backup has been restored.
+TEST_F(BackupPages, ARestoreWithFailuresNamesEachFileAndIsNotReportedAsDone) {
+  const std::wstring good = dir_ / L"d\\good.txt", bad = dir_ / L"d\\bad.txt";
+  test::WriteFile(good, "good content");
+  test::WriteFile(bad, "content that will be damaged");
+  ChooseAndContinue(L"btnBackupLocal", {{good, false}, {bad, false}});
+  const std::wstring zip = dir_ / L"d.zip";
+  ui::SetText(C(L"edBackupLocalZIPFileName"), zip);
+  ::SendMessageW(C(L"cmbZipCompression"), CB_SETCURSEL, 0, 0);  // stored: the text stays findable
+  Prompts p;
+  p.AnswerNext(ui::mrOk);
+  feature_->btnBackupClick();
+  std::string bytes = test::ReadFile(zip);
+  const size_t at = bytes.find("will be damaged");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] ^= 0x20;
+  test::WriteFile(zip, bytes);
+  ::DeleteFileW(good.c_str());
+  ::DeleteFileW(bad.c_str());
+
+  p.AnswerNext(ui::mrOk);  // the files that failed
+  RestoreLocalRow(0);
+  EXPECT_EQ(test::ReadFile(good), "good content");
+  EXPECT_FALSE(test::Exists(bad));
+  ASSERT_EQ(p.asked().size(), 2u);
+  const std::wstring& said = p.asked()[1];
+  EXPECT_NE(said.find(bad + L" (" + Msg(L"sRestoreReasonDamaged") + L")"), std::wstring::npos) << WideToUtf8(said);
+  EXPECT_EQ(said.find(good), std::wstring::npos);
+  EXPECT_NE(said, Msg(L"sBackupRestoreOK"));
+}
+
+// Coming back to the selection page shows every chosen entry whole, its name included.
+TEST_F(BackupPages, ReturningToTheSelectionPageKeepsEveryRowWhole) {
+  const std::wstring folder = dir_ / L"Reports", file = dir_ / L"plan.doc";
+  test::MakeDirs(folder);
+  test::WriteFile(file, "plan");
+  ChooseAndContinue(L"btnBackupLocal", {{folder, true}, {file, false}});
+  for (int way = 0; way < 2; ++way) {
+    main_.FeatureButtonClick(L"btnBackupLocal");
+    ASSERT_EQ(main_.CurrentPage(), Page::BackupSelectFiles) << way;
+    HWND list = feature_->SelectionList();
+    ASSERT_EQ(ui::RowCount(list), 2) << way;
+    EXPECT_EQ(ui::CellText(list, 0, 0), folder) << way;
+    EXPECT_EQ(ui::CellText(list, 0, 1), L"Reports") << way;
+    EXPECT_EQ(ui::CellText(list, 1, 0), file) << way;
+    EXPECT_EQ(ui::CellText(list, 1, 1), L"plan.doc") << way;
+    main_.btnNextClick();
+  }
 }
 
 }  // namespace

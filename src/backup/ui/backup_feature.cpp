@@ -4,6 +4,7 @@
 
 #include "backup/ui/ftp_connections.h"
 #include "frame/appfolder.h"
+#include "frame/door.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/dpi.h"
@@ -63,6 +64,26 @@ std::wstring DateText(const SYSTEMTIME& t, bool withTime) {
   if (!withTime) return d;
   ::GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &t, nullptr, h, 64);
   return std::wstring(d) + L" " + h;
+}
+
+// Lines of a message that names files: the first ones in full, then how many more.
+std::wstring ListedLines(const std::vector<std::wstring>& lines) {
+  constexpr size_t kShown = 20;
+  std::wstring text;
+  for (size_t i = 0; i < lines.size() && i < kShown; ++i) text += L"\n" + lines[i];
+  if (lines.size() > kShown)
+    text += L"\n" + Format(Lang().GetMessage(L"sMoreFiles"), std::to_wstring(lines.size() - kShown));
+  return text;
+}
+
+const wchar_t* ReasonKey(RestoreSkip why) {
+  switch (why) {
+    case RestoreSkip::UnsafePath: return L"sRestoreReasonUnsafe";
+    case RestoreSkip::MissingMember: return L"sRestoreReasonMissing";
+    case RestoreSkip::Unwritable: return L"sRestoreReasonUnwritable";
+    case RestoreSkip::Damaged: return L"sRestoreReasonDamaged";
+  }
+  return L"sRestoreReasonUnwritable";
 }
 
 // Attaches Cancel of the progress window to a stop flag for one run.
@@ -232,10 +253,14 @@ void BackupFeature::PageShown(Page page) {
       break;
     case Page::BackupSelectFiles:
       // From the results, the files are already chosen.
-      if (host_->BackupFromResults()) btnBackupSelectFilesBackupClick();
-      else
+      if (host_->BackupFromResults()) {
+        btnBackupSelectFilesBackupClick();
+      } else {
         ui::SetColumns(lvSelect_, {{Caption(L"lvBackupSelectFilesColumnName1"), 300},
                                    {Caption(L"lvBackupSelectFilesColumnName2"), 150}});
+        // A new header takes the rows' texts with its old columns: the entries are shown again.
+        FillSelection();
+      }
       break;
     case Page::Restore: FillRestoreLists(); break;
     default: break;
@@ -257,10 +282,20 @@ void BackupFeature::ShowDestination(bool remote) {
 
 void BackupFeature::AddEntry(const BackupEntry& e) {
   entries_.push_back(e);
+  AddSelectionRow(e);
+}
+
+void BackupFeature::AddSelectionRow(const BackupEntry& e) {
   int row = ui::AddRow(lvSelect_, e.path, e.folder ? 3 : 1);
   std::wstring p = e.path;
   while (p.size() > 3 && (p.back() == L'\\' || p.back() == L'/')) p.pop_back();
   ui::SetCell(lvSelect_, row, 1, FileNamePart(p));
+}
+
+void BackupFeature::FillSelection() {
+  ui::ListUpdate update(lvSelect_);
+  ui::ClearRows(lvSelect_);
+  for (const BackupEntry& e : entries_) AddSelectionRow(e);
 }
 
 void BackupFeature::btnBackupSelectFilesAddFolderClick() {
@@ -359,7 +394,7 @@ std::vector<std::wstring> BackupFeature::BackupFiles(const WorkControl& work) co
 
 void BackupFeature::Say(const wchar_t* key) const { ui::FlatShowMessage(host_->Owner(), Lang().GetMessage(key)); }
 
-bool BackupFeature::MakeArchive(std::wstring& archive, bool& stop) {
+bool BackupFeature::MakeArchive(std::wstring& archive, bool& stop, std::vector<std::wstring>& leftOut) {
   ui::TfrmProgress& p = host_->Progress();
   const WorkControl work = Pumped(stop);
   std::vector<std::wstring> files = BackupFiles(work);
@@ -375,6 +410,7 @@ bool BackupFeature::MakeArchive(std::wstring& archive, bool& stop) {
   if (p.Cancelled() || r.cancelled || stop) return false;
   if (r.verifyFailed) Say(L"sBackupCheckFailed");
   else if (r.code != 0) Say(L"sBackupNotCreated");
+  for (const ArchiveSkipped& s : r.archive.skipped) leftOut.push_back(s.path);
   return r.code == 0;
 }
 
@@ -388,20 +424,27 @@ void BackupFeature::btnBackupClick() {
   ReturnFromBackup();
 }
 
+// A backup that lacks a chosen file is no full success: the user reads which are missing.
+void BackupFeature::SayBackupMade(const std::vector<std::wstring>& leftOut) const {
+  if (leftOut.empty()) Say(L"BackupOK");
+  else ui::FlatShowMessage(host_->Owner(), Format(Lang().GetMessage(L"sBackupIncomplete"), ListedLines(leftOut)));
+}
+
 void BackupFeature::LocalBackup() {
   std::wstring archive = Trim(ui::GetText(edLocalZip_));
   if (archive.empty()) return;
   bool stop = false, ok = false;
+  std::vector<std::wstring> leftOut;
   {
     ProgressRun run(*host_, L"sBuildingList", stop);
-    ok = MakeArchive(archive, stop);
+    ok = MakeArchive(archive, stop, leftOut);
   }
   if (!ok) return;
   SYSTEMTIME now;
   ::GetLocalTime(&now);
   AddLocalBackupRow(host_->Tables().LocalBackup(), archive, now);
   host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupCreated"), archive));
-  Say(L"BackupOK");
+  SayBackupMade(leftOut);
 }
 
 void BackupFeature::RemoteBackup() {
@@ -410,13 +453,23 @@ void BackupFeature::RemoteBackup() {
   const std::wstring name = RemoteArchiveName(Trim(ui::GetText(edArchive_)), now);
   if (FileNamePart(name) != name) return;  // a name, not a path
   std::wstring archive = AppFolder() + L"Temp\\" + name;
-  ::DeleteFileW(archive.c_str());
+  door::RemoveOwnFile(archive);
   if (Trim(ui::GetText(edRemoteDir_)).empty()) ui::SetText(edRemoteDir_, L"/");
   bool stop = false;
   FtpOutcome up;
+  std::vector<std::wstring> leftOut;
+  // The copy in Temp is kept only beside a backup that reached the server; any other end
+  // of the run takes it away.
+  struct TempCopy {
+    const std::wstring& path;
+    bool keep = false;
+    ~TempCopy() {
+      if (!keep) door::RemoveOwnFile(path);
+    }
+  } copy{archive};
   {
     ProgressRun run(*host_, L"sBuildingList", stop);
-    if (!MakeArchive(archive, stop)) return;
+    if (!MakeArchive(archive, stop, leftOut)) return;
     run.Label(L"sConnectingToFTPServer");
     host_->Progress().SetAnimationVisible(true);
     FtpHooks hooks;
@@ -426,8 +479,9 @@ void BackupFeature::RemoteBackup() {
     up = FtpUpload(RemoteSettings(), archive, &host_->Tables().FTPBackup(), hooks);
   }
   if (up.code == 0) {
+    copy.keep = true;
     host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupUploaded"), name));
-    Say(L"BackupOK");
+    SayBackupMade(leftOut);
     return;
   }
   SayFtpFailure(up, true);
@@ -517,10 +571,11 @@ int BackupFeature::RunRestore(const std::wstring& archive) {
   if (out.wrongPassword) Say(L"sRestoreWrongPassword");
   else if (out.noList) Say(L"sRestoreNoList");
   if (!out.skipped.empty()) {
-    std::wstring names;
-    for (size_t i = 0; i < out.skipped.size() && i < 10; ++i) names += L"\n" + out.skipped[i].path;
-    if (out.skipped.size() > 10) names += L"\n...";
-    ui::FlatShowMessage(host_->Owner(), Format(Lang().GetMessage(L"sRestoreSkipped"), names));
+    std::vector<std::wstring> lines;
+    for (const RestoreSkipped& s : out.skipped) lines.push_back(s.path + L" (" + Lang().GetMessage(ReasonKey(s.reason)) + L")");
+    ui::FlatShowMessage(host_->Owner(), Format(Lang().GetMessage(L"sRestoreSkipped"), ListedLines(lines)));
+    // Files that did not come back: the restore is not done, whatever else went well.
+    if (r == 0) r = 1;
   }
   if (r == 0) {
     host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupRestored"), archive));

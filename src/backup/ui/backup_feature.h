@@ -58,7 +58,11 @@ private:
   void LocalBackup();
   void RemoteBackup();
   // Builds the list and the checked archive at `archive`, with the progress window shown.
-  bool MakeArchive(std::wstring& archive, bool& stop);
+  // The chosen files that are not in it come back in leftOut.
+  bool MakeArchive(std::wstring& archive, bool& stop, std::vector<std::wstring>& leftOut);
+  void SayBackupMade(const std::vector<std::wstring>& leftOut) const;
+  void AddSelectionRow(const BackupEntry& e);
+  void FillSelection();
   void ReturnFromBackup();
   void FillRestoreLists();
   int RunRestore(const std::wstring& archive);
