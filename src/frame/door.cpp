@@ -822,6 +822,29 @@ Outcome Move(const std::wstring& from, const std::wstring& to, const MoveOptions
   }
 }
 
+namespace {
+
+// The target's rules, shared by SwapIn and its question asked beforehand: an entry that
+// is no link and no folder, or none yet. The target's folder stays open in `folder`.
+Outcome CheckTarget(const std::wstring& ordinary, OpenFolder& folder, bool refuseReadOnly) {
+  if (Outcome o = OpenCheckedFolder(ParentOf(ordinary), folder); !o) return o;
+  DWORD error = 0;
+  const std::wstring name = NameOf(ordinary);
+  win::FileHandle old = OpenIn(folder.handle.get(), name, FILE_READ_ATTRIBUTES, kShareAll, Kind::Either, error);
+  if (!old)
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Outcome::Ok() : Outcome::System(error);
+  if (!IsOwnEntry(folder, name, old.get())) return Outcome::Refused(Refusal::Link);
+  const DWORD a = AttributesOf(old.get());
+  if (a == INVALID_FILE_ATTRIBUTES) return Outcome::Ok();
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return Outcome::Refused(Refusal::Exists);
+  // Windows refuses to replace a read-only file, and so does the door (Wine would not):
+  // whoever means to replace one clears the attribute first.
+  if (refuseReadOnly && (a & FILE_ATTRIBUTE_READONLY)) return Outcome::System(ERROR_ACCESS_DENIED);
+  return Outcome::Ok();
+}
+
+}  // namespace
+
 Outcome SwapIn(const std::wstring& temp, const std::wstring& target,
                const std::function<bool(const std::wstring& temp)>& check) {
   try {
@@ -834,22 +857,9 @@ Outcome SwapIn(const std::wstring& temp, const std::wstring& target,
     if (Lexical(temp, tempOrdinary) != Refusal::None || !EqualsNoCase(ParentOf(tempOrdinary), ParentOf(targetOrdinary)))
       return dropped(Outcome::Refused(Refusal::NotFullPath));
     OpenFolder folder;
-    if (Outcome o = OpenCheckedFolder(ParentOf(targetOrdinary), folder); !o) return dropped(o);
-    DWORD error = 0;
-    const std::wstring name = NameOf(targetOrdinary);
-    win::FileHandle old = OpenIn(folder.handle.get(), name, FILE_READ_ATTRIBUTES, kShareAll, Kind::Either, error);
-    if (old) {
-      if (!IsOwnEntry(folder, name, old.get())) return dropped(Outcome::Refused(Refusal::Link));
-      const DWORD a = AttributesOf(old.get());
-      if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return dropped(Outcome::Refused(Refusal::Exists));
-      // Windows refuses to replace a read-only file, and so does the door (Wine would not):
-      // whoever means to replace one clears the attribute first.
-      if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY)) return dropped(Outcome::System(ERROR_ACCESS_DENIED));
-      old.reset();
-    } else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-      return dropped(Outcome::System(error));
-    }
+    if (Outcome o = CheckTarget(targetOrdinary, folder, true); !o) return dropped(o);
     if (check && !check(temp)) return dropped(Outcome::Refused(Refusal::CheckFailed));
+    DWORD error = 0;
     win::FileHandle fresh = OpenIn(folder.handle.get(), NameOf(tempOrdinary), DELETE | FILE_READ_ATTRIBUTES, kShareAll,
                                    Kind::File, error);
     if (!fresh) return dropped(Outcome::System(error));
@@ -867,18 +877,8 @@ Outcome CheckSwapTarget(const std::wstring& target) {
     std::wstring ordinary;
     if (Outcome o = ResolveOrdinary(target, ordinary, false); !o) return o;
     OpenFolder folder;
-    if (Outcome o = OpenCheckedFolder(ParentOf(ordinary), folder); !o) return o;
-    DWORD error = 0;
-    const std::wstring name = NameOf(ordinary);
-    win::FileHandle old = OpenIn(folder.handle.get(), name, FILE_READ_ATTRIBUTES, kShareAll, Kind::Either, error);
-    if (!old) {
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Outcome::Ok();
-      return Outcome::System(error);
-    }
-    if (!IsOwnEntry(folder, name, old.get())) return Outcome::Refused(Refusal::Link);
-    const DWORD a = AttributesOf(old.get());
-    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return Outcome::Refused(Refusal::Exists);
-    return Outcome::Ok();
+    // A read-only file is no refusal here: the caller that asks clears it before the swap.
+    return CheckTarget(ordinary, folder, false);
   } catch (...) {
     return Outcome::System(ERROR_GEN_FAILURE);
   }
