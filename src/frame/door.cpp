@@ -611,6 +611,7 @@ void EmptyOpen(const OpenFolder& folder, const EmptyOptions& options, const Work
       sub.handle = std::move(h);
       EmptyOpen(sub, options, work, result);
       if (result.outcome.refusal == Refusal::Cancelled) return;
+      if (options.keepFolders) continue;
       // Only a folder that is empty by now goes; one that keeps something stays quietly,
       // its remaining entries are listed already.
       FILE_DISPOSITION_INFO disposition{TRUE};

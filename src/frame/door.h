@@ -118,6 +118,9 @@ struct EmptyResult {
 struct EmptyOptions {
   bool removeFolder = false; // remove the folder itself at the end, when it is empty then
   bool clearReadOnly = true;
+  // Sub-folders are emptied but stay: a store whose bookkeeping names its folders (the
+  // Internet cache) is left usable.
+  bool keepFolders = false;
   // Told the ordinary path of each file as it goes (for a log that names them).
   std::function<void(const std::wstring& path)> onRemoved;
 };

@@ -82,7 +82,9 @@ CacheCleanResult CleanInternetCache(const std::wstring& cacheFolder, const WorkC
       }
     }
   }
-  if (!cacheFolder.empty()) door::EmptyFolder(cacheFolder, {}, work);
+  // The cache's own folders stay: the cache index names them, and without them no page
+  // can be cached again (the index itself is kept open by the system and stays too).
+  if (!cacheFolder.empty()) door::EmptyFolder(cacheFolder, {.keepFolders = true}, work);
   return result;
 }
 

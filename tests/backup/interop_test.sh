@@ -5,7 +5,9 @@
 # VTL_INTEROP_LARGE=0 leaves out the archives with a file over 4 GiB.
 set -u
 build=$1   # the build tree, seen as C:\vtl-build in the prefix
-out="$build/itest-backup"
+# The archives are written in the prefix's own C: drive: "C:\vtl-build" is a host link,
+# and an archive is never put in place through a link.
+out="$WINEPREFIX/drive_c/itest-backup"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -21,11 +23,11 @@ rm -rf "$out"
 mkdir -p "$out"
 large=()
 [ "${VTL_INTEROP_LARGE:-1}" = 1 ] && large=(--large)
-wine 'C:\vtl-build\tests\backup_interop_writer.exe' 'C:\vtl-build\itest-backup' "${large[@]}" 2>&1 | tr -d '\r'
+wine 'C:\vtl-build\tests\backup_interop_writer.exe' 'C:\itest-backup' "${large[@]}" 2>&1 | tr -d '\r'
 [ "${PIPESTATUS[0]}" -eq 0 ] && pass "the writer made every archive" || fail "the writer reported a failure"
 
-root='vtl-build/itest-backup/src'       # member names: the path below the drive root
-winroot='C:\vtl-build\itest-backup\src'  # list lines: the full source paths
+root='itest-backup/src'       # member names: the path below the drive root
+winroot='C:\itest-backup\src'  # list lines: the full source paths
 uname='Grüße/日本語.txt'
 wname='Grüße\日本語.txt'
 members_of() { unzip -Z1 "$out/$1" 2>/dev/null; }

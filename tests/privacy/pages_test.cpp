@@ -105,6 +105,10 @@ TEST_F(PrivacyPages, CacheCleanerDeletesRealCacheEntriesAndCountsTheFolder) {
   for (const auto& u : urls) EXPECT_FALSE(InUrlCache(u)) << std::string(u.begin(), u.end());
   EXPECT_FALSE(Exists(folder + L"\\vtltest\\loose.bin"));
   EXPECT_TRUE(Exists(folder));
+  // The cache stays usable: its folders, named by its index, are still there.
+  PutInUrlCache(L"http://127.0.0.1/vtl/after.htm", "<html>again</html>");
+  ::DeleteUrlCacheEntryW(L"http://127.0.0.1/vtl/after.htm");
+  ::RemoveDirectoryW((folder + L"\\vtltest").c_str());
   // What the folder held before the first run is counted; the second run found less.
   EXPECT_GE(main_.Run().runBytes[6], 1000);
   EXPECT_GE(main_.Run().runFiles[6], 1);
