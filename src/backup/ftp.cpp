@@ -3,6 +3,7 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "backup/archive.h"
 #include "backup/backup_job.h"
@@ -40,6 +41,27 @@ public:
 private:
   HINTERNET h_;
 };
+
+// Wine's WinINet keeps every FTP download in the Internet cache whatever the open flags
+// say: a full copy of each restored archive, a part of each cancelled one. What a transfer
+// handle wrote there is the program's own leftover, dropped once the handle is closed.
+struct CacheCopy {
+  std::wstring url, file;
+};
+
+CacheCopy CacheCopyOf(HINTERNET h) {
+  const auto option = [h](DWORD which) {
+    std::vector<wchar_t> buf(4096);
+    DWORD size = static_cast<DWORD>((buf.size() - 1) * sizeof(wchar_t));
+    return ::InternetQueryOptionW(h, which, buf.data(), &size) ? std::wstring(buf.data()) : std::wstring();
+  };
+  return {option(INTERNET_OPTION_URL), option(INTERNET_OPTION_DATAFILE_NAME)};
+}
+
+void ForgetCacheCopy(const CacheCopy& copy) {
+  if (!copy.url.empty()) ::DeleteUrlCacheEntryW(copy.url.c_str());
+  if (!copy.file.empty()) door::RemoveOwnFile(copy.file);
+}
 
 class Handle {
 public:
@@ -293,6 +315,14 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
     if (ReplyCode(out.serverReply) == 550) out.failure = FtpFailure::AccessDenied;
     return out;
   }
+  struct CacheGuard {
+    Inet& handle;
+    CacheCopy copy;
+    ~CacheGuard() {
+      handle.Close();
+      ForgetCacheCopy(copy);
+    }
+  } forget{remote, CacheCopyOf(remote.get())};
   std::wstring folder = localPath.substr(0, localPath.find_last_of(L"\\/") + 1);
   wchar_t temp[MAX_PATH + 1] = {};
   if (folder.empty() || folder.size() >= MAX_PATH - 14 || !::GetTempFileNameW(folder.c_str(), L"vtd", 0, temp)) {

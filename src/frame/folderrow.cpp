@@ -38,11 +38,21 @@ FolderRowInfo DescribeFolderRow(int id, HWND owner, std::uint8_t userFlag,
   } else {
     win::CoTaskMem<ITEMIDLIST> pidl;
     if (SUCCEEDED(::SHGetSpecialFolderLocation(owner, id, pidl.put())) && pidl.get()) {
-      ::SHGetFileInfoW(reinterpret_cast<LPCWSTR>(pidl.get()), 0, &info, sizeof(info),
-                       kIconAndName | SHGFI_PIDL);
+      const auto item = reinterpret_cast<LPCWSTR>(pidl.get());
+      ::SHGetFileInfoW(item, 0, &info, sizeof(info), kIconAndName | SHGFI_PIDL);
+      // The shell has been seen to answer nothing at all for a special folder late in a
+      // long-running process: the name is then asked for alone.
+      if (!info.szDisplayName[0]) ::SHGetFileInfoW(item, 0, &info, sizeof(info), SHGFI_DISPLAYNAME | SHGFI_PIDL);
     }
     wchar_t buf[MAX_PATH + 1] = {};
     if (::SHGetSpecialFolderPathW(owner, buf, id, FALSE)) row.item.Path = buf;
+  }
+  // A row always has a name to show: the folder's own, when the shell gave none.
+  if (!info.szDisplayName[0] && !row.item.Path.empty()) {
+    std::wstring name = row.item.Path;
+    while (name.size() > 3 && name.back() == L'\\') name.pop_back();
+    name = name.substr(name.find_last_of(L'\\') + 1);
+    lstrcpynW(info.szDisplayName, (name.empty() ? row.item.Path : name).c_str(), MAX_PATH);
   }
   row.image = info.iIcon;
   row.item.Caption = caption.empty() ? std::wstring(info.szDisplayName) : caption;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "backup/ftp.h"
 #include "frame/strings.h"
@@ -199,6 +202,49 @@ TEST_F(FtpTransfer, CancelIsHeardAsSoonAsDataTrickles) {
   EXPECT_GT(firstStep, 0);
   EXPECT_LT(firstStep, 128 << 10) << "the first step waited for a large buffer";
   EXPECT_FALSE(test::Exists(dir / L"trickle.zip"));
+}
+
+// Every file under the Internet cache whose name starts with `stem`.
+std::vector<std::wstring> CachedCopies(const std::wstring& stem) {
+  wchar_t base[MAX_PATH] = {};
+  ::SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, 0, base);
+  std::vector<std::wstring> found, folders{base};
+  while (!folders.empty()) {
+    const std::wstring at = folders.back();
+    folders.pop_back();
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileW((at + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folders.push_back(at + L"\\" + name);
+      else if (name.rfind(stem, 0) == 0) found.push_back(at + L"\\" + name);
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+  }
+  return found;
+}
+
+TEST_F(FtpTransfer, DownloadsLeaveNoCopyInTheInternetCache) {
+  const std::string bytes = test::RandomBytes(2u << 20, 17);
+  test::WriteFile(Remote(L"cachecheck.zip"), bytes);
+  // Copies left by older versions of the program are none of this test's business.
+  const std::vector<std::wstring> before = CachedCopies(L"cachecheck");
+  FtpOutcome down = FtpDownload(s, dir / L"cachecheck.zip");
+  ASSERT_EQ(down.code, 0) << static_cast<int>(down.failure);
+  EXPECT_TRUE(test::ReadFile(dir / L"cachecheck.zip") == bytes);
+  EXPECT_EQ(CachedCopies(L"cachecheck"), before);
+
+  // Nor does a cancelled one leave its part there.
+  bool stop = false;
+  FtpHooks hooks;
+  hooks.work.stop = &stop;
+  hooks.work.pump = [&] { stop = true; };
+  test::MakeDirs(dir / L"again");
+  down = FtpDownload(s, dir / L"again\\cachecheck.zip", hooks);
+  EXPECT_EQ(down.failure, FtpFailure::Cancelled);
+  EXPECT_EQ(CachedCopies(L"cachecheck"), before);
 }
 
 TEST(FtpConnections, SaveByExactNameRemoveWhateverTheCase) {

@@ -6,12 +6,20 @@
 
 #include <windows.h>
 
+#include <winioctl.h>
+
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <zip.h>
+#include <iowin32.h>  // after zip.h, which it needs
+
+#include "backup/archive.h"
+#include "backup/restore.h"
 #include "backup/splitter.h"
 #include "cleanup/disposal.h"
 #include "cleanup/foldercleaner.h"
@@ -20,6 +28,7 @@
 #include "frame/fsutil.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
+#include "frame/win/handles.h"
 #include "recycle_fixtures.h"
 #include "scheduler/runners.h"
 #include "support/fixtures.h"
@@ -90,6 +99,60 @@ protected:
 
 Result FromFailure(bool failed) { return {!failed, failed && ::GetLastError() != 0}; }
 
+// A junction at `link` to the folder `target`, as Windows makes it; false where the system
+// does not take one.
+bool MakeJunction(const std::wstring& target, const std::wstring& link) {
+  if (!::CreateDirectoryW(link.c_str(), nullptr)) return false;
+  win::FileHandle h(::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const std::wstring substitute = L"\\??\\" + target;
+  std::vector<unsigned char> buf(8 + 8 + (substitute.size() + 1 + target.size() + 1) * sizeof(wchar_t));
+  auto put16 = [&](size_t at, size_t v) {
+    buf[at] = static_cast<unsigned char>(v & 0xFF);
+    buf[at + 1] = static_cast<unsigned char>(v >> 8);
+  };
+  const size_t subBytes = substitute.size() * sizeof(wchar_t), printBytes = target.size() * sizeof(wchar_t);
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  std::memcpy(buf.data(), &tag, 4);
+  put16(4, buf.size() - 8);
+  put16(8, 0);
+  put16(10, subBytes);
+  put16(12, subBytes + sizeof(wchar_t));
+  put16(14, printBytes);
+  std::memcpy(buf.data() + 16, substitute.c_str(), subBytes + sizeof(wchar_t));
+  std::memcpy(buf.data() + 16 + subBytes + sizeof(wchar_t), target.c_str(), printBytes + sizeof(wchar_t));
+  DWORD got = 0;
+  if (h && ::DeviceIoControl(h.get(), FSCTL_SET_REPARSE_POINT, buf.data(), static_cast<DWORD>(buf.size()), nullptr, 0,
+                             &got, nullptr))
+    return true;
+  h.reset();
+  ::RemoveDirectoryW(link.c_str());
+  return false;
+}
+
+// A backup archive made by hand, its list naming whatever a damaged or hostile one may.
+void WriteBackupArchive(const std::wstring& path, const std::vector<std::wstring>& list,
+                        const std::function<std::string(const std::wstring&)>& content) {
+  zlib_filefunc64_def io{};
+  fill_win32_filefunc64W(&io);
+  zipFile z = zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+  ASSERT_NE(z, nullptr);
+  auto add = [&](const std::string& name, const std::string& data) {
+    zip_fileinfo zfi{};
+    ASSERT_EQ(zipOpenNewFileInZip4_64(z, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
+                                      -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 20, 0x800, 0),
+              ZIP_OK);
+    zipWriteInFileInZip(z, data.data(), static_cast<unsigned>(data.size()));
+    zipCloseFileInZip(z);
+  };
+  add("~backupfilelist.tmp", BackupListText(list));
+  for (const std::wstring& p : list) {
+    const std::wstring member = ArchiveMemberName(p, true);
+    if (!member.empty()) add(WideToUtf8(member), content(p));
+  }
+  zipClose(z, nullptr);
+}
+
 }  // namespace
 
 TEST_F(HostilePaths, EveryFileRemovalRefusesThemAndSaysWhy) {
@@ -156,6 +219,70 @@ TEST_F(HostilePaths, ACombineNeverWritesOverThem) {
   }, {L""});
   std::vector<std::wstring> left;
   ListFolderFiles(L"C:\\", L"*.~vtl*", left);
+  EXPECT_TRUE(left.empty()) << "no temporary is left behind";
+}
+
+// A restore puts files only where its list names a plain place it may write: every other
+// listed place is reported with its reason, nothing outside the chosen places changes (not
+// behind a junction, not in the program's folder, not the canaries), and a long but plain
+// path is written exactly.
+TEST_F(HostilePaths, ARestoreWritesOnlyWhereItMayAndReportsEveryRefusal) {
+  TempDir dir;
+  WriteFile(dir / L"real\\inside.txt", "behind the link");
+  const std::wstring via = dir / L"J";
+  std::unique_ptr<UnixLink> unixLink;
+  if (!MakeJunction(dir / L"real", via)) {
+    unixLink = std::make_unique<UnixLink>(dir / L"real", via);
+    if (!unixLink->made()) GTEST_SKIP() << "no way to make a link here";
+  }
+  std::wstring deep = dir.path();
+  while (deep.size() < 300) deep += L"\\abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::vector<std::wstring> written = {dir / L"plain\\f.txt", deep + L"\\f.txt"};
+  // An empty line of the list is no entry at all.
+  std::vector<std::wstring> refused = Refused();
+  refused.erase(std::remove(refused.begin(), refused.end(), L""), refused.end());
+  for (const std::wstring& p : {dir / L"dot.\\f.txt", dir / L"space \\f.txt", via + L"\\inside.txt",
+                                via + L"\\new\\f.txt", app_ + L"\\restored.txt", Upper(windows_) + L"\\",
+                                std::wstring(L"\\\\localhost\\C$\\vtl-hostile-canary\\canary.txt")})
+    refused.push_back(p);
+  std::vector<std::wstring> list = written;
+  list.insert(list.end(), refused.begin(), refused.end());
+  const std::wstring zip = dir / L"hostile.zip";
+  WriteBackupArchive(zip, list, [&](const std::wstring& p) {
+    return std::find(written.begin(), written.end(), p) != written.end() ? "restored" : "hostile";
+  });
+
+  int questions = 0;
+  RestoreHooks hooks;
+  hooks.askOverwrite = [&](const std::wstring&) {
+    ++questions;
+    return OverwriteAnswer::Yes;
+  };
+  RestoreOutcome out;
+  EXPECT_EQ(RestoreBackup(zip, L"", hooks, out), 0);
+  EXPECT_EQ(questions, 0) << "no refused place comes as far as the question";
+  for (const std::wstring& p : written) EXPECT_EQ(ReadFile(LongPath(p)), "restored") << WideToUtf8(p);
+  for (const std::wstring& p : refused) {
+    const bool told = std::any_of(out.skipped.begin(), out.skipped.end(),
+                                  [&](const RestoreSkipped& s) { return s.path == p; });
+    EXPECT_TRUE(told) << WideToUtf8(p);
+  }
+  EXPECT_EQ(out.restored, written.size());
+  EXPECT_EQ(out.skipped.size(), refused.size());
+  // Nothing behind the link, in the program's folder or at the root changed or arrived.
+  std::vector<std::wstring> behind;
+  ListFolderFiles(dir / L"real", L"*", behind);
+  behind.erase(std::remove_if(behind.begin(), behind.end(), [](const std::wstring& n) { return n == L"." || n == L".."; }),
+               behind.end());
+  EXPECT_EQ(behind, std::vector<std::wstring>{L"inside.txt"});
+  EXPECT_EQ(ReadFile(dir / L"real\\inside.txt"), "behind the link");
+  EXPECT_FALSE(Exists(dir / L"real\\new"));
+  EXPECT_FALSE(Exists(app_ + L"\\restored.txt"));
+  EXPECT_FALSE(Exists(LongPath(dir / L"dot.\\f.txt")));
+  EXPECT_FALSE(Exists(LongPath(dir / L"space \\f.txt")));
+  std::vector<std::wstring> left;
+  ListFolderFiles(L"C:\\", L"*.~vtl*", left);
+  ListFolderFiles(dir / L"plain", L"*.~vtl*", left);
   EXPECT_TRUE(left.empty()) << "no temporary is left behind";
 }
 
