@@ -36,6 +36,8 @@ using HKEY = HKEY__*;
 #define HKEY_USERS ((HKEY)(uintptr_t)0x80000003u)
 #define HKEY_CURRENT_CONFIG ((HKEY)(uintptr_t)0x80000005u)
 
+#define ERROR_SUCCESS 0
+
 #define REG_NONE 0
 #define REG_SZ 1
 #define REG_EXPAND_SZ 2
