@@ -14,7 +14,27 @@
 namespace vtl {
 namespace {
 
-constexpr DWORD kChunk = 256u << 10;  // big enough for speed, small enough that Cancel is quick
+constexpr DWORD kChunk = 256u << 10;  // the most one step moves: big enough for speed
+
+// How much one step of a transfer moves. A blocking read or write returns only once its
+// whole buffer has gone through, and Cancel is heard between steps: on a slow line a full
+// chunk takes seconds. The step follows the line: doubled while steps are quick, halved
+// when one was slow, so that each takes a fraction of a second however fast the line is.
+class LinePace {
+public:
+  DWORD Size() const { return size_; }
+  void Start() { started_ = ::GetTickCount64(); }
+  void Done() {
+    const ULONGLONG took = ::GetTickCount64() - started_;
+    if (took < 50 && size_ < kChunk) size_ *= 2;
+    else if (took > 200 && size_ > kSmallest) size_ /= 2;
+  }
+
+private:
+  static constexpr DWORD kSmallest = 4u << 10;
+  DWORD size_ = 16u << 10;
+  ULONGLONG started_ = 0;
+};
 // A backup is nobody's web page: transfers never leave a copy in the Internet cache, and
 // what the server lists is asked for afresh every time.
 constexpr DWORD kNoCache = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD;
@@ -223,15 +243,17 @@ FtpOutcome FtpUpload(const FtpSettings& s, const std::wstring& localPath, Table*
   }
   std::string buf(kChunk, '\0');
   bool broken = false, stopped = false;
+  LinePace pace;
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(file.get(), buf.data(), kChunk, &got, nullptr)) {
+    if (!::ReadFile(file.get(), buf.data(), pace.Size(), &got, nullptr)) {
       Fail(out, 2, FtpFailure::LocalFile);
       broken = true;
       break;
     }
     if (got == 0) break;
     DWORD sent = 0;
+    pace.Start();
     while (sent < got) {
       DWORD n = 0;
       if (!::InternetWriteFile(remote.get(), buf.data() + sent, got - sent, &n) || n == 0) {
@@ -241,6 +263,7 @@ FtpOutcome FtpUpload(const FtpSettings& s, const std::wstring& localPath, Table*
       }
       sent += n;
     }
+    pace.Done();
     if (broken) break;
     out.bytes += got;
     if (hooks.progress) hooks.progress->SetPosition(static_cast<long long>(out.bytes));
@@ -333,9 +356,13 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
   bool ok = file.ok();
   if (!ok) Fail(out, 2, FtpFailure::LocalFile);
   std::string buf(kChunk, '\0');
+  LinePace pace;
   while (ok) {
     DWORD got = 0;
-    if (!::InternetReadFile(remote.get(), buf.data(), kChunk, &got)) {
+    pace.Start();
+    const BOOL read = ::InternetReadFile(remote.get(), buf.data(), pace.Size(), &got);
+    pace.Done();
+    if (!read) {
       Fail(out, 2, FtpFailure::Dropped);
       ok = false;
       break;

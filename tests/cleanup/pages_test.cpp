@@ -266,6 +266,9 @@ TEST_F(Scans, StopEndsOnTheResultsWithWhatWasFound) {
   int found = 0;
   pages_->onFound = [&](const TFile&) {
     if (++found == 5) ::PostMessageW(stop, BM_CLICK, 0, 0);
+    // The walk looks at the window's messages every few milliseconds; on a quick machine
+    // the rest of this small tree could be walked before the next look.
+    if (found > 5) ::Sleep(2);
   };
   Run(L"btnJunkFiles");
   EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);

@@ -19,8 +19,10 @@ TempDir::TempDir() {
   ::GetTempPathW(MAX_PATH, base);
   static unsigned counter = 0;
   for (;;) {
+    // The moment goes into the name too: Wine hands out the same process ids run after
+    // run, and records a test leaves in the program's tables may name an earlier folder.
     path_ = std::wstring(base) + L"vtltest_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-            std::to_wstring(++counter);
+            std::to_wstring(::GetTickCount64() % 100000000) + L"_" + std::to_wstring(++counter);
     if (::CreateDirectoryW(path_.c_str(), nullptr)) break;
     if (::GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("temp dir");
   }

@@ -160,11 +160,24 @@ void TFlatForm::BuildSkin() {
       const SIZE tl = size(SkinPiece::TopLeft), tr = size(SkinPiece::TopRight);
       const SIZE bt = size(SkinPiece::Bottom), br = size(SkinPiece::BottomRight);
       const SIZE bl = size(SkinPiece::BottomLeft), rt = size(SkinPiece::Right);
+      // An edge is repeated along its side: a window taller or wider than the picture
+      // (a long message) keeps its frame all the way.
+      const auto tile = [&](SkinPiece p, int x, int y, int endX, int endY) {
+        const SIZE s = size(p);
+        if (s.cx <= 0 || s.cy <= 0) return;
+        for (int ty = y;; ty += s.cy) {
+          for (int tx = x;; tx += s.cx) {
+            DrawBitmap(dc.get(), piece(p), tx, ty);
+            if (tx + s.cx >= endX) break;
+          }
+          if (ty + s.cy >= endY) break;
+        }
+      };
       DrawBitmap(dc.get(), piece(SkinPiece::TopLeft), 0, 0);
-      DrawBitmap(dc.get(), piece(SkinPiece::Top), tl.cx, 0);
-      DrawBitmap(dc.get(), piece(SkinPiece::Left), 0, tl.cy);
-      DrawBitmap(dc.get(), piece(SkinPiece::Bottom), tl.cx, h - bt.cy);
-      DrawBitmap(dc.get(), piece(SkinPiece::Right), w - rt.cx, tr.cy);
+      tile(SkinPiece::Top, tl.cx, 0, w - tr.cx, 0);
+      tile(SkinPiece::Left, 0, tl.cy, 0, h - bl.cy);
+      tile(SkinPiece::Bottom, tl.cx, h - bt.cy, w - br.cx, 0);
+      tile(SkinPiece::Right, w - rt.cx, tr.cy, 0, h - br.cy);
       DrawBitmap(dc.get(), piece(SkinPiece::TopRight), w - tr.cx, 0);
       DrawBitmap(dc.get(), piece(SkinPiece::BottomRight), w - br.cx, h - br.cy);
       DrawBitmap(dc.get(), piece(SkinPiece::BottomLeft), 0, h - bl.cy);
