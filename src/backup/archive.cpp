@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <unordered_set>
+#include <vector>
 
 #include <unzip.h>
 #include <zip.h>
@@ -160,6 +161,109 @@ door::Outcome PutArchiveInPlace(const std::wstring& temp, const std::wstring& de
 
 namespace {
 
+// The archive file written through a write-back buffer: the packer hands over every local
+// header, name and compressed block on its own (a thousand members made sixteen thousand
+// writes, most under 1 KiB, each a system call and under Wine a server round trip). A seek,
+// a read or the close writes out what is pending first; a failed write is kept and told by
+// the next call, so no error is lost.
+class WriteBackIo {
+public:
+  WriteBackIo() {
+    fill_win32_filefunc64W(&inner_);
+    def_ = inner_;
+    def_.opaque = this;
+    def_.zopen64_file = &Open;
+    def_.zread_file = &Read;
+    def_.zwrite_file = &Write;
+    def_.ztell64_file = &Tell;
+    def_.zseek64_file = &Seek;
+    def_.zclose_file = &Close;
+    def_.zerror_file = &Error;
+  }
+  WriteBackIo(const WriteBackIo&) = delete;
+  WriteBackIo& operator=(const WriteBackIo&) = delete;
+  zlib_filefunc64_def* functions() { return &def_; }
+
+private:
+  static constexpr size_t kSize = 1u << 20;
+  struct Stream {
+    voidpf inner = nullptr;
+    std::vector<unsigned char> pending;
+    bool failed = false;
+  };
+  static WriteBackIo& Self(voidpf opaque) { return *static_cast<WriteBackIo*>(opaque); }
+  static Stream& Of(voidpf stream) { return *static_cast<Stream*>(stream); }
+
+  bool Put(Stream& s, const unsigned char* data, size_t size) {
+    while (size > 0 && !s.failed) {
+      const uLong part = static_cast<uLong>(std::min<size_t>(size, 1u << 30));
+      const uLong n = inner_.zwrite_file(inner_.opaque, s.inner, data, part);
+      if (n == 0) s.failed = true;
+      data += n;
+      size -= n;
+    }
+    return !s.failed;
+  }
+  bool Flush(Stream& s) {
+    const bool ok = Put(s, s.pending.data(), s.pending.size());
+    s.pending.clear();
+    return ok;
+  }
+
+  static voidpf Open(voidpf opaque, const void* name, int mode) {
+    WriteBackIo& self = Self(opaque);
+    voidpf inner = self.inner_.zopen64_file(self.inner_.opaque, name, mode);
+    if (!inner) return nullptr;
+    auto* s = new Stream;
+    s->inner = inner;
+    s->pending.reserve(kSize);
+    return s;
+  }
+  static uLong Read(voidpf opaque, voidpf stream, void* buf, uLong size) {
+    WriteBackIo& self = Self(opaque);
+    Stream& s = Of(stream);
+    if (!self.Flush(s)) return 0;
+    return self.inner_.zread_file(self.inner_.opaque, s.inner, buf, size);
+  }
+  static uLong Write(voidpf opaque, voidpf stream, const void* buf, uLong size) {
+    WriteBackIo& self = Self(opaque);
+    Stream& s = Of(stream);
+    if (s.failed) return 0;
+    const auto* data = static_cast<const unsigned char*>(buf);
+    if (s.pending.size() + size > kSize && !self.Flush(s)) return 0;
+    if (size >= kSize) return self.Put(s, data, size) ? size : 0;
+    s.pending.insert(s.pending.end(), data, data + size);
+    return size;
+  }
+  static ZPOS64_T Tell(voidpf opaque, voidpf stream) {
+    WriteBackIo& self = Self(opaque);
+    Stream& s = Of(stream);
+    const ZPOS64_T at = self.inner_.ztell64_file(self.inner_.opaque, s.inner);
+    return at == static_cast<ZPOS64_T>(-1) ? at : at + s.pending.size();
+  }
+  static long Seek(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin) {
+    WriteBackIo& self = Self(opaque);
+    Stream& s = Of(stream);
+    if (!self.Flush(s)) return -1;
+    return self.inner_.zseek64_file(self.inner_.opaque, s.inner, offset, origin);
+  }
+  static int Close(voidpf opaque, voidpf stream) {
+    WriteBackIo& self = Self(opaque);
+    Stream* s = &Of(stream);
+    const bool flushed = self.Flush(*s);
+    const int closed = self.inner_.zclose_file(self.inner_.opaque, s->inner);
+    delete s;
+    return flushed ? closed : -1;
+  }
+  static int Error(voidpf opaque, voidpf stream) {
+    WriteBackIo& self = Self(opaque);
+    Stream& s = Of(stream);
+    return s.failed ? 1 : self.inner_.zerror_file(self.inner_.opaque, s.inner);
+  }
+
+  zlib_filefunc64_def inner_{}, def_{};
+};
+
 class Writer {
 public:
   Writer(const ArchiveHooks& hooks, ArchiveOutcome& out) : hooks_(hooks), out_(out) {
@@ -209,6 +313,7 @@ private:
   const ArchiveHooks& hooks_;
   ArchiveOutcome& out_;
   zlib_filefunc64_def io_{};
+  WriteBackIo writeBack_;  // the temporary archive is written through it
   zipFile zip_ = nullptr;
   std::wstring temp_, listFile_;
   std::string password_;
@@ -361,13 +466,16 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
     Skip(reportAs, gone ? ArchiveSkip::Missing : ArchiveSkip::Unreadable, err);
     return 0;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(h.get(), &info)) {
+  // Size and time only: the whole handle information also asks for the volume's serial,
+  // which under Wine is a round trip to another process for every file.
+  LARGE_INTEGER bytes{};
+  FILETIME written{};
+  if (!::GetFileSizeEx(h.get(), &bytes) || (dosDate == 0 && !::GetFileTime(h.get(), nullptr, nullptr, &written))) {
     Skip(reportAs, ArchiveSkip::Unreadable, ::GetLastError());
     return 0;
   }
-  uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (dosDate == 0) dosDate = DosDateOf(info.ftLastWriteTime);
+  const uint64_t size = static_cast<uint64_t>(bytes.QuadPart);
+  if (dosDate == 0) dosDate = DosDateOf(written);
 
   // The encryption header carries a check byte taken from the CRC, so an encrypted member
   // needs the CRC before its first byte is written: one pass to compute it.
@@ -491,7 +599,7 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
   if (dir.size() >= MAX_PATH - 14 || !::GetTempFileNameW(dir.c_str(), L"vtz", 0, temp))
     return Failed(L"the archive folder cannot be written");
   temp_ = temp;
-  zip_ = zipOpen2_64(temp_.c_str(), APPEND_STATUS_CREATE, nullptr, &io_);
+  zip_ = zipOpen2_64(temp_.c_str(), APPEND_STATUS_CREATE, nullptr, writeBack_.functions());
   if (!zip_) return Failed(L"the archive folder cannot be written");
 
   for (const Entry& e : entries_) total_ += e.size;
@@ -518,7 +626,8 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
       written_.insert(NameKey(e.member));
       continue;
     }
-    int r = AddFile(e.path, WideToUtf8(e.member), !password_.empty(), 0, fad.dwFileAttributes, e.path);
+    int r = AddFile(e.path, WideToUtf8(e.member), !password_.empty(), DosDateOf(fad.ftLastWriteTime),
+                    fad.dwFileAttributes, e.path);
     if (r < 0) return 1;
     if (r > 0) {
       stored.push_back(e.path);
