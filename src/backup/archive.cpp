@@ -272,6 +272,7 @@ public:
   }
   ~Writer() {
     if (zip_) zipClose(zip_, nullptr);
+    if (packerReady_) deflateEnd(&packer_);
     if (!temp_.empty()) door::RemoveOwnFile(temp_);
     if (!listFile_.empty()) door::RemoveOwnFile(listFile_);
     if (!password_.empty()) ::SecureZeroMemory(password_.data(), password_.size());
@@ -302,6 +303,30 @@ private:
     out_.skipped.push_back({path, why, err});
   }
 
+  // The packer ready for a new member: made at the first, reset for every later one.
+  bool StartPacking() {
+    if (packerReady_) return deflateReset(&packer_) == Z_OK;
+    if (deflateInit2(&packer_, level_, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+      return false;
+    packerReady_ = true;
+    packed_.resize(kChunk);
+    return true;
+  }
+  // Packs the bytes (Z_FINISH: and ends the member's stream) and writes what comes out.
+  bool Pack(char* data, size_t size, int flush) {
+    packer_.next_in = reinterpret_cast<Bytef*>(data);
+    packer_.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      packer_.next_out = packed_.data();
+      packer_.avail_out = static_cast<uInt>(packed_.size());
+      const int r = deflate(&packer_, flush);
+      if (r == Z_STREAM_ERROR) return false;
+      const size_t out = packed_.size() - packer_.avail_out;
+      if (out > 0 && zipWriteInFileInZip(zip_, packed_.data(), static_cast<unsigned>(out)) != ZIP_OK) return false;
+      if (flush == Z_FINISH ? r == Z_STREAM_END : packer_.avail_in == 0 && packer_.avail_out != 0) return true;
+    }
+  }
+
   void Plan(const std::vector<std::wstring>& files, bool withList);
   bool CarryOver(const std::wstring& archivePath);
   bool AddFolder(const Entry& e, const FILETIME& written, DWORD attrs);
@@ -323,6 +348,9 @@ private:
   std::unordered_set<std::wstring> keys_;     // names taken by the planned entries
   std::unordered_set<std::wstring> written_;  // names this run has written (and the list's)
   int method_ = Z_DEFLATED, level_ = 9;
+  z_stream packer_{};
+  bool packerReady_ = false;
+  std::vector<unsigned char> packed_;
   uint64_t total_ = 0, done_ = 0;
 };
 
@@ -505,15 +533,20 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
   zfi.dosDate = dosDate;
   zfi.external_fa = attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-  if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, method_,
-                              level_, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+  // A packed member is packed here, by one packer kept for the whole archive, and handed to
+  // the archive as it comes out: a packer made and freed per member (hundreds of kilobytes
+  // each) cost more than the packing of small files.
+  const bool pack = method_ == Z_DEFLATED;
+  if ((pack && !StartPacking()) ||
+      zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, method_,
+                              level_, pack ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
                               encrypt ? password_.c_str() : nullptr, crcFirst, kMadeByNtfs20,
-                              kUtf8NameFlag, size >= kZip64Threshold ? 1 : 0) != ZIP_OK)
-    {
+                              kUtf8NameFlag, size >= kZip64Threshold ? 1 : 0) != ZIP_OK) {
     Fail(L"writing the archive failed");
     return -1;
   }
   uLong crc = crc32(0, nullptr, 0);
+  uint64_t read = 0;
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(h.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
@@ -523,14 +556,16 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
     }
     if (got == 0) break;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.data()), got);
-    if (zipWriteInFileInZip(zip_, buffer_.data(), got) != ZIP_OK) {
+    read += got;
+    if (pack ? !Pack(buffer_.data(), got, Z_NO_FLUSH) : zipWriteInFileInZip(zip_, buffer_.data(), got) != ZIP_OK) {
       Fail(L"writing the archive failed");
       return -1;
     }
     Advance(got);
     if (Cancelled()) return -1;
   }
-  if (zipCloseFileInZip(zip_) != ZIP_OK) {
+  if (pack ? !Pack(nullptr, 0, Z_FINISH) || zipCloseFileInZipRaw64(zip_, read, crc) != ZIP_OK
+           : zipCloseFileInZip(zip_) != ZIP_OK) {
     Fail(L"writing the archive failed");
     return -1;
   }
