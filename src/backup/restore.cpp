@@ -65,8 +65,9 @@ RestoreSkip SkipFor(const door::Outcome& o) {
 // Makes every missing folder of the path (the path itself included). The deepest folder
 // that is there already, a drive root included, must be reached through no link, so that
 // nothing is made somewhere else; a root is only ever looked at. The calls take the long
-// form: a backup holds paths past MAX_PATH as well.
-std::optional<RestoreSkip> MakeFolders(const std::wstring& folder) {
+// form: a backup holds paths past MAX_PATH as well. `checkWhole`: the folder is looked at
+// even when nothing is missing (a caller that checks it right after itself passes false).
+std::optional<RestoreSkip> MakeFolders(const std::wstring& folder, bool checkWhole = true) {
   std::vector<std::wstring> missing;
   std::wstring at = folder;
   for (;;) {
@@ -82,6 +83,7 @@ std::optional<RestoreSkip> MakeFolders(const std::wstring& folder) {
     if (cut == std::wstring::npos || cut < 2) return RestoreSkip::UnsafePath;
     at = cut == 2 ? at.substr(0, 3) : at.substr(0, cut);
   }
+  if (missing.empty() && !checkWhole) return std::nullopt;
   if (door::Outcome o = door::CheckFolder(at); !o) return SkipFor(o);
   for (auto it = missing.rbegin(); it != missing.rend(); ++it)
     if (!::CreateDirectoryW(LongPath(*it).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
@@ -276,15 +278,19 @@ private:
       }
     }
     if (m.encrypted && !EnsurePassword()) return;
-    const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
-    if (std::optional<RestoreSkip> why = MakeFolders(folder)) {
-      out_.skipped.push_back({path, *why});
-      return;
-    }
     // Asked before anything is written: a temporary is only made where it can be swapped in.
-    if (door::Outcome o = door::CheckSwapTarget(path); !o) {
-      out_.skipped.push_back({path, SkipFor(o)});
-      return;
+    // A file that is there had its place asked about above, folders included; a new one
+    // gets its missing folders first.
+    if (!exists) {
+      const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+      if (std::optional<RestoreSkip> why = MakeFolders(folder, false)) {
+        out_.skipped.push_back({path, *why});
+        return;
+      }
+      if (door::Outcome o = door::CheckSwapTarget(path); !o) {
+        out_.skipped.push_back({path, SkipFor(o)});
+        return;
+      }
     }
     const std::wstring temp = MakeTempBeside(path);
     if (temp.empty()) {
