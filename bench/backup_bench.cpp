@@ -1,5 +1,5 @@
-// Backup figures without a window: our archive routine and restore on a tree, and the FTP
-// transfer of one file, each timed from inside the program.
+// Backup figures without a window: our archive routine (with its read-back check) and
+// restore on a tree, and the FTP transfer of one file, each timed from inside the program.
 //   backup_bench zip <folder> <archive> <level>
 //   backup_bench restore <archive>
 //   backup_bench up|down <local file> <port> <user> <password> <remote folder>
@@ -31,10 +31,11 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring archive = argv[3];
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
-    ArchiveOutcome out;
-    int r = CreateArchive(temp, archive, true, files, L"", _wtoi(argv[4]), {}, &out);
-    std::printf("zip: %zu entries, %s, %.3f s\n", files.size(), r == 0 ? "ok" : "FAILED", Seconds(t0));
-    return r;
+    // As the backup page makes it: packed, then read back and checked before it counts.
+    const BackupResult r = MakeBackupArchive(temp, archive, files, L"", _wtoi(argv[4]), {});
+    std::printf("zip with read-back: %zu entries, %s, %.3f s\n", files.size(), r.code == 0 ? "ok" : "FAILED",
+                Seconds(t0));
+    return r.code;
   }
   if (mode == L"restore") {
     RestoreHooks hooks;
