@@ -135,23 +135,11 @@ void RemoveAbandonedTemps(const std::wstring& dir) {
   } while (::FindNextFileW(find.get(), &fd));
 }
 
-// The program's own places: its folder (the Temp copy of a remote backup lives there) and
-// the backups folder. The door keeps them whole against everyone else's removals.
-bool IsOwnPlace(const std::wstring& path) {
-  const std::wstring key = ToLower(path);
-  for (std::wstring folder : {AppFolder(), BackupsFolder()}) {
-    if (folder.empty()) continue;
-    if (folder.back() != L'\\') folder += L'\\';
-    if (key.rfind(ToLower(folder), 0) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 door::Outcome PutArchiveInPlace(const std::wstring& temp, const std::wstring& dest) {
-  door::Place place;
-  if (door::Resolve(dest, place).refusal == door::Refusal::Protected && IsOwnPlace(dest)) {
+  // The Temp copy of a remote backup lives in the program's folder: the program's own file.
+  if (door::InOwnFolders(dest)) {
     door::Outcome o = door::MoveOwnFile(temp, dest, true);
     if (!o) door::RemoveOwnFile(temp);
     return o;
@@ -531,8 +519,7 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
 
   zip_fileinfo zfi{};
   zfi.dosDate = dosDate;
-  zfi.external_fa = attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  zfi.external_fa = attrs & kArchivedAttributes;
   // A packed member is packed here, by one packer kept for the whole archive, and handed to
   // the archive as it comes out: a packer made and freed per member (hundreds of kilobytes
   // each) cost more than the packing of small files.

@@ -15,10 +15,11 @@
 //
 // The archive is always written under a temporary name beside the destination and moved
 // over it through the door only when everything succeeded: Cancel or a failure leaves the
-// destination as it was. The destination is a path on a drive letter. When the destination already holds a ZIP archive, its members are carried over and
-// members of the same name (the list member included) are replaced by the new ones; a file
-// that cannot be read this time leaves its earlier copy in place. A file there that is no
-// ZIP archive is never overwritten: the routine fails instead.
+// destination as it was. The destination is a path on a drive letter. When it already
+// holds a ZIP archive, its members are carried over and members of the same name (the list
+// member included) are replaced by the new ones; a file that cannot be read this time
+// leaves its earlier copy in place. A file there that is no ZIP archive is never
+// overwritten: the routine fails instead.
 //
 // A file that cannot be opened (missing, locked) is skipped and reported, and the archive
 // is made from the rest, as long as at least one entry of the list got in. A file that fails
@@ -85,6 +86,10 @@ int CreateArchive(const std::wstring& workFolder, std::wstring& archivePath, boo
 // The member name a path gets (without the trailing "/" of a folder), or empty when the path
 // cannot be stored. withDirs is the list flag.
 std::wstring ArchiveMemberName(const std::wstring& fullPath, bool withDirs);
+
+// The DOS attributes a member records and a restore gives back.
+inline constexpr DWORD kArchivedAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // Puts a finished archive written at `temp` (beside `dest`) in place of `dest`: through the
 // door's swap, or, where `dest` lies in the program's own folders, as the program's own

@@ -199,8 +199,7 @@ private:
       m.encrypted = fi.flag & 1;
       m.size = fi.uncompressed_size;
       m.date = fi.tmu_date;
-      m.attrs = fi.external_fa & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_ARCHIVE);
+      m.attrs = fi.external_fa & kArchivedAttributes;
       members_[NameKey(wide)] = m;  // the last of a name is the newest
     }
     return r == UNZ_END_OF_LIST_OF_FILE;

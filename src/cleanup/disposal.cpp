@@ -47,10 +47,6 @@ size_t ServerShareLength(const std::wstring& path, size_t pos) {
   return share - pos;
 }
 
-bool Exists(const std::wstring& path) {
-  return ::GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 bool IsFolder(const std::wstring& path) {
   const DWORD a = ::GetFileAttributesW(LongPath(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;

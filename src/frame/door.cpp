@@ -903,6 +903,15 @@ std::wstring TempBeside(const std::wstring& target) {
   }
 }
 
+bool InOwnFolders(const std::wstring& path) {
+  std::wstring ordinary;
+  if (Lexical(path, ordinary) != Refusal::None) return false;
+  const std::wstring key = Key(WithLongNames(ordinary));
+  for (const std::wstring& f : Protected().whole)
+    if (key == f || IsInside(key, f)) return true;
+  return false;
+}
+
 Outcome RemoveOwnFile(const std::wstring& path) {
   std::wstring ordinary;
   if (Outcome o = ResolveOrdinary(path, ordinary, true, false); !o) return o;

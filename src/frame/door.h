@@ -169,6 +169,10 @@ Outcome CheckFolder(const std::wstring& folder);
 // A free name for a temporary beside the target: "<target>.~vtl<n>.tmp".
 std::wstring TempBeside(const std::wstring& target);
 
+// Whether the path lies in a folder the program keeps for itself (its own folder, the
+// backups folder), where only its own-file calls below may act.
+bool InOwnFolders(const std::wstring& path);
+
 // The program's own files (its temporaries, reservations, logs, table copies): only the
 // path rules and the link test apply, since they may live in the program's folders.
 // RemoveOwnFile of a file that is not there is Done.

@@ -4,8 +4,8 @@
 // - a predefined root and a sound key path only: not empty, no empty part (no leading,
 //   trailing or doubled backslash), no "." or "..", no line break or NUL, no part longer
 //   than the registry's 255 characters; a value name without a line break or NUL and
-//   within the registry's 16383 characters. RegDeleteTreeW of an empty name would empty its whole
-//   parent, so an empty or damaged name never gets that far;
+//   within the registry's 16383 characters. Deleting the tree of an empty name would empty
+//   its whole parent, so an empty or damaged name never gets that far;
 // - a hive root, a first-level key (a user's hive under HKEY_USERS) and the keys the
 //   system is built on (Software, ...\Microsoft\Windows\CurrentVersion, its Run, RunOnce
 //   and Uninstall keys, Classes, CLSID, System, CurrentControlSet, and their WOW6432Node

@@ -168,17 +168,12 @@ bool DeleteShutdownJob(const std::wstring& jobName) {
 
 namespace {
 
-// Owns a service manager or service handle.
-struct ServiceHandle {
-  SC_HANDLE h = nullptr;
-  explicit ServiceHandle(SC_HANDLE handle) : h(handle) {}
-  ~ServiceHandle() {
-    if (h) ::CloseServiceHandle(h);
-  }
-  ServiceHandle(const ServiceHandle&) = delete;
-  ServiceHandle& operator=(const ServiceHandle&) = delete;
-  explicit operator bool() const { return h != nullptr; }
+struct ServiceHandleTraits {  // a service manager or a service
+  using type = SC_HANDLE;
+  static type invalid() noexcept { return nullptr; }
+  static void close(type h) noexcept { ::CloseServiceHandle(h); }
 };
+using ServiceHandle = win::UniqueHandle<ServiceHandleTraits>;
 
 DWORD ServiceState(SC_HANDLE svc) {
   SERVICE_STATUS st{};
@@ -190,8 +185,8 @@ DWORD ServiceState(SC_HANDLE svc) {
 bool TaskSchedulerRunning(const std::wstring& service) {
   ServiceHandle scm(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!scm) return false;
-  ServiceHandle svc(::OpenServiceW(scm.h, service.c_str(), SERVICE_QUERY_STATUS));
-  return svc && ServiceState(svc.h) == SERVICE_RUNNING;
+  ServiceHandle svc(::OpenServiceW(scm.get(), service.c_str(), SERVICE_QUERY_STATUS));
+  return svc && ServiceState(svc.get()) == SERVICE_RUNNING;
 }
 
 SchedulerService EnsureTaskSchedulerRunning(const WorkControl& work, std::chrono::milliseconds limit,
@@ -199,17 +194,17 @@ SchedulerService EnsureTaskSchedulerRunning(const WorkControl& work, std::chrono
   ServiceHandle scm(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!scm) return SchedulerService::NotRunning;
   // A user who may not start services may still see that it runs.
-  ServiceHandle svc(::OpenServiceW(scm.h, service.c_str(), SERVICE_QUERY_STATUS | SERVICE_START));
-  if (!svc) svc.h = ::OpenServiceW(scm.h, service.c_str(), SERVICE_QUERY_STATUS);
+  ServiceHandle svc(::OpenServiceW(scm.get(), service.c_str(), SERVICE_QUERY_STATUS | SERVICE_START));
+  if (!svc) svc.reset(::OpenServiceW(scm.get(), service.c_str(), SERVICE_QUERY_STATUS));
   if (!svc) return SchedulerService::NotRunning;
-  DWORD state = ServiceState(svc.h);
+  DWORD state = ServiceState(svc.get());
   if (state == SERVICE_RUNNING) return SchedulerService::Running;
-  if (state != SERVICE_START_PENDING && !::StartServiceW(svc.h, 0, nullptr) &&
+  if (state != SERVICE_START_PENDING && !::StartServiceW(svc.get(), 0, nullptr) &&
       ::GetLastError() != ERROR_SERVICE_ALREADY_RUNNING)
     return SchedulerService::NotRunning;
   const auto started = std::chrono::steady_clock::now();
   for (;;) {
-    state = ServiceState(svc.h);
+    state = ServiceState(svc.get());
     if (state == SERVICE_RUNNING) return SchedulerService::Running;
     const auto waited = std::chrono::steady_clock::now() - started;
     // Still (or again) stopped a while after the start request, or in any state but

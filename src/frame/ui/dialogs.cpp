@@ -41,16 +41,6 @@ const wchar_t* DefaultCaption(MsgButton b) {
   return L"";
 }
 
-// The work area of the monitor the box belongs on: the owner's, or the primary one.
-RECT WorkAreaFor(HWND owner) {
-  RECT work{};
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  if (::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &mi)) return mi.rcWork;
-  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  return work;
-}
-
 // The text with line breaks where it would be wider than `maxPixels` in `font`.
 std::wstring WrapForBox(const std::wstring& text, HFONT font, int maxPixels) {
   HDC dc = ::GetDC(nullptr);
@@ -153,13 +143,7 @@ bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const st
     first = false;
   }
   if (!l.buttons.empty()) ::SetFocus(controls()[ButtonName(l.buttons.front().button)]);
-  // Centred on the owner's work area, and never past its edges.
-  RECT rc;
-  ::GetWindowRect(hwnd(), &rc);
-  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  const int x = std::max<int>(work.left, work.left + (work.right - work.left - w) / 2);
-  const int y = std::max<int>(work.top, work.top + (work.bottom - work.top - h) / 2);
-  ::SetWindowPos(hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CentreOnScreen(owner);
   return true;
 }
 

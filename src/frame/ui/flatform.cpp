@@ -266,13 +266,23 @@ void TFlatForm::Close() {
 
 void TFlatForm::ShowHelp() { OpenHelp(); }
 
-void TFlatForm::CentreOnScreen() {
-  RECT work, rc;
+RECT WorkAreaFor(HWND onto) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (::GetMonitorInfoW(::MonitorFromWindow(onto, MONITOR_DEFAULTTOPRIMARY), &mi)) return mi.rcWork;
+  RECT work{};
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
+void TFlatForm::CentreOnScreen(HWND onto) {
+  const RECT work = WorkAreaFor(onto);
+  RECT rc;
   ::GetWindowRect(hwnd(), &rc);
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  ::SetWindowPos(hwnd(), nullptr, work.left + (work.right - work.left - w) / 2,
-                 work.top + (work.bottom - work.top - h) / 2, 0, 0,
+  // A window larger than the area keeps its title bar on it.
+  ::SetWindowPos(hwnd(), nullptr, std::max<int>(work.left, work.left + (work.right - work.left - w) / 2),
+                 std::max<int>(work.top, work.top + (work.bottom - work.top - h) / 2), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

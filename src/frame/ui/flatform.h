@@ -24,6 +24,9 @@ inline constexpr int kSkinPieceCount = 10;
 const wchar_t* SkinPieceName(SkinPiece p);
 
 // The skin shared by every flat window of a program.
+// The work area of the monitor `onto` is on (the primary one when null).
+RECT WorkAreaFor(HWND onto);
+
 class TFlatFormSystem {
 public:
   // Pieces are bitmap resources of `module` named after the pieces; the skin folder holds
@@ -78,8 +81,9 @@ public:
   bool FirstShowDone() const { return firstShowDone_; }
   virtual void ShowHelp();
 
-  // Centres the window on the desktop's work area or on another window.
-  void CentreOnScreen();
+  // Centres the window on the work area of `onto`'s monitor (the primary one when null),
+  // its top-left corner never off that area, or on another window.
+  void CentreOnScreen(HWND onto = nullptr);
   void CentreOn(HWND other);
 
 protected:

@@ -412,7 +412,7 @@ std::wstring TfrmSchedulerMain::PageParameters(int k) const {
       return JoinFlags(flags);
     }
     default:
-      return JoinPaths(ListRows(ListOf(k)));
+      return JoinPaths(RowsOf(ListOf(k)));
   }
 }
 
@@ -425,7 +425,6 @@ HWND TfrmSchedulerMain::ListOf(int index) const {
   }
 }
 
-std::vector<std::wstring> TfrmSchedulerMain::ListRows(HWND list) const { return RowsOf(list); }
 
 const std::vector<std::wstring>& TfrmSchedulerMain::RowsOf(HWND list) const {
   static const std::vector<std::wstring> none;

@@ -119,7 +119,6 @@ private:
   void UpdateTrayIcon();
   void TakeKeptCopy();
   void AddPathRow(HWND list, const std::wstring& path);
-  std::vector<std::wstring> ListRows(HWND list) const;
   const std::vector<std::wstring>& RowsOf(HWND list) const;
   void ShowRows(HWND list, std::vector<std::wstring> rows);
 
