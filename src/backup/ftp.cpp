@@ -14,7 +14,7 @@
 namespace vtl {
 namespace {
 
-constexpr DWORD kChunk = 256u << 10;  // the most one step moves: big enough for speed
+constexpr DWORD kChunk = 1u << 20;  // the most one step moves: few calls per megabyte
 
 // How much one step of a transfer moves. A blocking read or write returns only once its
 // whole buffer has gone through, and Cancel is heard between steps: on a slow line a full
