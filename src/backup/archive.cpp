@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <unordered_set>
 #include <vector>
@@ -62,6 +63,27 @@ unsigned long DosDateOf(const FILETIME& ft) {
   if (::FileTimeToLocalFileTime(&ft, &local) && ::FileTimeToDosDateTime(&local, &d, &t))
     return (static_cast<unsigned long>(d) << 16) | t;
   return kDos1980;  // before 1980 or after 2107: the format cannot say it
+}
+
+// Whether a block looks already packed: the spread of its byte values (their entropy, with
+// the usual correction for a small sample) close to 8 bits per byte. Text, programs and
+// documents stay well below; packed and encrypted data reach it. Too short a block tells
+// nothing and is packed.
+constexpr size_t kEntropySample = 64u << 10;
+bool LooksIncompressible(const unsigned char* data, size_t n) {
+  if (n < 1024) return false;
+  size_t counts[256] = {};
+  for (size_t i = 0; i < n; ++i) ++counts[data[i]];
+  double bits = 0;
+  int used = 0;
+  for (size_t c : counts) {
+    if (c == 0) continue;
+    ++used;
+    const double p = static_cast<double>(c) / static_cast<double>(n);
+    bits -= p * std::log2(p);
+  }
+  bits += (used - 1) / (2.0 * static_cast<double>(n) * std::log(2.0));
+  return bits >= 7.95;
 }
 
 unsigned long DosNow() {
@@ -517,16 +539,29 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
     }
   }
 
+  // The first block is read before the member's header is written: its bytes choose how
+  // the member is kept. A read that fails here only leaves this file out.
+  DWORD got = 0;
+  if (!::ReadFile(h.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
+    Skip(reportAs, ArchiveSkip::Unreadable, ::GetLastError());
+    return 0;
+  }
+  // Bytes that are already packed (pictures, videos, archives) come out of the packer no
+  // smaller, at the packer's full cost: they are stored as they are.
+  const bool pack = method_ == Z_DEFLATED &&
+                    !LooksIncompressible(reinterpret_cast<const unsigned char*>(buffer_.data()),
+                                         std::min<size_t>(got, kEntropySample));
+
   zip_fileinfo zfi{};
   zfi.dosDate = dosDate;
   zfi.external_fa = attrs & kArchivedAttributes;
   // A packed member is packed here, by one packer kept for the whole archive, and handed to
   // the archive as it comes out: a packer made and freed per member (hundreds of kilobytes
-  // each) cost more than the packing of small files.
-  const bool pack = method_ == Z_DEFLATED;
+  // each) cost more than the packing of small files. Either way the member is written raw
+  // and closed with the CRC and size counted below.
   if ((pack && !StartPacking()) ||
-      zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, method_,
-                              level_, pack ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+      zipOpenNewFileInZip4_64(zip_, name.c_str(), &zfi, nullptr, 0, nullptr, 0, nullptr, pack ? Z_DEFLATED : 0,
+                              level_, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
                               encrypt ? password_.c_str() : nullptr, crcFirst, kMadeByNtfs20,
                               kUtf8NameFlag, size >= kZip64Threshold ? 1 : 0) != ZIP_OK) {
     Fail(L"writing the archive failed");
@@ -534,14 +569,7 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
   }
   uLong crc = crc32(0, nullptr, 0);
   uint64_t read = 0;
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(h.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
-      // Half a member is already in the archive and cannot be taken back.
-      Fail(L"a file could not be read to its end: " + reportAs);
-      return -1;
-    }
-    if (got == 0) break;
+  while (got > 0) {
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.data()), got);
     read += got;
     if (pack ? !Pack(buffer_.data(), got, Z_NO_FLUSH) : zipWriteInFileInZip(zip_, buffer_.data(), got) != ZIP_OK) {
@@ -550,9 +578,13 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
     }
     Advance(got);
     if (Cancelled()) return -1;
+    if (!::ReadFile(h.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
+      // Half a member is already in the archive and cannot be taken back.
+      Fail(L"a file could not be read to its end: " + reportAs);
+      return -1;
+    }
   }
-  if (pack ? !Pack(nullptr, 0, Z_FINISH) || zipCloseFileInZipRaw64(zip_, read, crc) != ZIP_OK
-           : zipCloseFileInZip(zip_) != ZIP_OK) {
+  if ((pack && !Pack(nullptr, 0, Z_FINISH)) || zipCloseFileInZipRaw64(zip_, read, crc) != ZIP_OK) {
     Fail(L"writing the archive failed");
     return -1;
   }

@@ -240,14 +240,23 @@ TEST(CreateArchive, EmptyAndTinyFilesRoundTripEncrypted) {
   }
 }
 
-TEST(CreateArchive, LevelZeroStoresAndOtherLevelsDeflate) {
+// Level 0 stores everything; the other levels pack what packing makes smaller and store
+// bytes that are already packed (b.txt is random), which the packer would only grow.
+TEST(CreateArchive, LevelZeroStoresAndOtherLevelsDeflateWhatShrinks) {
   Tree t;
+  const std::wstring text = t.dir / L"Data\\words.txt";
+  std::string words;
+  for (int i = 0; words.size() < 200000; ++i) words += "line " + std::to_string(i % 97) + " of some text\r\n";
+  test::WriteFile(text, words);
   for (int level : {0, 1, 5, 9}) {
     std::wstring zip = t.dir / (L"l" + std::to_wstring(level) + L".zip");
-    ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a, t.b}, L"", level), 0);
-    for (const Member& m : Members(zip))
-      EXPECT_EQ(m.method, level == 0 ? 0u : 8u) << "level " << level << " " << m.rawName;
+    ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a, t.b, text}, L"", level), 0);
+    for (const Member& m : Members(zip)) {
+      const bool random = m.rawName == WideToUtf8(Rel(t.b));
+      EXPECT_EQ(m.method, level == 0 || random ? 0u : 8u) << "level " << level << " " << m.rawName;
+    }
     EXPECT_EQ(Unpacked(zip, Rel(t.b)), test::ReadFile(t.b)) << level;
+    EXPECT_EQ(Unpacked(zip, Rel(text)), words) << level;
   }
 }
 
