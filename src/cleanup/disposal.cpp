@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "cleanup/classify.h"
+#include "frame/classify.h"
 
 #include "frame/door.h"
 #include "frame/fsutil.h"

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cleanup/matcher.h"
 #include "cleanup/tfile.h"
+#include "frame/matcher.h"
 #include "frame/work.h"
 
 namespace vtl {

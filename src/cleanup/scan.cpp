@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "cleanup/classify.h"
+#include "frame/classify.h"
 #include "frame/fsutil.h"
 #include "frame/shellutil.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/matcher.h"
 #include "cleanup/scanrules.h"
 #include "cleanup/tfile.h"
 #include "cleanup/walker.h"
 #include "frame/appfolder.h"  // ProtectedFolders
+#include "frame/matcher.h"
 #include "frame/work.h"
 
 namespace vtl {

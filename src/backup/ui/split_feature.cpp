@@ -3,9 +3,9 @@
 #include <climits>
 
 #include "backup/ui/texts.h"
-#include "cleanup/format.h"
 #include "cleanup/leftovers.h"
 #include "frame/door.h"
+#include "frame/format.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"

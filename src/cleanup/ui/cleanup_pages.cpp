@@ -2,12 +2,12 @@
 
 #include <commctrl.h>
 
-#include "cleanup/classify.h"
-#include "cleanup/format.h"
 #include "cleanup/thresholds.h"
 #include "cleanup/ui/junk_edit.h"
 #include "frame/appfolder.h"
+#include "frame/classify.h"
 #include "frame/folderrow.h"
+#include "frame/format.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"

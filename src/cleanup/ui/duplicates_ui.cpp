@@ -5,9 +5,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include "cleanup/format.h"
 #include "cleanup/ui/cleanup_pages.h"
 #include "frame/folderrow.h"
+#include "frame/format.h"
 #include "frame/language.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/listview.h"

@@ -3,11 +3,11 @@
 #include <shellapi.h>
 
 #include "cleanup/foldercleaner.h"
-#include "cleanup/format.h"
 #include "cleanup/leftovers.h"
 #include "frame/appfolder.h"
-#include "frame/fsutil.h"
 #include "frame/folderrow.h"
+#include "frame/format.h"
+#include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/glyphs.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "cleanup/classify.h"
-#include "cleanup/format.h"
 #include "frame/appfolder.h"
+#include "frame/classify.h"
 #include "frame/folderrow.h"
+#include "frame/format.h"
 #include "frame/language.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"

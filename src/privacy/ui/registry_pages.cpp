@@ -1,9 +1,9 @@
 #include "privacy/ui/registry_pages.h"
 
 #include "cleanup/leftovers.h"
-#include "cleanup/matcher.h"
 #include "frame/door_registry.h"
 #include "frame/language.h"
+#include "frame/matcher.h"
 #include "frame/strings.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/dpi.h"
