@@ -6,12 +6,12 @@
 #include "cleanup/ui/junk_edit.h"
 #include "frame/appfolder.h"
 #include "frame/classify.h"
-#include "frame/folderrow.h"
 #include "frame/format.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/dpi.h"
+#include "frame/ui/folderrow_list.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/picture_button.h"
@@ -118,17 +118,17 @@ void CleanupPages::BuildDrivesPage() {
                               .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS});
   drives_ = list.hwnd;
   ui::PrepareListView(drives_, true);
-  UseSystemSmallIcons(drives_);
+  ui::UseSystemSmallIcons(drives_);
   const TLanguage& lang = Language();
   ui::SetColumns(drives_, {{lang.GetMessage(L"sDrivePath"), 200}, {lang.GetMessage(L"sFullPath"), 320}});
   list.onNotify = [this](NMHDR* hdr) -> LRESULT {
     int row = -1;
     if (hdr->code == LVN_DELETEITEM) {
-      FreeDirItem(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
+      ui::FreeDirItem(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
     } else if (ui::IsCheckChange(hdr, &row)) {
       ui::SelectRow(drives_, row);
       if (!quietTargets_ && ui::IsRowChecked(drives_, row)) {
-        const TDirItem* item = DirItemOf(drives_, row);
+        const TDirItem* item = ui::DirItemOf(drives_, row);
         if (item && !ConfirmHostRootTarget(item->Path)) {
           quietTargets_ = true;
           ui::SetRowChecked(drives_, row, false);
@@ -150,7 +150,7 @@ void CleanupPages::BuildDrivesPage() {
 void CleanupPages::AddTarget(const std::wstring& path, bool ticked) {
   // The identifier of a target row is the row count plus 102.
   quietTargets_ = true;
-  const int row = AddFolderRow(ui::RowCount(drives_) + 102, drives_, 1, L"", path);
+  const int row = ui::AddFolderRow(ui::RowCount(drives_) + 102, drives_, 1, L"", path);
   if (row >= 0) ui::SetRowChecked(drives_, row, ticked);
   quietTargets_ = false;
 }
@@ -192,7 +192,7 @@ void CleanupPages::btnClearAllPathsClick() { ui::ClearRows(drives_); }
 std::vector<ScanTarget> CleanupPages::Targets() const {
   std::vector<ScanTarget> out;
   for (int i = 0; i < ui::RowCount(drives_); ++i) {
-    const TDirItem* item = DirItemOf(drives_, i);
+    const TDirItem* item = ui::DirItemOf(drives_, i);
     out.push_back({ui::CellText(drives_, i, 1), ui::IsRowChecked(drives_, i),
                    item && item->NotFixed != 0});
   }

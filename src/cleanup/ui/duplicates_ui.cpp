@@ -6,10 +6,10 @@
 #include <shellapi.h>
 
 #include "cleanup/ui/cleanup_pages.h"
-#include "frame/folderrow.h"
 #include "frame/format.h"
 #include "frame/language.h"
 #include "frame/ui/dpi.h"
+#include "frame/ui/folderrow_list.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/prompts.h"
 
@@ -28,7 +28,7 @@ void CleanupPages::BuildDuplicateList() {
                               .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS});
   groupList_ = list.hwnd;
   ui::PrepareListView(groupList_, false);
-  UseSystemSmallIcons(groupList_);
+  ui::UseSystemSmallIcons(groupList_);
   list.onNotify = [this](NMHDR* hdr) -> LRESULT {
     if (hdr->code == LVN_ITEMCHANGED) {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
