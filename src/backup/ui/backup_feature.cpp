@@ -550,7 +550,7 @@ int BackupFeature::RunRestore(const std::wstring& archive) {
   hooks.progress = &p;
   hooks.askOverwrite = [this](const std::wstring& path) {
     switch (ui::FlatMessageBox(host_->Owner(), AppCaption(), Format(Lang().GetMessage(L"OverwriteFileConfirm"), path),
-                               2, ui::iconQuestion)) {
+                               ui::bsYesAllNoAllCancel, ui::iconQuestion)) {
       case ui::mrYes: return OverwriteAnswer::Yes;
       case ui::mrYesToAll: return OverwriteAnswer::YesToAll;
       case ui::mrNoToAll: return OverwriteAnswer::NoToAll;
@@ -605,7 +605,7 @@ void BackupFeature::btnFTPBackupRestoreClick() {
   for (const Record& r : host_->Tables().FTPBackup().ReadAll())
     if (r.RowId == rowId) rec = r;
   if (!rec || FileNamePart(name) != name || name.empty()) {
-    ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"), 0, ui::iconInformation);
+    ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"), ui::bsOk, ui::iconInformation);
     return;
   }
   const std::wstring local = AppFolder() + L"Temp\\" + name;
@@ -637,7 +637,8 @@ void BackupFeature::btnFTPBackupRestoreClick() {
     WIN32_FILE_ATTRIBUTE_DATA fad;
     if (!::GetFileAttributesExW(local.c_str(), GetFileExInfoStandard, &fad)) {
       SayFtpFailure(down, false);
-      ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"), 0, ui::iconInformation);
+      ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"),
+                         ui::bsOk, ui::iconInformation);
       return;
     }
     // An older copy of that name may not be the archive the row names: the user decides.
@@ -646,7 +647,7 @@ void BackupFeature::btnFTPBackupRestoreClick() {
     ::FileTimeToLocalFileTime(&fad.ftLastWriteTime, &localTime);
     ::FileTimeToSystemTime(&localTime, &when);
     if (ui::FlatMessageBox(host_->Owner(), AppCaption(),
-                           Format(Lang().GetMessage(L"sRestoreUseLocalCopy"), DateText(when, true)), 4,
+                           Format(Lang().GetMessage(L"sRestoreUseLocalCopy"), DateText(when, true)), ui::bsYesNo,
                            ui::iconQuestion) != ui::mrYes)
       return;
     p.ShowProgress(host_->Owner());

@@ -161,7 +161,7 @@ bool CleanupPages::ConfirmHostRootTarget(const std::wstring& path) {
       !IsHostRootDrive(path[0]))
     return true;
   return ui::FlatMessageBox(host_.Owner(), Language().GetText(L"Application", L"Caption"),
-                            FormatText(Language().GetMessage(L"sHostRootDriveWarning"), {path}), 4,
+                            FormatText(Language().GetMessage(L"sHostRootDriveWarning"), {path}), ui::bsYesNo,
                             ui::iconExclamation) == ui::mrYes;
 }
 

@@ -100,7 +100,8 @@ void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, 
     if (at != std::wstring::npos) line.replace(at, 2, logArgument);
     host_->AddActivityLine(line);
   }
-  if (!note.problem.empty()) ui::FlatMessageBox(host_->Owner(), ui::AppTitle(), note.problem, 0, ui::iconExclamation);
+  if (!note.problem.empty()) ui::FlatMessageBox(host_->Owner(), ui::AppTitle(), note.problem,
+                                                ui::bsOk, ui::iconExclamation);
 }
 
 door::RegOptions PrivacyFeature::RegistryOptions(door::RegBackupBook& book) const {

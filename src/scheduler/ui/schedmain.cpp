@@ -153,7 +153,7 @@ bool TfrmSchedulerMain::Create(const SchedStartOptions& options, HICON enabledIc
   if (!options.hide) mnConfigClick();
   if (aside)
     ui::Prompts().MessageBox(hwnd(), Caption(L"frmSchedulerMain"),
-                             FormatText(Msg(L"sSettingsSetAside"), {*aside}), 0, ui::iconExclamation);
+                             FormatText(Msg(L"sSettingsSetAside"), {*aside}), ui::bsOk, ui::iconExclamation);
   return true;
 }
 
