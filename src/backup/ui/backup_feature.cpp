@@ -7,6 +7,7 @@
 #include "frame/door.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
@@ -419,7 +420,8 @@ void BackupFeature::btnBackupClick() {
     if (host_->Mode() == mdBackupRemote) RemoteBackup();
     else LocalBackup();
   } catch (...) {
-    // A failure of this run ends it; the window stays usable.
+    // A failure of this run ends it; the window stays usable, and the user hears why.
+    ui::ShowStoppedAfterError(host_->Owner(), TraceCaught(L"backup"));
   }
   ReturnFromBackup();
 }
@@ -568,7 +570,8 @@ int BackupFeature::RunRestore(const std::wstring& archive) {
   int r = RestoreBackup(archive, L"", hooks, out);
   p.cancelArchive = nullptr;
   p.CloseProgress();
-  if (out.wrongPassword) Say(L"sRestoreWrongPassword");
+  if (!out.failure.empty()) ui::ShowStoppedAfterError(host_->Owner(), out.failure);
+  else if (out.wrongPassword) Say(L"sRestoreWrongPassword");
   else if (out.noList) Say(L"sRestoreNoList");
   if (!out.skipped.empty()) {
     std::vector<std::wstring> lines;
@@ -593,6 +596,7 @@ void BackupFeature::btnLocalBackupRestoreClick() {
     RunRestore(ui::CellText(lvLocal_, row, 1));
   } catch (...) {
     host_->Progress().CloseProgress();
+    ui::ShowStoppedAfterError(host_->Owner(), TraceCaught(L"restore"));
   }
 }
 
@@ -656,6 +660,7 @@ void BackupFeature::btnFTPBackupRestoreClick() {
     RunRestore(local);
   } catch (...) {
     p.CloseProgress();
+    ui::ShowStoppedAfterError(host_->Owner(), TraceCaught(L"restore"));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/folderrow_list.h"
 #include "frame/ui/listview.h"
@@ -410,6 +411,7 @@ void CleanupPages::StartScan() {
   walker_.StopRequested = false;
   walker_.Workers = TTreeSearchEngine::SuggestedWorkers();
   WorkControl work{PacedPump([] { ui::ProcessMessages(); }), &walker_.StopRequested};
+  std::wstring failure;
   try {
     RunFileScan(Targets(), scanner, walker_,
                 [this, duplicates](TFile&& f) {
@@ -417,14 +419,15 @@ void CleanupPages::StartScan() {
                   if (duplicates) finder_.Add(std::move(f));
                   else results_.Add(std::move(f));
                 },
-                work, &currentFolder_);
+                work, &currentFolder_, &failure);
   } catch (...) {
-    // A failure inside the walk ends it; what was found stays listed.
+    // A failure around the walk ends it; what was found stays listed.
+    failure = TraceCaught(L"file scan");
   }
   StopScanTimer();
   indicator->Stop();
-  if (duplicates) FinishDuplicateScan();
-  EndScan();
+  if (duplicates) FinishDuplicateScan(failure);
+  EndScan(failure);
   scanning_ = false;
 }
 
@@ -444,10 +447,13 @@ void CleanupPages::RunEmptyFolderScan() {
   junk.SetMask(JunkMaskText());
   stopEmptyScan_ = false;
   std::vector<TFile> found;
+  std::wstring failure;
   try {
     found = vtl::RunEmptyFolderScan(Targets(), host_.ProtectedFolders(), junk, stopEmptyScan_,
-                                    WorkControl{PacedPump([] { ui::ProcessMessages(); }), &stopEmptyScan_});
+                                    WorkControl{PacedPump([] { ui::ProcessMessages(); }), &stopEmptyScan_},
+                                    &failure);
   } catch (...) {
+    failure = TraceCaught(L"empty folder scan");
   }
   ::SetCursor(old);
   indicator->Stop();
@@ -458,7 +464,10 @@ void CleanupPages::RunEmptyFolderScan() {
   RefreshStatistics();
   host_.ShowPage(Page::ScanResults);
   ::SetFocus(results_.hwnd());
-  if (results_.Size() == 0)
+  // A scan that broke off is no proof that there is nothing: the user hears why instead.
+  if (!failure.empty())
+    ui::ShowStoppedAfterError(host_.Owner(), failure);
+  else if (results_.Size() == 0)
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), L"No 'empty folders' found.", ui::bsOk,
                        ui::iconInformation);
   ui::Show(controls_[L"labScanFile"], true);
@@ -466,11 +475,14 @@ void CleanupPages::RunEmptyFolderScan() {
   scanning_ = false;
 }
 
-void CleanupPages::EndScan() {
+void CleanupPages::EndScan(const std::wstring& failure) {
   results_.Refresh();
   RefreshStatistics();
   host_.ShowPage(Page::ScanResults);
-  if (results_.Size() == 0)
+  // A scan that broke off is no proof that there is nothing: the user hears why instead.
+  if (!failure.empty())
+    ui::ShowStoppedAfterError(host_.Owner(), failure);
+  else if (results_.Size() == 0)
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), Language().GetMessage(L"sNothingFound"),
                        ui::bsOk, ui::iconInformation);
 }

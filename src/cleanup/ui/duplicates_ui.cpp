@@ -56,7 +56,7 @@ DuplicateMode CleanupPages::ChosenDuplicateMode() const {
   return DuplicateMode::NameAndSize;
 }
 
-void CleanupPages::FinishDuplicateScan() {
+void CleanupPages::FinishDuplicateScan(std::wstring& failure) {
   const TLanguage& lang = Language();
   ui::TfrmProgress& progress = host_.Progress();
   const bool content = finder_.Mode() == DuplicateMode::SameContent;
@@ -67,7 +67,9 @@ void CleanupPages::FinishDuplicateScan() {
   progress.ShowProgress(host_.Owner());
   bool stop = false;
   progress.cancelArchive = [&stop] { stop = true; };
-  groups_ = finder_.Complete(WorkControl{[] { ui::ProcessMessages(); }, &stop}, &progress);
+  std::wstring completing;
+  groups_ = finder_.Complete(WorkControl{[] { ui::ProcessMessages(); }, &stop}, &progress, &completing);
+  if (failure.empty()) failure = std::move(completing);
   progress.cancelArchive = nullptr;
 
   progress.SetFileText(lang.GetMessage(L"sDuplicateFilesPreparing"));

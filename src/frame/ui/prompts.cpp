@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "frame/language.h"
+#include "frame/strings.h"
 #include "frame/win/handles.h"
 
 namespace vtl::ui {
@@ -81,6 +82,11 @@ std::wstring AppTitle() {
 
 bool Confirm(HWND owner, const std::wstring& text) {
   return Prompts().MessageBox(owner, AppTitle(), text, bsYesNo, iconQuestion) == mbYes;
+}
+
+void ShowStoppedAfterError(HWND owner, const std::wstring& what) {
+  Prompts().MessageBox(owner, AppTitle(), FormatText(Language().GetMessage(L"sStoppedAfterError"), {what}), bsOk,
+                       iconExclamation);
 }
 
 bool FlatInputQuery(HWND owner, const std::wstring& caption, const std::wstring& prompt,

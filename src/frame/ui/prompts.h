@@ -65,6 +65,9 @@ int FlatShowMessage(HWND owner, const std::wstring& text);
 std::wstring AppTitle();
 // A Yes/No question with the question mark; true when answered Yes.
 bool Confirm(HWND owner, const std::wstring& text);
+// Tells the user that what they started stopped after an unexpected error, with its
+// words (as TraceCaught gives them), instead of letting it look finished.
+void ShowStoppedAfterError(HWND owner, const std::wstring& what);
 bool FlatInputQuery(HWND owner, const std::wstring& caption, const std::wstring& prompt,
                     std::wstring& value, wchar_t passwordChar = 0, int maxLength = 0);
 std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& title,
