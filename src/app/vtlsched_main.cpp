@@ -55,7 +55,9 @@ int WINAPI wWinMain(HINSTANCE module, HINSTANCE, PWSTR, int) {
   if (!main.Create(options, icon(IDI_TRAY_ENABLED), icon(IDI_TRAY_DISABLED))) return 1;
   instance.Publish(main.hwnd());
   // What the scheduler absorbs is written where its user reads what it did.
-  vtl::SetTraceSink([&main](std::wstring_view line) { main.Log().AppendLine(std::wstring(line), vtl::NowLocal()); });
+  vtl::SetTraceSink([&main](std::wstring_view line) {
+    main.Log().AppendLine(std::wstring(line), vtl::NowLocal());
+  });
 
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) vtl::ui::DispatchLoopMessage(msg);
