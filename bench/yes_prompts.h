@@ -17,7 +17,7 @@ namespace vtl::bench {
 
 class YesPrompts : public ui::UserPrompts {
 public:
-  int MessageBox(HWND, const std::wstring&, const std::wstring&, int, int) override { return 6; }
+  int MessageBox(HWND, const std::wstring&, const std::wstring&, ui::ButtonSet, ui::MsgIcon) override { return 6; }
   bool InputQuery(HWND, ui::InputQueryArgs&) override { return false; }
   std::optional<std::wstring> PickFolder(HWND, const std::wstring&, const std::wstring&) override {
     return std::nullopt;

@@ -94,7 +94,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (rc != ERROR_SUCCESS) {
       const std::wstring why = vtl::SystemErrorText(rc);
       vtl::ui::FlatMessageBox(nullptr, vtl::Language().GetMessage(L"sPowerDownTitle"),
-                              vtl::Language().GetMessage(L"sPowerDownFailed") + L"\r\n" + why, 0, vtl::ui::iconStop);
+                              vtl::Language().GetMessage(L"sPowerDownFailed") + L"\r\n" + why,
+                              vtl::ui::bsOk, vtl::ui::iconStop);
     }
     return rc;
   };

@@ -73,7 +73,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   main.ReportStoreProblems();
   const auto tell = [&](const wchar_t* key, const std::wstring& path) {
     vtl::ui::FlatMessageBox(main.hwnd(), vtl::Language().GetText(L"Application", L"Caption"),
-                            vtl::FormatText(vtl::Language().GetMessage(key), {path}), 0,
+                            vtl::FormatText(vtl::Language().GetMessage(key), {path}), vtl::ui::bsOk,
                             vtl::ui::iconExclamation);
   };
   if (settingsAside) tell(L"sSettingsSetAside", *settingsAside);

@@ -8,6 +8,7 @@
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/settings.h"
+#include "frame/trace.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/keyboard.h"
@@ -53,9 +54,14 @@ int WINAPI wWinMain(HINSTANCE module, HINSTANCE, PWSTR, int) {
   vtl::TfrmSchedulerMain main(vtl::SchedSettings::DefaultPath(), exe);
   if (!main.Create(options, icon(IDI_TRAY_ENABLED), icon(IDI_TRAY_DISABLED))) return 1;
   instance.Publish(main.hwnd());
+  // What the scheduler absorbs is written where its user reads what it did.
+  vtl::SetTraceSink([&main](std::wstring_view line) {
+    main.Log().AppendLine(std::wstring(line), vtl::NowLocal());
+  });
 
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) vtl::ui::DispatchLoopMessage(msg);
   main.SaveAtExit();
+  vtl::SetTraceSink({});
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "frame/appfolder.h"
 #include "frame/door.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/win/handles.h"
 
 namespace vtl {
@@ -779,6 +780,7 @@ int CreateArchive(const std::wstring& workFolder, std::wstring& archivePath, boo
     return r;
   } catch (...) {
     // Out of memory or a caller's hook that threw: the writer has cleaned up behind itself.
+    TraceCaught(L"archive", archivePath);
     if (out.failure.empty()) out.failure = L"unexpected error";
     return 1;
   }

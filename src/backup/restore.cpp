@@ -14,6 +14,7 @@
 #include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 
 namespace vtl {
 namespace {
@@ -398,6 +399,9 @@ int RestoreBackup(const std::wstring& archivePath, const std::wstring& password,
     Restorer r(hooks, outcome);
     return r.Run(archivePath, password);
   } catch (...) {
+    // Out of memory or a caller's hook that threw: what was restored stays, and the
+    // caller tells why the rest did not come back.
+    outcome.failure = TraceCaught(L"restore", archivePath);
     return 1;
   }
 }

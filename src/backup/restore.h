@@ -45,6 +45,7 @@ struct RestoreOutcome {
   bool cancelled = false;        // Cancel in the progress window or in the question
   bool wrongPassword = false;
   bool noList = false;           // missing, damaged or no list member
+  std::wstring failure;          // the unexpected error that ended the run early, if one did
 };
 
 // The member name of a listed path, or nothing when the path must not be restored.

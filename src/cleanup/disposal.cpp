@@ -9,12 +9,13 @@
 #include <set>
 #include <vector>
 
-#include "cleanup/classify.h"
+#include "frame/classify.h"
 
 #include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/shred.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 
 namespace vtl {
 
@@ -333,7 +334,8 @@ bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recov
     cleaned(1, size);
     return false;
   } catch (...) {
-    return FailWith(ERROR_GEN_FAILURE);
+    TraceCaught(L"disposal", path);
+    return FailWith(ERROR_GEN_FAILURE);  // the row stays, with its reason
   }
 }
 
@@ -367,6 +369,8 @@ std::vector<DWORD> SecureDeleteFiles(const std::vector<std::wstring>& paths, Tab
     }
     SecureDeleteAll(std::move(group), recoveryFiles, env, names, outcomes);
   } catch (...) {
+    // Every file not reached yet keeps its ERROR_GEN_FAILURE, which its row shows.
+    TraceCaught(L"secure deletion");
   }
   return outcomes;
 }
@@ -402,6 +406,7 @@ bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, Move
     const door::Outcome o = door::Move(path, target, how);
     return o ? true : fail(o.refusal == door::Refusal::Exists ? ERROR_FILE_EXISTS : o.Code());
   } catch (...) {
+    TraceCaught(L"moving to a folder", path);
     return fail(ERROR_GEN_FAILURE);
   }
 }
@@ -465,6 +470,7 @@ std::vector<std::wstring> EmptiedParents(const std::vector<std::wstring>& remove
       return std::count(a.begin(), a.end(), L'\\') > std::count(b.begin(), b.end(), L'\\');
     });
   } catch (...) {
+    TraceCaught(L"emptied folders");
     out.clear();  // nothing is offered rather than a wrong folder
   }
   return out;

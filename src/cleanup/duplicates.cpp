@@ -15,6 +15,7 @@
 
 #include "cleanup/walker.h"
 #include "frame/fsutil.h"
+#include "frame/trace.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -322,10 +323,12 @@ bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* p
           run(worker, [&] { return !halt.load(); });
         } catch (...) {
           // This helper ends (no memory); the others take the remaining items.
+          TraceCaught(L"duplicates: helper thread");
         }
       });
   } catch (...) {
     // No thread to be had: this one does everything.
+    TraceCaught(L"duplicates: starting a helper thread");
   }
   try {
     auto worker = makeWorker();
@@ -407,6 +410,7 @@ void DuplicateFinder::MatchDuplicate(TFile&& file) {
     MatchName(std::move(file));
   } catch (...) {
     // One file that cannot be kept (out of memory) is left out; the scan goes on.
+    TraceCaught(L"duplicates: keeping a file");
   }
 }
 
@@ -432,13 +436,17 @@ void DuplicateFinder::MatchName(TFile&& file) {
 }
 
 std::vector<std::unique_ptr<TFile>> DuplicateFinder::Complete(const WorkControl& work,
-                                                              ProgressSink* progress) {
+                                                              ProgressSink* progress,
+                                                              std::wstring* failure) {
   std::vector<std::unique_ptr<TFile>> out;
   try {
     out = mode_ == DuplicateMode::SameContent ? CompleteByContent(work, progress)
                                               : CompleteByName(work, progress);
   } catch (...) {
-    // Out of memory while completing: nothing half-made is shown.
+    // Out of memory while completing: nothing half-made is shown, and the caller can say
+    // why the list is empty.
+    std::wstring what = TraceCaught(L"duplicates: completing the groups");
+    if (failure) *failure = std::move(what);
     out.clear();
   }
   Clear();
@@ -557,6 +565,7 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
         looks[toCheck[k]].linked = test(f.Path + f.Name);
       } catch (...) {
         looks[toCheck[k]].linked = true;  // not known to be a copy (no memory): left out
+        TraceCaught(L"duplicates: link check", f.Name);
       }
     };
   });
@@ -592,6 +601,7 @@ std::vector<TFile> GroupFiles(const TFile& group) {
       if (ExistsAsFile(m.Path + m.Name)) rows.push_back(PlainCopy(m));
   } catch (...) {
     // Rows made so far are shown.
+    TraceCaught(L"duplicates: group rows", group.Name);
   }
   return rows;
 }

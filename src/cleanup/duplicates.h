@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cleanup/matcher.h"
 #include "cleanup/tfile.h"
+#include "frame/matcher.h"
 #include "frame/work.h"
 
 namespace vtl {
@@ -59,9 +59,11 @@ public:
   // last comes first. By content the groups are verified here by reading the files (see
   // duplicates.cpp) and come biggest waste first; Stop ends the reading and returns the
   // groups verified so far. The finder is empty afterwards. progress, when given, gets the
-  // number of files to examine as its maximum and is stepped per file.
+  // number of files to examine as its maximum and is stepped per file. A failure (out of
+  // memory) gives no groups at all, and failure, when given, gets the error's words.
   std::vector<std::unique_ptr<TFile>> Complete(const WorkControl& work,
-                                               ProgressSink* progress = nullptr);
+                                               ProgressSink* progress = nullptr,
+                                               std::wstring* failure = nullptr);
 
 private:
   void MatchName(TFile&& file);

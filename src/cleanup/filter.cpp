@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cleanup/format.h"
+#include "frame/format.h"
 
 namespace vtl {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cleanup/matcher.h"
 #include "cleanup/tfile.h"
+#include "frame/matcher.h"
 
 namespace vtl {
 

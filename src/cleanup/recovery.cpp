@@ -13,6 +13,7 @@
 #include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 
 namespace vtl {
 
@@ -152,6 +153,8 @@ std::vector<TRecoveryDay> ReadRecoveryList(const Table& recoveryFiles) {
     // The newest deletion of a day is shown on top.
     for (TRecoveryDay& d : days) std::reverse(d.Files.begin(), d.Files.end());
   } catch (...) {
+    // An empty list rather than a wrong one; the store's files stay where they are.
+    TraceCaught(L"recovery list");
     days.clear();
   }
   return days;
@@ -161,6 +164,8 @@ RecoveryBatch::RecoveryBatch(Table& recoveryFiles) : table_(recoveryFiles) {
   try {
     records_ = table_.ReadAll();
   } catch (...) {
+    // Nothing is known, so nothing is restored or forgotten: each file answers as not found.
+    TraceCaught(L"recovery records");
     records_.clear();
   }
   gone_.assign(records_.size(), 0);
@@ -232,6 +237,7 @@ RestoreResult RecoveryBatch::Restore(const TRecoveryFile& file) {
     pending_.push_back(*index);
     return RestoreResult::Ok;
   } catch (...) {
+    TraceCaught(L"recovery: restoring", file.OriginalFileName);
     return RestoreResult::MoveFailed;
   }
 }
@@ -245,6 +251,7 @@ ForgetResult RecoveryBatch::Forget(const TRecoveryFile& file) {
     pending_.push_back(*index);
     return ForgetResult::Ok;
   } catch (...) {
+    TraceCaught(L"recovery: forgetting", file.OriginalFileName);
     return ForgetResult::Failed;
   }
 }
@@ -355,6 +362,8 @@ RecoveryReconcile ReconcileRecycleStores(Table& recoveryFiles,
     }
     std::sort(out.unrecordedFiles.begin(), out.unrecordedFiles.end());
   } catch (...) {
+    // What was found until then is reported; the rest waits for the next start.
+    TraceCaught(L"recovery: reconciling the stores");
   }
   return out;
 }

@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "cleanup/classify.h"
+#include "frame/classify.h"
 #include "frame/fsutil.h"
 #include "frame/shellutil.h"
+#include "frame/trace.h"
 
 namespace vtl {
 
@@ -28,7 +29,7 @@ private:
 
 void RunFileScan(const std::vector<ScanTarget>& targets, FileScanner& scanner,
                  TTreeSearchEngine& walker, const std::function<void(TFile&&)>& found,
-                 const WorkControl& work, std::wstring* currentFolder) {
+                 const WorkControl& work, std::wstring* currentFolder, std::wstring* failure) {
   if (walker.Busy) return;
   walker.StopRequested = false;
   try {
@@ -43,14 +44,16 @@ void RunFileScan(const std::vector<ScanTarget>& targets, FileScanner& scanner,
       walker.Walk(t.path, true, work);
     }
   } catch (...) {
-    // The scan ends here; the caller shows what was found so far.
+    // The scan ends here; the caller shows what was found so far, and why it stopped.
+    std::wstring what = TraceCaught(L"file scan");
+    if (failure) *failure = std::move(what);
   }
 }
 
 std::vector<TFile> RunEmptyFolderScan(const std::vector<ScanTarget>& targets,
                                       const std::vector<std::wstring>& protectedFolders,
                                       const TMatch& junkMatcher, bool& stop,
-                                      const WorkControl& work) {
+                                      const WorkControl& work, std::wstring* failure) {
   stop = false;
   std::vector<std::wstring> folders;
   const WorkControl control{work.pump, &stop};
@@ -61,7 +64,9 @@ std::vector<TFile> RunEmptyFolderScan(const std::vector<ScanTarget>& targets,
       CollectEmptyFolders(t.path, folders, control);
     }
   } catch (...) {
-    // Keep what was collected.
+    // Keep what was collected, and say why the collection stopped.
+    std::wstring what = TraceCaught(L"empty folder scan");
+    if (failure) *failure = std::move(what);
   }
   std::vector<TFile> out;
   out.reserve(folders.size());

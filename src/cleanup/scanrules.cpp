@@ -1,8 +1,8 @@
 #include "cleanup/scanrules.h"
 
-#include "cleanup/classify.h"
 #include "cleanup/duplicates.h"
-#include "cleanup/format.h"
+#include "frame/classify.h"
+#include "frame/format.h"
 #include "frame/navigation.h"
 #include "frame/shortcut.h"
 

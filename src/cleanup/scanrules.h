@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/matcher.h"
 #include "cleanup/tfile.h"
+#include "frame/matcher.h"
 
 namespace vtl {
 

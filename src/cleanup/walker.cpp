@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/trace.h"
 #include "frame/win/handles.h"
 
 namespace vtl {
@@ -297,6 +298,7 @@ private:
         r.Flush();
       } catch (...) {
         // Out of memory: the task ends where it got to, like a folder that cannot be listed.
+        TraceCaught(L"folder walk", t.ext);
       }
       std::lock_guard<std::mutex> hold(t.lock);
       t.finished = true;

@@ -16,6 +16,7 @@
 #include "frame/fsutil.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/win/handles.h"
 
 namespace vtl::door {
@@ -705,6 +706,13 @@ bool ShellMove(const std::wstring& from, const std::wstring& to) {
   return ok && IsGone(LongOf(from)) && !IsGone(LongOf(to));
 }
 
+// A step that threw (out of memory, as a rule) answers as a system failure, which its
+// caller reports like any other refusal; the words go to the trace.
+Outcome Absorbed(std::wstring_view step, const std::wstring& path) {
+  TraceCaught(step, path);
+  return Outcome::System(ERROR_GEN_FAILURE);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -728,7 +736,7 @@ Outcome RemoveFile(const std::wstring& path, FileOptions options) {
     if (Outcome o = ResolveOrdinary(path, ordinary, options.store); !o) return o;
     return RemoveFileChecked(ordinary, options);
   } catch (...) {
-    return Outcome::System(ERROR_GEN_FAILURE);
+    return Absorbed(L"door: RemoveFile", path);
   }
 }
 
@@ -745,7 +753,7 @@ Outcome RemoveEmptyFolder(const std::wstring& path) {
     open.item.reset();
     return Verified(o, ordinary);
   } catch (...) {
-    return Outcome::System(ERROR_GEN_FAILURE);
+    return Absorbed(L"door: RemoveEmptyFolder", path);
   }
 }
 
@@ -776,7 +784,7 @@ EmptyResult EmptyFolder(const std::wstring& folder, const EmptyOptions& options,
       result.outcome = Verified(o, ordinary);
     }
   } catch (...) {
-    result.outcome = Outcome::System(ERROR_GEN_FAILURE);
+    result.outcome = Absorbed(L"door: EmptyFolder", folder);
   }
   return result;
 }
@@ -819,7 +827,7 @@ Outcome Move(const std::wstring& from, const std::wstring& to, const MoveOptions
     if (!IsGone(LongOf(source))) return Outcome::System(ERROR_ACCESS_DENIED);
     return Outcome::Ok();
   } catch (...) {
-    return Outcome::System(ERROR_GEN_FAILURE);
+    return Absorbed(L"door: Move", from);
   }
 }
 
@@ -869,7 +877,7 @@ Outcome SwapIn(const std::wstring& temp, const std::wstring& target,
     return o ? o : dropped(o);
   } catch (...) {
     RemoveOwnFile(temp);
-    return Outcome::System(ERROR_GEN_FAILURE);
+    return Absorbed(L"door: SwapIn", target);
   }
 }
 
@@ -881,7 +889,7 @@ Outcome CheckSwapTarget(const std::wstring& target) {
     // A read-only file is no refusal here: the caller that asks clears it before the swap.
     return CheckTarget(ordinary, folder, false);
   } catch (...) {
-    return Outcome::System(ERROR_GEN_FAILURE);
+    return Absorbed(L"door: CheckSwapTarget", target);
   }
 }
 
@@ -892,7 +900,7 @@ Outcome CheckFolder(const std::wstring& folder) {
     OpenFolder open;
     return OpenCheckedFolder(WithLongNames(ordinary), open);
   } catch (...) {
-    return Outcome::System(ERROR_GEN_FAILURE);
+    return Absorbed(L"door: CheckFolder", folder);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/tables.h"
+#include "frame/trace.h"
 #include "frame/win/handles.h"
 
 namespace vtl::door {
@@ -321,6 +322,7 @@ RegResult RemoveRegistry(const std::vector<RegItem>& items, const RegOptions& op
     }
   } catch (...) {
     // Out of memory part way: what was not removed yet says so.
+    TraceCaught(L"door: registry removal");
     for (size_t i = 0; i < n; ++i)
       if (pending[i] && result.outcomes[i].Done() && Present(items[i]).Done())
         result.outcomes[i] = Outcome::System(ERROR_NOT_ENOUGH_MEMORY);

@@ -1,8 +1,8 @@
 #pragma once
-// Rows of folder and drive lists (scan targets, organize folders): a Win32 list-view row
-// in report view whose lParam owns a TDirItem.
+// What a row of a folder or drive list shows (scan targets, organize folders): the shell's
+// name and icon of a path or special folder, and the record the row keeps. The list view
+// that shows such rows is the window layer's (frame/ui/folderrow_list.h).
 #include <windows.h>
-#include <commctrl.h>
 
 #include <cstdint>
 #include <string>
@@ -30,21 +30,5 @@ struct FolderRowInfo {
 // window the shell may use for its questions (may be null).
 FolderRowInfo DescribeFolderRow(int id, HWND owner, std::uint8_t userFlag,
                                 const std::wstring& caption, const std::wstring& path);
-
-// Appends a row to the list view: the text, the system icon, the path in column 1 and a
-// new TDirItem in lParam, which the list's owner frees with FreeDirItem on LVN_DELETEITEM.
-// Returns the row index, or -1 when the row could not be added (nothing is then held).
-int AddFolderRow(int id, HWND listView, std::uint8_t userFlag, const std::wstring& caption,
-                 const std::wstring& path);
-
-// The record of a row, or null.
-TDirItem* DirItemOf(HWND listView, int row);
-
-// Frees the record of a row; call it with NMLISTVIEW::lParam on LVN_DELETEITEM.
-void FreeDirItem(LPARAM param) noexcept;
-
-// Gives the list view the shell's small system icons, which the rows' image indexes
-// refer to. The list must have LVS_SHAREIMAGELISTS: the system's list is not its to free.
-HIMAGELIST UseSystemSmallIcons(HWND listView);
 
 }  // namespace vtl

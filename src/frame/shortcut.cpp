@@ -1,7 +1,6 @@
 #include "frame/shortcut.h"
 
 #include <windows.h>
-#include <commctrl.h>
 #include <shlobj.h>
 
 #include "frame/win/handles.h"

@@ -9,6 +9,7 @@
 #include "frame/junkpatterns.h"
 #include "frame/sqlitedb.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 
 namespace vtl {
 
@@ -298,7 +299,8 @@ bool Table::InOneChange(const std::function<bool()>& work) {
   try {
     if (work()) return Commit();
   } catch (...) {
-    // Out of memory part way: nothing half-made is kept.
+    // Out of memory part way: nothing half-made is kept, and the caller hears false.
+    TraceCaught(L"table change");
   }
   Rollback();
   return false;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cleanup/classify.h"
+#include "frame/classify.h"
 #include "frame/pathcheck.h"
 #include "frame/strings.h"
 #include "frame/win/handles.h"

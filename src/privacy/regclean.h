@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/matcher.h"
 #include "frame/door_registry.h"
+#include "frame/matcher.h"
 #include "frame/regfile.h"
 #include "frame/work.h"
 

@@ -31,6 +31,9 @@ public:
   // "<name>.old" (replacing the previous one), so the two files together stay near twice
   // the limit. Errors are ignored: logging never stops a run.
   void Append(const RunReport& report, const std::wstring& functionName, DateTime when) const;
+  // Appends one line of its own, "[time] text", on the same terms. The tray scheduler's
+  // trace lines come here.
+  void AppendLine(const std::wstring& text, DateTime when) const;
 
   static constexpr std::uint64_t kRotateBytes = 1 << 20;
 

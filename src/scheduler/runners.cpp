@@ -19,6 +19,7 @@
 #include "frame/regutil.h"
 #include "frame/strings.h"
 #include "frame/tables.h"
+#include "frame/trace.h"
 #include "privacy/privacy.h"
 #include "privacy/regclean.h"
 #include "scheduler/params.h"
@@ -283,6 +284,10 @@ RunReport RunJunkFiles(const std::wstring& parameters, const RunEnv& env) {
   return report;
 }
 
+std::wstring EndedEarlyNote(const std::wstring& what) {
+  return what.empty() ? L"the run ended early after an error" : L"the run ended early after an error: " + what;
+}
+
 RunReport RunSchedFunction(int index, const std::wstring& parameters, const RunEnv& env) {
   try {
     switch (index) {
@@ -295,9 +300,11 @@ RunReport RunSchedFunction(int index, const std::wstring& parameters, const RunE
         return RunReport{};
     }
   } catch (...) {
+    // What the run had done is not known any more; the log says it did not finish.
+    const std::wstring what = TraceCaught(L"scheduled run");
     RunReport r;
     r.function = index;
-    r.notes.push_back(L"the run ended early after an error");
+    r.notes.push_back(EndedEarlyNote(what));
     return r;
   }
 }

@@ -30,8 +30,11 @@ struct RunEnv {
   std::wstring dataFolder;
 };
 
-// Runs function index (0-4) on its parameters text. Never throws.
+// Runs function index (0-4) on its parameters text. Never throws: a run that fails ends
+// with the note EndedEarlyNote gives.
 RunReport RunSchedFunction(int index, const std::wstring& parameters, const RunEnv& env);
+// The run log's note for a run that ended after an error; `what` names the error.
+std::wstring EndedEarlyNote(const std::wstring& what);
 
 // The single functions, for the tests.
 RunReport RunRegistryCleaner(const std::wstring& parameters, const RunEnv& env);

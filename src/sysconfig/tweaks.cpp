@@ -10,6 +10,7 @@
 #include "frame/door_registry.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "sysconfig/sysreg.h"
 
 namespace vtl {
@@ -425,6 +426,8 @@ TweakValues ReadTweaks(const TweakEnv& env) {
     try {
       v = r.read(c);
     } catch (...) {
+      // A setting that cannot be read shows its designed state, as one never set does.
+      TraceCaught(L"tweaks: reading", r.control);
     }
     out[r.control] = v.value_or(r.designed);
   }
@@ -449,6 +452,7 @@ TweakWriteReport WriteTweaks(const TweakEnv& env, const TweakValues& read, const
     try {
       done = r.write(c, *v, now);
     } catch (...) {
+      TraceCaught(L"tweaks: writing", r.control);  // counted as failed below
     }
     if (done == Applied::Written) ++report.written;
     // Told to the user: a setting that silently stayed would show its old state next time.

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "backup/report.h"
-#include "cleanup/format.h"
+#include "frame/format.h"
 #include "support/sample_run.h"
 
 int wmain(int argc, wchar_t** argv) {

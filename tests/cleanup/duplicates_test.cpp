@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/classify.h"
 #include "cleanup/duplicates.h"
 #include "cleanup/scan.h"
+#include "frame/classify.h"
 #include "frame/navigation.h"
 #include "support/fixtures.h"
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "cleanup/filter.h"
-#include "cleanup/format.h"
 #include "app/features.h"
+#include "cleanup/filter.h"
 #include "cleanup/ui/cleanup_feature.h"
-#include "frame/main/mainform.h"
+#include "frame/format.h"
 #include "frame/language.h"
+#include "frame/main/mainform.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/spin.h"
 #include "support/fixtures.h"

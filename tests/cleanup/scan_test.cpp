@@ -6,8 +6,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "cleanup/classify.h"
 #include "cleanup/scan.h"
+#include "frame/classify.h"
 #include "frame/navigation.h"
 #include "support/fixtures.h"
 

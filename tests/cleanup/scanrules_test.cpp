@@ -4,10 +4,10 @@
 
 #include <set>
 
-#include "cleanup/classify.h"
-#include "cleanup/format.h"
 #include "cleanup/scanrules.h"
 #include "cleanup/thresholds.h"
+#include "frame/classify.h"
+#include "frame/format.h"
 #include "frame/navigation.h"
 #include "frame/shellutil.h"
 #include "frame/shortcut.h"

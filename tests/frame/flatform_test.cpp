@@ -89,11 +89,11 @@ TEST(FlatForm, CaptionsComeFromTheLanguageAtFirstShowOnly) {
 
 TEST(FlatMessageBox, ButtonsEndItWithTheirResults) {
   FlatDialogPrompts prompts;
-  struct Case { int set; const wchar_t* press; int result; };
+  struct Case { ButtonSet set; const wchar_t* press; int result; };
   const Case cases[] = {
-      {4, L"btnNo", mrNo}, {4, L"btnYes", mrYes}, {0, L"btnOk", mrOk},
-      {2, L"btnYesToAll", mrYesToAll}, {3, L"btnCancel", mrCancel},
-      {1, L"btnOk", mrOk},  // a set the box does not know still has a way out
+      {bsYesNo, L"btnNo", mrNo}, {bsYesNo, L"btnYes", mrYes}, {bsOk, L"btnOk", mrOk},
+      {bsYesAllNoAllCancel, L"btnYesToAll", mrYesToAll}, {bsYesNoCancel, L"btnCancel", mrCancel},
+      {static_cast<ButtonSet>(1), L"btnOk", mrOk},  // a set the box does not know still has a way out
   };
   for (const auto& c : cases) {
     std::wstring pressed = c.press;
@@ -108,7 +108,7 @@ TEST(FlatMessageBox, ButtonsEndItWithTheirResults) {
       ::SendMessageW(FindControl(box, pressed), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(prompts.MessageBox(nullptr, L"Vantrel 2", L"Delete it?", c.set, iconQuestion), c.result);
-    if (c.set == 4) {
+    if (c.set == bsYesNo) {
       EXPECT_GE(width, 292);
     }
   }
@@ -116,7 +116,7 @@ TEST(FlatMessageBox, ButtonsEndItWithTheirResults) {
 
 TEST(FlatMessageBox, ShowMessageHasOkAndTheExclamationIcon) {
   TfrmFlatMessageBox box;
-  ASSERT_TRUE(box.Build(nullptr, L"Vantrel 2", L"Done.", 0, iconExclamation));
+  ASSERT_TRUE(box.Build(nullptr, L"Vantrel 2", L"Done.", bsOk, iconExclamation));
   EXPECT_NE(box[L"btnOk"], nullptr);
   EXPECT_EQ(box.controls().Find(L"btnYes"), nullptr);
   EXPECT_EQ(box.icon(), iconExclamation);
@@ -156,7 +156,7 @@ TEST(FlatMessageBox, LongTextsFitTheWorkArea) {
   };
   for (const Case& c : cases) {
     TfrmFlatMessageBox box;
-    ASSERT_TRUE(box.Build(nullptr, L"Vantrel 2", c.text, 4, iconInformation));
+    ASSERT_TRUE(box.Build(nullptr, L"Vantrel 2", c.text, bsYesNo, iconInformation));
     RECT rc;
     ::GetWindowRect(box.hwnd(), &rc);
     EXPECT_GE(rc.left, work.left);

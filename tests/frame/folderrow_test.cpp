@@ -7,6 +7,7 @@
 #include "frame/folderrow.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
+#include "frame/ui/folderrow_list.h"
 #include "support/fixtures.h"
 
 using namespace vtl;
@@ -61,7 +62,7 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NOTIFY) {
     const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
     if (hdr->code == LVN_DELETEITEM) {
-      FreeDirItem(reinterpret_cast<const NMLISTVIEW*>(lp)->lParam);
+      ui::FreeDirItem(reinterpret_cast<const NMLISTVIEW*>(lp)->lParam);
       ++g_freed;
       return 0;
     }
@@ -108,14 +109,14 @@ TEST(FolderRow, AddsRowsToAListViewThatOwnsTheirRecords) {
   col.cx = 150;
   ::SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
   ::SendMessageW(lv, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&col));
-  EXPECT_NE(UseSystemSmallIcons(lv), nullptr);
+  EXPECT_NE(ui::UseSystemSmallIcons(lv), nullptr);
 
   TempDir dir;
   test::MakeDirs(dir / L"Music");
   const FolderRowInfo expected = DescribeFolderRow(0, nullptr, 1, L"", dir / L"Music");
 
-  EXPECT_EQ(AddFolderRow(102, lv, 1, L"", dir / L"Music"), 0);
-  EXPECT_EQ(AddFolderRow(CSIDL_PERSONAL, lv, 1, L"Documents folder", L""), 1);
+  EXPECT_EQ(ui::AddFolderRow(102, lv, 1, L"", dir / L"Music"), 0);
+  EXPECT_EQ(ui::AddFolderRow(CSIDL_PERSONAL, lv, 1, L"Documents folder", L""), 1);
 
   EXPECT_EQ(CellText(lv, 0, 0), L"Music");
   EXPECT_EQ(CellText(lv, 0, 1), dir / L"Music");
@@ -123,15 +124,15 @@ TEST(FolderRow, AddsRowsToAListViewThatOwnsTheirRecords) {
   EXPECT_EQ(CellText(lv, 1, 0), L"Documents folder");
   EXPECT_TRUE(EqualsNoCase(CellText(lv, 1, 1), GetSpecialFolder(CSIDL_PERSONAL)));
 
-  const TDirItem* first = DirItemOf(lv, 0);
-  const TDirItem* second = DirItemOf(lv, 1);
+  const TDirItem* first = ui::DirItemOf(lv, 0);
+  const TDirItem* second = ui::DirItemOf(lv, 1);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(first->Id, 102);
   EXPECT_EQ(first->Path, dir / L"Music");
   EXPECT_EQ(second->Id, CSIDL_PERSONAL);
   EXPECT_EQ(second->Caption, L"Documents folder");
-  EXPECT_EQ(DirItemOf(lv, 2), nullptr);
+  EXPECT_EQ(ui::DirItemOf(lv, 2), nullptr);
 
   g_freed = 0;
   ::DestroyWindow(owner);

@@ -195,7 +195,7 @@ TEST_F(Keys, FocusedOwnButtonShowsACue) {
 
 TEST(DialogKeys, EscClosesTheMessageBoxWithItsCancelAnswer) {
   ui::FlatDialogPrompts prompts;
-  struct Case { int set; int result; };
+  struct Case { ui::ButtonSet set; int result; };
   for (const Case& c : {Case{ui::bsYesNoCancel, ui::mrCancel}, Case{ui::bsOk, ui::mrOk}}) {
     test::WhenIdle([] {
       HWND focus = ::GetFocus();

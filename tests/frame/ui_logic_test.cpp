@@ -37,7 +37,7 @@ TEST(Mask, RunsKeepWhiteAndRedAndStopAtTheWindowWidth) {
 }
 
 TEST(MessageBoxLayout, OneLineYesNoIsAtLeast292WideAndCentred) {
-  MsgBoxLayout l = LayoutMessageBox(64, 20, 100, 13, 4, 25);
+  MsgBoxLayout l = LayoutMessageBox(64, 20, 100, 13, bsYesNo, 25);
   EXPECT_EQ(l.width, 292);
   ASSERT_EQ(l.buttons.size(), 2u);
   EXPECT_EQ(l.buttons[0].button, mbYes);
@@ -51,15 +51,15 @@ TEST(MessageBoxLayout, OneLineYesNoIsAtLeast292WideAndCentred) {
 }
 
 TEST(MessageBoxLayout, SetsPlaceTheirButtons) {
-  struct Case { int set; int labelWidth; int width; std::vector<int> lefts; };
+  struct Case { ButtonSet set; int labelWidth; int width; std::vector<int> lefts; };
   const Case cases[] = {
-      {0, 10, 198, {60}},
-      {0, 400, 494, {208}},
-      {3, 10, 386, {92, 186, 280}},
-      {2, 10, 574, {62, 156, 250, 344, 438}},
-      {5, 10, 198, {29, 123}},
-      {1, 10, 198, {60}},  // an unknown set is shown as OK alone
-      {-3, 400, 494, {208}},
+      {bsOk, 10, 198, {60}},
+      {bsOk, 400, 494, {208}},
+      {bsYesNoCancel, 10, 386, {92, 186, 280}},
+      {bsYesAllNoAllCancel, 10, 574, {62, 156, 250, 344, 438}},
+      {bsYesNoNarrow, 10, 198, {29, 123}},
+      {static_cast<ButtonSet>(1), 10, 198, {60}},  // an unknown set is shown as OK alone
+      {static_cast<ButtonSet>(-3), 400, 494, {208}},
   };
   for (const auto& c : cases) {
     MsgBoxLayout l = LayoutMessageBox(64, 20, c.labelWidth, 13, c.set, 25);
@@ -68,8 +68,8 @@ TEST(MessageBoxLayout, SetsPlaceTheirButtons) {
     for (auto& b : l.buttons) lefts.push_back(b.left);
     EXPECT_EQ(lefts, c.lefts) << "set " << c.set;
   }
-  EXPECT_EQ(ButtonsOfSet(2).back(), mbCancel);
-  EXPECT_EQ(ButtonsOfSet(1), std::vector<MsgButton>{mbOk});
+  EXPECT_EQ(ButtonsOfSet(bsYesAllNoAllCancel).back(), mbCancel);
+  EXPECT_EQ(ButtonsOfSet(static_cast<ButtonSet>(1)), std::vector<MsgButton>{mbOk});
 }
 
 // Long texts break into lines no wider than allowed, at blanks or backslashes where they

@@ -5,6 +5,10 @@
 #include <shlobj.h>
 #include <wininet.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "app/features.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
@@ -243,6 +247,28 @@ TEST_F(PrivacyPages, HistoryFolderIsEmptiedWhateverTheStoreAnswers) {
   EXPECT_FALSE(Exists(file));
   EXPECT_TRUE(Exists(folder));
   EXPECT_EQ(LastLog(), L"Internet Privacy: cleaned Internet History");
+}
+
+// A cleaner whose work fails says so instead of that it is done, and logs no cleaning.
+TEST_F(PrivacyPages, ACleanerThatFailsSaysWhyAndNotThatItIsDone) {
+  const struct {
+    std::function<PrivacyFeature::RegistryNote()> work;
+    const wchar_t* words;
+  } cases[] = {
+      {[]() -> PrivacyFeature::RegistryNote { throw std::runtime_error("the cache folder went away"); },
+       L"the cache folder went away"},
+      {[]() -> PrivacyFeature::RegistryNote { throw std::bad_alloc(); }, L"out of memory"},
+  };
+  const size_t lines = main_.Run().activityLog.size();
+  for (const auto& c : cases) {
+    user_.AnswerNext(ui::mrOk);
+    feature_->RunCleaner(L"sCleaningInternetCache", L"InternetCacheCleaned", L"Internet Cache", c.work);
+    EXPECT_EQ(user_.asked().back(), FormatText(Language().GetMessage(L"sStoppedAfterError"), {c.words}));
+    EXPECT_FALSE(::IsWindowVisible(main_.PleaseWait().hwnd()));
+    EXPECT_TRUE(::IsWindowEnabled(main_.hwnd()));
+  }
+  EXPECT_EQ(user_.asked().size(), 2u);
+  EXPECT_EQ(main_.Run().activityLog.size(), lines);
 }
 
 TEST_F(PrivacyPages, RegistryScanRemovalAndUndoThroughThePages) {

@@ -209,6 +209,10 @@ TEST_F(SchedWindow, TheRunFrameDropsNestedRunsLogsEachRunAndSurvivesAFailingRunn
   w.RunFunction(sfFolders, L"");
   EXPECT_FALSE(w.Busy());
   EXPECT_TRUE(::IsWindowEnabled(w.hwnd()));
+  // The failed run is logged as one that did not finish, never as a clean run.
+  const std::string failed = ReadFile(w.Log().Path()).substr(log.size());
+  EXPECT_NE(failed.find("Folder Cleaner: 0 files"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("note: the run ended early after an error: boom"), std::string::npos) << failed;
   ::DeleteFileW(w.Log().Path().c_str());
 }
 

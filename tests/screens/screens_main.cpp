@@ -10,28 +10,28 @@
 
 #include "app/features.h"
 #include "backup/report.h"
-#include "backup/ui/view_report.h"
-#include "cleanup/format.h"
-#include "support/sample_run.h"
 #include "backup/ui/backup_feature.h"
 #include "backup/ui/ftp_connections.h"
+#include "backup/ui/view_report.h"
+#include "cleanup/disposal.h"
 #include "cleanup/ui/cleanup_feature.h"
 #include "cleanup/ui/junk_edit.h"
-#include "cleanup/disposal.h"
 #include "frame/appfolder.h"
-#include "frame/ui/listview.h"
+#include "frame/format.h"
 #include "frame/language.h"
-#include "frame/strings.h"
 #include "frame/main/about.h"
 #include "frame/main/mainform.h"
 #include "frame/main/startup.h"
-#include "frame/ui/waitforms.h"
+#include "frame/strings.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/flatform.h"
+#include "frame/ui/listview.h"
+#include "frame/ui/waitforms.h"
 #include "frame/ui/window.h"
 #include "frame/win/handles.h"
 #include "privacy/ui/privacy_feature.h"
 #include "scheduler/ui/schedmain.h"
+#include "support/sample_run.h"
 #include "sysconfig/shutdown_job.h"
 #include "sysconfig/ui/shutdown_page.h"
 #include "sysconfig/ui/startup_page.h"
@@ -465,13 +465,13 @@ int wmain(int argc, wchar_t** argv) {
   {
     vtl::ui::TfrmFlatMessageBox box;
     box.Build(main.hwnd(), L"Vantrel 2",
-              vtl::Language().GetMessage(L"SecureDeleteFilesConfirm"), 4, 1);
+              vtl::Language().GetMessage(L"SecureDeleteFilesConfirm"), vtl::ui::bsYesNo, vtl::ui::iconQuestion);
     box.FlatShow();
     SaveWindow(box.hwnd(), L"dialog_messagebox_question");
   }
   {
     vtl::ui::TfrmFlatMessageBox box;
-    box.Build(main.hwnd(), L"Vantrel 2", L"The backup was created.", 0, 2);
+    box.Build(main.hwnd(), L"Vantrel 2", L"The backup was created.", vtl::ui::bsOk, vtl::ui::iconInformation);
     box.FlatShow();
     SaveWindow(box.hwnd(), L"dialog_messagebox_information");
   }
@@ -481,14 +481,15 @@ int wmain(int argc, wchar_t** argv) {
     box.Build(main.hwnd(), L"Vantrel 2",
               vtl::Language().GetMessage(L"sZipFilesMissing") +
                   L"\nD:\\Photos\\2004\\Holiday\\IMG_0042.JPG\nD:\\Photos\\2004\\Holiday\\IMG_0043.JPG",
-              0, 3);
+              vtl::ui::bsOk, vtl::ui::iconExclamation);
     box.FlatShow();
     SaveWindow(box.hwnd(), L"dialog_messagebox_zip_missing");
   }
   {
     vtl::ui::TfrmFlatMessageBox box;
     box.Build(main.hwnd(), L"Vantrel 2",
-              vtl::FormatText(vtl::Language().GetMessage(L"sHostRootDriveWarning"), {L"Z:\\"}), 4, 3);
+              vtl::FormatText(vtl::Language().GetMessage(L"sHostRootDriveWarning"), {L"Z:\\"}),
+              vtl::ui::bsYesNo, vtl::ui::iconExclamation);
     box.FlatShow();
     SaveWindow(box.hwnd(), L"dialog_messagebox_host_root");
   }
@@ -499,7 +500,7 @@ int wmain(int argc, wchar_t** argv) {
     while (name.size() < 5000) name += L"Very Long Program Name ";
     box.Build(main.hwnd(), L"Vantrel 2",
               name + L"\r\n\r\n" + vtl::Language().GetMessage(L"sUninstallPath") + L" C:\\Program Files\\Tool\\uninst.exe /x",
-              0, 3);
+              vtl::ui::bsOk, vtl::ui::iconExclamation);
     box.FlatShow();
     SaveWindow(box.hwnd(), L"dialog_messagebox_long_text");
   }

@@ -32,7 +32,7 @@ public:
   const std::vector<std::wstring>& inputPrompts() const { return inputPrompts_; }
   const std::vector<std::wstring>& asked() const { return asked_; }
 
-  int MessageBox(HWND, const std::wstring&, const std::wstring& text, int, int) override {
+  int MessageBox(HWND, const std::wstring&, const std::wstring& text, ui::ButtonSet, ui::MsgIcon) override {
     asked_.push_back(text);
     if (answers_.empty()) {
       ADD_FAILURE() << "unexpected question: " << std::string(text.begin(), text.end());

@@ -7,6 +7,7 @@
 #include "frame/door.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
@@ -419,7 +420,8 @@ void BackupFeature::btnBackupClick() {
     if (host_->Mode() == mdBackupRemote) RemoteBackup();
     else LocalBackup();
   } catch (...) {
-    // A failure of this run ends it; the window stays usable.
+    // A failure of this run ends it; the window stays usable, and the user hears why.
+    ui::ShowStoppedAfterError(host_->Owner(), TraceCaught(L"backup"));
   }
   ReturnFromBackup();
 }
@@ -550,7 +552,7 @@ int BackupFeature::RunRestore(const std::wstring& archive) {
   hooks.progress = &p;
   hooks.askOverwrite = [this](const std::wstring& path) {
     switch (ui::FlatMessageBox(host_->Owner(), AppCaption(), Format(Lang().GetMessage(L"OverwriteFileConfirm"), path),
-                               2, ui::iconQuestion)) {
+                               ui::bsYesAllNoAllCancel, ui::iconQuestion)) {
       case ui::mrYes: return OverwriteAnswer::Yes;
       case ui::mrYesToAll: return OverwriteAnswer::YesToAll;
       case ui::mrNoToAll: return OverwriteAnswer::NoToAll;
@@ -568,7 +570,8 @@ int BackupFeature::RunRestore(const std::wstring& archive) {
   int r = RestoreBackup(archive, L"", hooks, out);
   p.cancelArchive = nullptr;
   p.CloseProgress();
-  if (out.wrongPassword) Say(L"sRestoreWrongPassword");
+  if (!out.failure.empty()) ui::ShowStoppedAfterError(host_->Owner(), out.failure);
+  else if (out.wrongPassword) Say(L"sRestoreWrongPassword");
   else if (out.noList) Say(L"sRestoreNoList");
   if (!out.skipped.empty()) {
     std::vector<std::wstring> lines;
@@ -593,6 +596,7 @@ void BackupFeature::btnLocalBackupRestoreClick() {
     RunRestore(ui::CellText(lvLocal_, row, 1));
   } catch (...) {
     host_->Progress().CloseProgress();
+    ui::ShowStoppedAfterError(host_->Owner(), TraceCaught(L"restore"));
   }
 }
 
@@ -605,7 +609,7 @@ void BackupFeature::btnFTPBackupRestoreClick() {
   for (const Record& r : host_->Tables().FTPBackup().ReadAll())
     if (r.RowId == rowId) rec = r;
   if (!rec || FileNamePart(name) != name || name.empty()) {
-    ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"), 0, ui::iconInformation);
+    ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"), ui::bsOk, ui::iconInformation);
     return;
   }
   const std::wstring local = AppFolder() + L"Temp\\" + name;
@@ -637,7 +641,8 @@ void BackupFeature::btnFTPBackupRestoreClick() {
     WIN32_FILE_ATTRIBUTE_DATA fad;
     if (!::GetFileAttributesExW(local.c_str(), GetFileExInfoStandard, &fad)) {
       SayFtpFailure(down, false);
-      ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"), 0, ui::iconInformation);
+      ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"),
+                         ui::bsOk, ui::iconInformation);
       return;
     }
     // An older copy of that name may not be the archive the row names: the user decides.
@@ -646,7 +651,7 @@ void BackupFeature::btnFTPBackupRestoreClick() {
     ::FileTimeToLocalFileTime(&fad.ftLastWriteTime, &localTime);
     ::FileTimeToSystemTime(&localTime, &when);
     if (ui::FlatMessageBox(host_->Owner(), AppCaption(),
-                           Format(Lang().GetMessage(L"sRestoreUseLocalCopy"), DateText(when, true)), 4,
+                           Format(Lang().GetMessage(L"sRestoreUseLocalCopy"), DateText(when, true)), ui::bsYesNo,
                            ui::iconQuestion) != ui::mrYes)
       return;
     p.ShowProgress(host_->Owner());
@@ -655,6 +660,7 @@ void BackupFeature::btnFTPBackupRestoreClick() {
     RunRestore(local);
   } catch (...) {
     p.CloseProgress();
+    ui::ShowStoppedAfterError(host_->Owner(), TraceCaught(L"restore"));
   }
 }
 

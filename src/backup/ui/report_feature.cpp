@@ -2,8 +2,8 @@
 
 #include "backup/report.h"
 #include "backup/ui/view_report.h"
-#include "cleanup/format.h"
 #include "frame/appfolder.h"
+#include "frame/format.h"
 
 namespace vtl {
 

@@ -3,9 +3,9 @@
 #include <climits>
 
 #include "backup/ui/texts.h"
-#include "cleanup/format.h"
 #include "cleanup/leftovers.h"
 #include "frame/door.h"
+#include "frame/format.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
@@ -45,7 +45,7 @@ enum { colName, colFolder, colDate, colVolumes };
 std::wstring Caption(const wchar_t* section) { return Language().GetText(section, L"Caption"); }
 
 bool Ask(HWND owner, const std::wstring& text) {
-  return ui::FlatMessageBox(owner, Title(), text, 4, ui::iconQuestion) == ui::mrYes;
+  return ui::FlatMessageBox(owner, Title(), text, ui::bsYesNo, ui::iconQuestion) == ui::mrYes;
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -244,7 +244,7 @@ void SplitFeature::ShowFailure(const wchar_t* whatKey, const SplitResult& r) {
   if (r.error == SplitError::OverwriteRefused) return;  // the user said no
   std::wstring text = Message(whatKey) + L"\r\n\r\n" + Message(ErrorKey(r.error), r.path);
   if (r.code) text += L" (" + ErrorReason(static_cast<DWORD>(r.code)) + L")";
-  ui::FlatMessageBox(host_->Owner(), Title(), text, 0, ui::iconExclamation);
+  ui::FlatMessageBox(host_->Owner(), Title(), text, ui::bsOk, ui::iconExclamation);
 }
 
 void SplitFeature::btnSplitFilesSplitClick() {
@@ -254,7 +254,7 @@ void SplitFeature::btnSplitFilesSplitClick() {
   const std::wstring typed = ui::GetText(edSplitFilesVolumeSize_);
   // Whatever is not a whole number is said, never replaced by the size of an earlier split.
   if (!TryParseInt64(typed, count)) {
-    ui::FlatMessageBox(host_->Owner(), Title(), Message(L"sSplitSizeNotNumber", typed), 0, ui::iconExclamation);
+    ui::FlatMessageBox(host_->Owner(), Title(), Message(L"sSplitSizeNotNumber", typed), ui::bsOk, ui::iconExclamation);
     return;
   }
   if (unit >= 0 && unit < 4) {
@@ -304,14 +304,14 @@ void SplitFeature::FileSplitterNeedDisk(uint16_t diskId, uint16_t, bool&) {
     if (!ui::FlatInputQuery(host_->Owner(), L"Split", Language().GetMessage(L"EnterSplitVolumeSize"), value, 0, 255))
       return;
     if (!TryParseInt64(value, size)) {
-      ui::FlatMessageBox(host_->Owner(), Title(), Message(L"sSplitSizeNotNumber", value), 0, ui::iconExclamation);
+      ui::FlatMessageBox(host_->Owner(), Title(), Message(L"sSplitSizeNotNumber", value), ui::bsOk, ui::iconExclamation);
       continue;
     }
     if (splitter_.VolumeSizeAllowed(diskId, size)) {
       splitter_.BufferSize = size;
       return;
     }
-    ui::FlatMessageBox(host_->Owner(), Title(), Message(L"sSplitSizeRefused"), 0, ui::iconExclamation);
+    ui::FlatMessageBox(host_->Owner(), Title(), Message(L"sSplitSizeRefused"), ui::bsOk, ui::iconExclamation);
   }
 }
 

@@ -97,7 +97,7 @@ void TfrmViewReport::btnSaveClick() {
   ::GetLocalTime(&now);
   const std::wstring saved = SavedReportFolder(*folder, ReportDateTimeText(now));
   if (!SaveReport(files_, saved))
-    ui::FlatMessageBox(hwnd(), backup_ui::Title(), backup_ui::Message(L"sSaveReportFailed", saved), 0,
+    ui::FlatMessageBox(hwnd(), backup_ui::Title(), backup_ui::Message(L"sSaveReportFailed", saved), ui::bsOk,
                        ui::iconExclamation);
   SetModalResult(ui::mrOk);
 }

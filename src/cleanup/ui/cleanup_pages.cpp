@@ -2,16 +2,17 @@
 
 #include <commctrl.h>
 
-#include "cleanup/classify.h"
-#include "cleanup/format.h"
 #include "cleanup/thresholds.h"
 #include "cleanup/ui/junk_edit.h"
 #include "frame/appfolder.h"
-#include "frame/folderrow.h"
+#include "frame/classify.h"
+#include "frame/format.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/ui/dpi.h"
+#include "frame/ui/folderrow_list.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/picture_button.h"
@@ -118,17 +119,17 @@ void CleanupPages::BuildDrivesPage() {
                               .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS});
   drives_ = list.hwnd;
   ui::PrepareListView(drives_, true);
-  UseSystemSmallIcons(drives_);
+  ui::UseSystemSmallIcons(drives_);
   const TLanguage& lang = Language();
   ui::SetColumns(drives_, {{lang.GetMessage(L"sDrivePath"), 200}, {lang.GetMessage(L"sFullPath"), 320}});
   list.onNotify = [this](NMHDR* hdr) -> LRESULT {
     int row = -1;
     if (hdr->code == LVN_DELETEITEM) {
-      FreeDirItem(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
+      ui::FreeDirItem(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
     } else if (ui::IsCheckChange(hdr, &row)) {
       ui::SelectRow(drives_, row);
       if (!quietTargets_ && ui::IsRowChecked(drives_, row)) {
-        const TDirItem* item = DirItemOf(drives_, row);
+        const TDirItem* item = ui::DirItemOf(drives_, row);
         if (item && !ConfirmHostRootTarget(item->Path)) {
           quietTargets_ = true;
           ui::SetRowChecked(drives_, row, false);
@@ -150,7 +151,7 @@ void CleanupPages::BuildDrivesPage() {
 void CleanupPages::AddTarget(const std::wstring& path, bool ticked) {
   // The identifier of a target row is the row count plus 102.
   quietTargets_ = true;
-  const int row = AddFolderRow(ui::RowCount(drives_) + 102, drives_, 1, L"", path);
+  const int row = ui::AddFolderRow(ui::RowCount(drives_) + 102, drives_, 1, L"", path);
   if (row >= 0) ui::SetRowChecked(drives_, row, ticked);
   quietTargets_ = false;
 }
@@ -161,7 +162,7 @@ bool CleanupPages::ConfirmHostRootTarget(const std::wstring& path) {
       !IsHostRootDrive(path[0]))
     return true;
   return ui::FlatMessageBox(host_.Owner(), Language().GetText(L"Application", L"Caption"),
-                            FormatText(Language().GetMessage(L"sHostRootDriveWarning"), {path}), 4,
+                            FormatText(Language().GetMessage(L"sHostRootDriveWarning"), {path}), ui::bsYesNo,
                             ui::iconExclamation) == ui::mrYes;
 }
 
@@ -192,7 +193,7 @@ void CleanupPages::btnClearAllPathsClick() { ui::ClearRows(drives_); }
 std::vector<ScanTarget> CleanupPages::Targets() const {
   std::vector<ScanTarget> out;
   for (int i = 0; i < ui::RowCount(drives_); ++i) {
-    const TDirItem* item = DirItemOf(drives_, i);
+    const TDirItem* item = ui::DirItemOf(drives_, i);
     out.push_back({ui::CellText(drives_, i, 1), ui::IsRowChecked(drives_, i),
                    item && item->NotFixed != 0});
   }
@@ -410,6 +411,7 @@ void CleanupPages::StartScan() {
   walker_.StopRequested = false;
   walker_.Workers = TTreeSearchEngine::SuggestedWorkers();
   WorkControl work{PacedPump([] { ui::ProcessMessages(); }), &walker_.StopRequested};
+  std::wstring failure;
   try {
     RunFileScan(Targets(), scanner, walker_,
                 [this, duplicates](TFile&& f) {
@@ -417,14 +419,15 @@ void CleanupPages::StartScan() {
                   if (duplicates) finder_.Add(std::move(f));
                   else results_.Add(std::move(f));
                 },
-                work, &currentFolder_);
+                work, &currentFolder_, &failure);
   } catch (...) {
-    // A failure inside the walk ends it; what was found stays listed.
+    // A failure around the walk ends it; what was found stays listed.
+    failure = TraceCaught(L"file scan");
   }
   StopScanTimer();
   indicator->Stop();
-  if (duplicates) FinishDuplicateScan();
-  EndScan();
+  if (duplicates) FinishDuplicateScan(failure);
+  EndScan(failure);
   scanning_ = false;
 }
 
@@ -444,10 +447,13 @@ void CleanupPages::RunEmptyFolderScan() {
   junk.SetMask(JunkMaskText());
   stopEmptyScan_ = false;
   std::vector<TFile> found;
+  std::wstring failure;
   try {
     found = vtl::RunEmptyFolderScan(Targets(), host_.ProtectedFolders(), junk, stopEmptyScan_,
-                                    WorkControl{PacedPump([] { ui::ProcessMessages(); }), &stopEmptyScan_});
+                                    WorkControl{PacedPump([] { ui::ProcessMessages(); }), &stopEmptyScan_},
+                                    &failure);
   } catch (...) {
+    failure = TraceCaught(L"empty folder scan");
   }
   ::SetCursor(old);
   indicator->Stop();
@@ -458,7 +464,10 @@ void CleanupPages::RunEmptyFolderScan() {
   RefreshStatistics();
   host_.ShowPage(Page::ScanResults);
   ::SetFocus(results_.hwnd());
-  if (results_.Size() == 0)
+  // A scan that broke off is no proof that there is nothing: the user hears why instead.
+  if (!failure.empty())
+    ui::ShowStoppedAfterError(host_.Owner(), failure);
+  else if (results_.Size() == 0)
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), L"No 'empty folders' found.", ui::bsOk,
                        ui::iconInformation);
   ui::Show(controls_[L"labScanFile"], true);
@@ -466,11 +475,14 @@ void CleanupPages::RunEmptyFolderScan() {
   scanning_ = false;
 }
 
-void CleanupPages::EndScan() {
+void CleanupPages::EndScan(const std::wstring& failure) {
   results_.Refresh();
   RefreshStatistics();
   host_.ShowPage(Page::ScanResults);
-  if (results_.Size() == 0)
+  // A scan that broke off is no proof that there is nothing: the user hears why instead.
+  if (!failure.empty())
+    ui::ShowStoppedAfterError(host_.Owner(), failure);
+  else if (results_.Size() == 0)
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), Language().GetMessage(L"sNothingFound"),
                        ui::bsOk, ui::iconInformation);
 }

@@ -13,12 +13,12 @@
 #include "cleanup/disposal.h"
 #include "cleanup/duplicates.h"
 #include "cleanup/leftovers.h"
-#include "cleanup/matcher.h"
 #include "cleanup/scan.h"
 #include "cleanup/ui/filter_form.h"
 #include "cleanup/ui/organize_form.h"
 #include "cleanup/ui/results_list.h"
 #include "cleanup/walker.h"
+#include "frame/matcher.h"
 #include "frame/ui/feature.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/picturebar.h"
@@ -145,9 +145,12 @@ private:
   void RunMenuCommand(unsigned id);
   void BuildDuplicateList();
   void ShowDuplicateList(bool show);
-  void FinishDuplicateScan();
+  // Groups what the scan found; a failure while grouping is put into `failure` unless it
+  // already holds the scan's own.
+  void FinishDuplicateScan(std::wstring& failure);
   bool KeepOneCopy();
-  void EndScan();
+  // Shows the results, and tells why the scan broke off when `failure` names an error.
+  void EndScan(const std::wstring& failure);
   void StopScanTimer();
   HWND Button(const wchar_t* name, HWND parent, int x, int y, int w, std::function<void()> onClick);
   HWND Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold = false);

@@ -5,11 +5,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include "cleanup/format.h"
 #include "cleanup/ui/cleanup_pages.h"
-#include "frame/folderrow.h"
+#include "frame/format.h"
 #include "frame/language.h"
 #include "frame/ui/dpi.h"
+#include "frame/ui/folderrow_list.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/prompts.h"
 
@@ -28,7 +28,7 @@ void CleanupPages::BuildDuplicateList() {
                               .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS});
   groupList_ = list.hwnd;
   ui::PrepareListView(groupList_, false);
-  UseSystemSmallIcons(groupList_);
+  ui::UseSystemSmallIcons(groupList_);
   list.onNotify = [this](NMHDR* hdr) -> LRESULT {
     if (hdr->code == LVN_ITEMCHANGED) {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
@@ -56,7 +56,7 @@ DuplicateMode CleanupPages::ChosenDuplicateMode() const {
   return DuplicateMode::NameAndSize;
 }
 
-void CleanupPages::FinishDuplicateScan() {
+void CleanupPages::FinishDuplicateScan(std::wstring& failure) {
   const TLanguage& lang = Language();
   ui::TfrmProgress& progress = host_.Progress();
   const bool content = finder_.Mode() == DuplicateMode::SameContent;
@@ -67,7 +67,9 @@ void CleanupPages::FinishDuplicateScan() {
   progress.ShowProgress(host_.Owner());
   bool stop = false;
   progress.cancelArchive = [&stop] { stop = true; };
-  groups_ = finder_.Complete(WorkControl{[] { ui::ProcessMessages(); }, &stop}, &progress);
+  std::wstring completing;
+  groups_ = finder_.Complete(WorkControl{[] { ui::ProcessMessages(); }, &stop}, &progress, &completing);
+  if (failure.empty()) failure = std::move(completing);
   progress.cancelArchive = nullptr;
 
   progress.SetFileText(lang.GetMessage(L"sDuplicateFilesPreparing"));

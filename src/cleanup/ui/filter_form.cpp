@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cleanup/format.h"
+#include "frame/format.h"
 #include "frame/language.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/panel.h"

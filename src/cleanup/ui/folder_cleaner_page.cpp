@@ -3,13 +3,13 @@
 #include <shellapi.h>
 
 #include "cleanup/foldercleaner.h"
-#include "cleanup/format.h"
 #include "cleanup/leftovers.h"
 #include "frame/appfolder.h"
+#include "frame/format.h"
 #include "frame/fsutil.h"
-#include "frame/folderrow.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/folderrow_list.h"
 #include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
@@ -27,7 +27,7 @@ FolderCleanerPage::FolderCleanerPage(FeatureHost& host) : host_(host) {
                              .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS});
   list_ = list.hwnd;
   ui::PrepareListView(list_, false);
-  UseSystemSmallIcons(list_);
+  ui::UseSystemSmallIcons(list_);
   ui::SetGlyph(ui::AddButton(controls, L"btnFolderCleanerAddFolder", page, 16, 332, 104, [this] { btnFolderCleanerAddFolderClick(); }), ui::kGlyphAdd);
   ui::SetGlyph(ui::AddButton(controls, L"btnFolderCleanerRemoveFolder", page, 124, 332, 90, [this] { btnFolderCleanerRemoveFolderClick(); }), ui::kGlyphRemove);
   ui::SetGlyph(ui::AddButton(controls, L"btnFolderCleanerExploreFolder", page, 218, 332, 90, [this] { btnFolderCleanerExploreFolderClick(); }), ui::kGlyphOpenFolder);

@@ -1,10 +1,10 @@
 #include "cleanup/ui/organize_form.h"
 
-#include "frame/folderrow.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/tables.h"
+#include "frame/ui/folderrow_list.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -29,10 +29,10 @@ bool TfrmOrganize::Create(HWND owner, Table& folders) {
                                .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS});
   list_ = list.hwnd;
   ui::PrepareListView(list_, false);
-  UseSystemSmallIcons(list_);
+  ui::UseSystemSmallIcons(list_);
   ui::SetColumns(list_, {{lang.GetMessage(L"sFolder"), 120}, {lang.GetMessage(L"sPath"), 180}});
   list.onNotify = [](NMHDR* hdr) -> LRESULT {
-    if (hdr->code == LVN_DELETEITEM) FreeDirItem(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
+    if (hdr->code == LVN_DELETEITEM) ui::FreeDirItem(reinterpret_cast<NMLISTVIEW*>(hdr)->lParam);
     return 0;
   };
   auto button = [&](const wchar_t* name, const wchar_t* fallback, int y,
@@ -55,7 +55,7 @@ bool TfrmOrganize::Create(HWND owner, Table& folders) {
 void TfrmOrganize::OnFirstShow() {
   chosen_.clear();
   ui::ClearRows(list_);
-  for (const Record& r : table_->ReadAll()) AddFolderRow(ui::RowCount(list_), list_, 0, L"", r.Get(L"Folder"));
+  for (const Record& r : table_->ReadAll()) ui::AddFolderRow(ui::RowCount(list_), list_, 0, L"", r.Get(L"Folder"));
   if (ui::RowCount(list_) > 0) ui::SelectRow(list_, 0);
 }
 
@@ -78,7 +78,7 @@ void TfrmOrganize::btnAddClick() {
   auto folder = ui::PickFolder(hwnd(), L"Folder");
   if (!folder) return;
   // The added folder is the one OK takes next.
-  const int row = AddFolderRow(ui::RowCount(list_), list_, 0, L"", *folder);
+  const int row = ui::AddFolderRow(ui::RowCount(list_), list_, 0, L"", *folder);
   if (row >= 0) ui::SelectRow(list_, row);
   Record r;
   r.Set(L"Folder", *folder);

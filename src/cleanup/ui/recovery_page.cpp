@@ -104,7 +104,7 @@ void RecoveryPage::ReportReconcile(const RecoveryReconcile& found) {
   }
   for (const std::wstring& path : found.staleRecords) host_.AddActivityLine(path);
   ui::FlatMessageBox(host_.Owner(), lang.GetText(L"Application", L"Caption"),
-                     FormatText(lang.GetMessage(L"sRecoveryReconciled"), {details}), 0, ui::iconExclamation);
+                     FormatText(lang.GetMessage(L"sRecoveryReconciled"), {details}), ui::bsOk, ui::iconExclamation);
 }
 
 void RecoveryPage::ShowRecoveryList() {

@@ -18,6 +18,7 @@
 #include "frame/language.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
@@ -283,7 +284,10 @@ int CleanupPages::MakeArchive(ArchiveChoice& archive, const std::vector<std::wst
     result = CreateArchive(WithTrailingBackslash(AppFolder() + L"Temp"), archive.path, withList, files,
                            L"", 9, hooks, &outcome);
   } catch (...) {
-    result = 1;  // the archive actions swallow every error
+    // The archive actions end quietly on any error, as they always have: the user sees no
+    // archive and the files stay in the list. Only the trace hears of it.
+    TraceCaught(L"archive action", archive.path);
+    result = 1;
   }
   if (progress.Cancelled()) result = 1;
   progress.cancelArchive = nullptr;

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "cleanup/classify.h"
-#include "cleanup/format.h"
 #include "frame/appfolder.h"
-#include "frame/folderrow.h"
+#include "frame/classify.h"
+#include "frame/format.h"
 #include "frame/language.h"
 #include "frame/ui/dpi.h"
+#include "frame/ui/folderrow_list.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/row_images.h"
@@ -37,7 +37,7 @@ uint64_t SortKey(const TFile& f) { return f.DuplicateCount >= 2 ? f.DuplicateSiz
 void ResultsList::Attach(HWND lv, HMODULE pictures) {
   lv_ = lv;
   ListView_SetExtendedListViewStyle(lv_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
-  UseSystemSmallIcons(lv_);
+  ui::UseSystemSmallIcons(lv_);
   ui::KeepRowImagesAtDpi(lv_, LVSIL_STATE, [pictures](int dpi) { return MakeStateImages(pictures, dpi); });
   ListView_SetCallbackMask(lv_, LVIS_STATEIMAGEMASK);
   bytesText_ = Language().GetMessage(L"sBytes");

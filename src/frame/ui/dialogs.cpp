@@ -65,7 +65,7 @@ SIZE MeasureText(const std::wstring& text, HFONT font) {
   return {rc.right, rc.bottom};
 }
 
-LPCWSTR SystemIcon(int icon) {
+LPCWSTR SystemIcon(MsgIcon icon) {
   switch (icon) {
     case iconQuestion: return IDI_QUESTION;
     case iconInformation: return IDI_INFORMATION;
@@ -78,8 +78,8 @@ LPCWSTR SystemIcon(int icon) {
 }  // namespace
 
 bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const std::wstring& text,
-                               int buttonSet, int icon) {
-  icon_ = SystemIcon(icon) ? icon : 0;
+                               ButtonSet buttonSet, MsgIcon icon) {
+  icon_ = SystemIcon(icon) ? icon : iconNone;
   // The title bar height is known only once the skin is assigned; the label sits below it.
   const int titleBar = SkinSystem() && SkinSystem()->pieceSize(SkinPiece::Top).cy > 0
                            ? SkinSystem()->pieceSize(SkinPiece::Top).cy
@@ -232,7 +232,7 @@ bool TfrmInputQuery::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
 std::wstring TfrmInputQuery::Value() const { return GetText((*this)[L"edSession"]); }
 
 int FlatDialogPrompts::MessageBox(HWND owner, const std::wstring& caption,
-                                  const std::wstring& text, int buttonSet, int icon) {
+                                  const std::wstring& text, ButtonSet buttonSet, MsgIcon icon) {
   TfrmFlatMessageBox box;
   if (!box.Build(owner, caption, text, buttonSet, icon)) return mrCancel;
   return box.FlatShowModal();

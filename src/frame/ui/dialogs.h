@@ -13,16 +13,16 @@ namespace vtl::ui {
 class TfrmFlatMessageBox : public TFlatForm {
 public:
   // Builds the window for one question; ShowModal-ready afterwards.
-  bool Build(HWND owner, const std::wstring& caption, const std::wstring& text, int buttonSet,
-             int icon);
-  int icon() const { return icon_; }
+  bool Build(HWND owner, const std::wstring& caption, const std::wstring& text, ButtonSet buttonSet,
+             MsgIcon icon);
+  MsgIcon icon() const { return icon_; }
 
 protected:
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
   void PaintFace(HDC dc) override;
 
 private:
-  int icon_ = 0;
+  MsgIcon icon_ = iconNone;
   int iconTop_ = 0;
   int escapeResult_ = 0;
 };
@@ -39,8 +39,8 @@ protected:
 // The prompts the programs use: flat dialogs and the system's folder and file pickers.
 class FlatDialogPrompts final : public UserPrompts {
 public:
-  int MessageBox(HWND owner, const std::wstring& caption, const std::wstring& text, int buttonSet,
-                 int icon) override;
+  int MessageBox(HWND owner, const std::wstring& caption, const std::wstring& text, ButtonSet buttonSet,
+                 MsgIcon icon) override;
   bool InputQuery(HWND owner, InputQueryArgs& args) override;
   std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& title,
                                          const std::wstring& initial) override;

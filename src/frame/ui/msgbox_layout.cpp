@@ -2,24 +2,24 @@
 
 namespace vtl::ui {
 
-std::vector<MsgButton> ButtonsOfSet(int set) {
+std::vector<MsgButton> ButtonsOfSet(ButtonSet set) {
   switch (set) {
-    case 0: return {mbOk};
-    case 2: return {mbYes, mbYesToAll, mbNo, mbNoToAll, mbCancel};
-    case 3: return {mbYes, mbNo, mbCancel};
-    case 4:
-    case 5: return {mbYes, mbNo};
+    case bsOk: return {mbOk};
+    case bsYesAllNoAllCancel: return {mbYes, mbYesToAll, mbNo, mbNoToAll, mbCancel};
+    case bsYesNoCancel: return {mbYes, mbNo, mbCancel};
+    case bsYesNo:
+    case bsYesNoNarrow: return {mbYes, mbNo};
     // A set the box does not know still gets a button that ends it.
     default: return {mbOk};
   }
 }
 
-int ButtonRowWidth(int set) {
+int ButtonRowWidth(ButtonSet set) {
   switch (set) {
-    case 2: return 454;
-    case 3: return 266;
-    case 4: return 172;
-    default: return 78;  // 0, and 5 takes the one-button width
+    case bsYesAllNoAllCancel: return 454;
+    case bsYesNoCancel: return 266;
+    case bsYesNo: return 172;
+    default: return 78;  // bsOk, and bsYesNoNarrow takes the one-button width
   }
 }
 
@@ -75,7 +75,7 @@ std::wstring WrapText(std::wstring_view text, int maxWidth, const std::function<
 }
 
 MsgBoxLayout LayoutMessageBox(int labelLeft, int labelTop, int labelWidth, int labelHeight,
-                              int buttonSet, int buttonHeight, int iconSize) {
+                              ButtonSet buttonSet, int buttonHeight, int iconSize) {
   MsgBoxLayout l;
   l.width = labelLeft + labelWidth + 30;
   l.height = labelTop + labelHeight + 60;
@@ -84,11 +84,11 @@ MsgBoxLayout LayoutMessageBox(int labelLeft, int labelTop, int labelWidth, int l
   const int w = l.width;
   int first = 0, step = 94;
   switch (buttonSet) {
-    case 2: first = (w - 326) / 4; break;
-    case 3: first = (w - 202) / 2; break;
-    case 4:
-    case 5: first = (w - 140) / 2; break;
-    default: first = (w - 78) / 2; break;  // 0 and the sets shown as it
+    case bsYesAllNoAllCancel: first = (w - 326) / 4; break;
+    case bsYesNoCancel: first = (w - 202) / 2; break;
+    case bsYesNo:
+    case bsYesNoNarrow: first = (w - 140) / 2; break;
+    default: first = (w - 78) / 2; break;  // bsOk and the sets shown as it
   }
   int x = first;
   for (MsgButton b : ButtonsOfSet(buttonSet)) {

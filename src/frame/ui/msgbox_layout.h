@@ -9,9 +9,11 @@
 namespace vtl::ui {
 
 enum MsgButton { mbOk = 1, mbCancel = 2, mbYes = 6, mbNo = 7, mbNoToAll = 9, mbYesToAll = 10 };
-// The button sets of the message box (its `buttons` argument).
-enum ButtonSet { bsOk = 0, bsYesAllNoAllCancel = 2, bsYesNoCancel = 3, bsYesNo = 4, bsYesNoNarrow = 5 };
-enum MsgIcon { iconNone = 0, iconQuestion = 1, iconInformation = 2, iconExclamation = 3, iconStop = 4 };
+// The button sets of the message box. The numbers are the ones the product has always
+// used for them; a value outside the list is shown as OK alone.
+enum ButtonSet : int { bsOk = 0, bsYesAllNoAllCancel = 2, bsYesNoCancel = 3, bsYesNo = 4, bsYesNoNarrow = 5 };
+// The picture beside the text; a value outside the list shows none.
+enum MsgIcon : int { iconNone = 0, iconQuestion = 1, iconInformation = 2, iconExclamation = 3, iconStop = 4 };
 
 struct PlacedButton {
   MsgButton button;
@@ -27,10 +29,10 @@ struct MsgBoxLayout {
 
 inline constexpr int kMsgButtonWidth = 78;
 
-// Buttons of a set, left to right (set 0: OK; 2: Yes, Yes to all, No, No to all, Cancel;
-// 3: Yes, No, Cancel; 4 and 5: Yes, No).
-std::vector<MsgButton> ButtonsOfSet(int set);
-int ButtonRowWidth(int set);
+// Buttons of a set, left to right (bsOk: OK; bsYesAllNoAllCancel: Yes, Yes to all, No,
+// No to all, Cancel; bsYesNoCancel: Yes, No, Cancel; bsYesNo and bsYesNoNarrow: Yes, No).
+std::vector<MsgButton> ButtonsOfSet(ButtonSet set);
+int ButtonRowWidth(ButtonSet set);
 
 // The widest a message's text is laid out (design units) before it wraps, as the
 // system's own message box keeps long texts to a readable column.
@@ -43,6 +45,6 @@ inline constexpr int kMsgMaxTextWidth = 520;
 std::wstring WrapText(std::wstring_view text, int maxWidth, const std::function<int(std::wstring_view)>& width);
 
 MsgBoxLayout LayoutMessageBox(int labelLeft, int labelTop, int labelWidth, int labelHeight,
-                              int buttonSet, int buttonHeight, int iconSize = 32);
+                              ButtonSet buttonSet, int buttonHeight, int iconSize = 32);
 
 }  // namespace vtl::ui

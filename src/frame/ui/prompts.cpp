@@ -3,7 +3,7 @@
 #include <shlobj.h>
 
 #include "frame/language.h"
-#include "frame/ui/msgbox_layout.h"
+#include "frame/strings.h"
 #include "frame/win/handles.h"
 
 namespace vtl::ui {
@@ -14,14 +14,14 @@ namespace {
 // system's own dialogs, so a question is never silently answered.
 class SystemPrompts final : public UserPrompts {
 public:
-  int MessageBox(HWND owner, const std::wstring& caption, const std::wstring& text, int buttonSet,
-                 int icon) override {
+  int MessageBox(HWND owner, const std::wstring& caption, const std::wstring& text, ButtonSet buttonSet,
+                 MsgIcon icon) override {
     UINT type = MB_OK;
     switch (buttonSet) {
-      case 2:
-      case 3: type = MB_YESNOCANCEL; break;
-      case 4:
-      case 5: type = MB_YESNO; break;
+      case bsYesAllNoAllCancel:
+      case bsYesNoCancel: type = MB_YESNOCANCEL; break;
+      case bsYesNo:
+      case bsYesNoNarrow: type = MB_YESNO; break;
       default: break;
     }
     switch (icon) {
@@ -66,7 +66,7 @@ UserPrompts* SetPrompts(UserPrompts* prompts) {
 void SetDefaultPrompts(UserPrompts* prompts) { g_default = prompts ? prompts : &g_system; }
 
 int FlatMessageBox(HWND owner, const std::wstring& caption, const std::wstring& text,
-                   int buttonSet, int icon) {
+                   ButtonSet buttonSet, MsgIcon icon) {
   return Prompts().MessageBox(owner, caption, text, buttonSet, icon);
 }
 
@@ -82,6 +82,11 @@ std::wstring AppTitle() {
 
 bool Confirm(HWND owner, const std::wstring& text) {
   return Prompts().MessageBox(owner, AppTitle(), text, bsYesNo, iconQuestion) == mbYes;
+}
+
+void ShowStoppedAfterError(HWND owner, const std::wstring& what) {
+  Prompts().MessageBox(owner, AppTitle(), FormatText(Language().GetMessage(L"sStoppedAfterError"), {what}), bsOk,
+                       iconExclamation);
 }
 
 bool FlatInputQuery(HWND owner, const std::wstring& caption, const std::wstring& prompt,

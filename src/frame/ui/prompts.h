@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/ui/msgbox_layout.h"
+
 namespace vtl::ui {
 
 struct InputQueryArgs {
@@ -37,7 +39,7 @@ public:
   virtual ~UserPrompts() = default;
   // Returns the modal result of the pressed button (1 OK, 2 Cancel, 6 Yes, 7 No, ...).
   virtual int MessageBox(HWND owner, const std::wstring& caption, const std::wstring& text,
-                         int buttonSet, int icon) = 0;
+                         ButtonSet buttonSet, MsgIcon icon) = 0;
   virtual bool InputQuery(HWND owner, InputQueryArgs& args) = 0;
   virtual std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& title,
                                                  const std::wstring& initial) = 0;
@@ -57,12 +59,15 @@ void SetDefaultPrompts(UserPrompts* prompts);
 
 // The program's names for the common questions.
 int FlatMessageBox(HWND owner, const std::wstring& caption, const std::wstring& text,
-                   int buttonSet, int icon);
+                   ButtonSet buttonSet, MsgIcon icon);
 int FlatShowMessage(HWND owner, const std::wstring& text);
 // The program's title, the caption of its message boxes.
 std::wstring AppTitle();
 // A Yes/No question with the question mark; true when answered Yes.
 bool Confirm(HWND owner, const std::wstring& text);
+// Tells the user that what they started stopped after an unexpected error, with its
+// words (as TraceCaught gives them), instead of letting it look finished.
+void ShowStoppedAfterError(HWND owner, const std::wstring& what);
 bool FlatInputQuery(HWND owner, const std::wstring& caption, const std::wstring& prompt,
                     std::wstring& value, wchar_t passwordChar = 0, int maxLength = 0);
 std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& title,

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "frame/trace.h"
 #include "frame/ui/dpi.h"
 
 namespace vtl::ui {
@@ -58,6 +59,9 @@ LRESULT CALLBACK Window::SharedProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     result = self->WndProc(msg, wp, lp);
   } catch (...) {
     // A failing handler ends that handler only; the window and the program go on.
+    wchar_t message[24];
+    swprintf(message, 24, L"message 0x%04X", msg);
+    TraceCaught(L"window procedure", message);
     result = ::DefWindowProcW(wnd, msg, wp, lp);
   }
   if (msg == WM_NCDESTROY) {

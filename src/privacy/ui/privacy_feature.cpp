@@ -2,13 +2,14 @@
 
 #include <shlobj.h>
 
-#include <type_traits>
+#include <optional>
 
 #include "cleanup/leftovers.h"
 
 #include "frame/language.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
 #include "frame/ui/waitforms.h"
@@ -73,11 +74,11 @@ bool PrivacyFeature::Next(NextAction action) {
   return true;
 }
 
-template <typename Work>
 void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, const wchar_t* logArgument,
-                                Work work) {
+                                const std::function<RegistryNote()>& work) {
   const TLanguage& lang = Language();
   RegistryNote note;
+  std::optional<std::wstring> failure;
   {
     BusyScope busy(*host_);
     ui::TfrmPleaseWait& wait = host_->PleaseWait();
@@ -85,13 +86,15 @@ void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, 
     ui::ProcessMessages();
     // Whatever the system answers, the window closes and the user hears the outcome.
     try {
-      if constexpr (std::is_void_v<decltype(work())>)
-        work();
-      else
-        note = work();
+      note = work();
     } catch (...) {
+      failure = TraceCaught(L"privacy cleaner", logArgument);
     }
     wait.CloseWait();
+  }
+  if (failure) {
+    ui::ShowStoppedAfterError(host_->Owner(), *failure);
+    return;
   }
   if (note.cleaned) {
     ui::FlatShowMessage(host_->Owner(), lang.GetMessage(doneKey));
@@ -100,7 +103,8 @@ void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, 
     if (at != std::wstring::npos) line.replace(at, 2, logArgument);
     host_->AddActivityLine(line);
   }
-  if (!note.problem.empty()) ui::FlatMessageBox(host_->Owner(), ui::AppTitle(), note.problem, 0, ui::iconExclamation);
+  if (!note.problem.empty()) ui::FlatMessageBox(host_->Owner(), ui::AppTitle(), note.problem,
+                                                ui::bsOk, ui::iconExclamation);
 }
 
 door::RegOptions PrivacyFeature::RegistryOptions(door::RegBackupBook& book) const {
@@ -131,6 +135,7 @@ void PrivacyFeature::btnCleanInternetCacheClick() {
     const CacheCleanResult r =
         CleanInternetCache(GetSpecialFolder(CSIDL_INTERNET_CACHE), WorkControl{[] { ui::ProcessMessages(); }});
     host_->AddCleaned(6, static_cast<long long>(r.files), static_cast<long long>(r.bytes));
+    return RegistryNote{};
   });
 }
 
@@ -141,7 +146,10 @@ void PrivacyFeature::btnCleanInternetCookieFilesClick() {
   const auto chosen = cookies_.Execute(cookies);
   if (!chosen) return;  // closed without deleting: no message, nothing logged
   RunCleaner(L"sCleaningInternetCookies", L"InternetCookiesCleaned", L"Internet Cookies",
-             [&] { DeleteCookieFiles(*chosen); });
+             [&] {
+               DeleteCookieFiles(*chosen);
+               return RegistryNote{};
+             });
 }
 
 void PrivacyFeature::btnCleanInternetRecentURLClick() {
@@ -153,7 +161,10 @@ void PrivacyFeature::btnCleanInternetRecentURLClick() {
 
 void PrivacyFeature::btnCleanInternetHistoryClick() {
   RunCleaner(L"sCleaningInternetHistory", L"InternetHistoryCleaned", L"Internet History",
-             [] { CleanHistory(GetSpecialFolder(CSIDL_HISTORY)); });
+             [] {
+               CleanHistory(GetSpecialFolder(CSIDL_HISTORY));
+               return RegistryNote{};
+             });
 }
 
 void PrivacyFeature::btnCleanRecentDocumentsClick() {

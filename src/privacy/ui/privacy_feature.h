@@ -1,6 +1,7 @@
 #pragma once
 #include "frame/ui/layer.h"
 // Internet privacy cleaners and the registry cleaner on the main window.
+#include <functional>
 #include <memory>
 
 #include "frame/ui/feature.h"
@@ -27,18 +28,21 @@ public:
   TfrmCookieList& CookieList() { return cookies_; }
   RegistryCleanerPages& Registry() { return *registry_; }
 
-private:
-  // The please-wait window around one cleaner's work, then its done message and log line.
-  // A work that returns a RegistryNote can say that nothing was cleaned (its backup could
-  // not be saved) or name what stayed.
+  // What a cleaner's work tells: that nothing was cleaned (its registry backup could not
+  // be saved), or what stayed.
   struct RegistryNote {
     bool cleaned = true;
     std::wstring problem;  // shown after the done message when not empty
   };
+  // The please-wait window around one cleaner's work, then its done message and log line.
+  // A work that throws cleaned nothing the user can count on: no done message and no log
+  // line, but the error instead.
+  void RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, const wchar_t* logArgument,
+                  const std::function<RegistryNote()>& work);
+
+private:
   RegistryNote NoteOf(const door::RegResult& r) const;
   door::RegOptions RegistryOptions(door::RegBackupBook& book) const;
-  template <typename Work>
-  void RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, const wchar_t* logArgument, Work work);
 
   FeatureHost* host_ = nullptr;
   TfrmCookieList cookies_;

@@ -1,9 +1,9 @@
 #include "privacy/ui/registry_pages.h"
 
 #include "cleanup/leftovers.h"
-#include "cleanup/matcher.h"
 #include "frame/door_registry.h"
 #include "frame/language.h"
+#include "frame/matcher.h"
 #include "frame/strings.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/dpi.h"
@@ -171,8 +171,8 @@ void RegistryCleanerPages::ScanRegistry() {
 }
 
 void RegistryCleanerPages::btnRegistryCleanerRemoveClick() {
-  if (ui::FlatMessageBox(host_.Owner(), Title(), Message(L"DeleteRegistryEntriesConfirm"), 4, ui::iconQuestion) !=
-      ui::mrYes)
+  if (ui::FlatMessageBox(host_.Owner(), Title(), Message(L"DeleteRegistryEntriesConfirm"), ui::bsYesNo,
+                         ui::iconQuestion) != ui::mrYes)
     return;
   std::vector<RegFinding> chosen;
   std::vector<int> rows;
@@ -193,7 +193,7 @@ void RegistryCleanerPages::btnRegistryCleanerRemoveClick() {
     if (RemoveRegFindings(chosen, options, outcomes) == RegRemoveResult::BackupFailed) {
       wait.CloseWait();
       const std::wstring folder = backupFolder.empty() ? RegistryBackupFolder() : backupFolder;
-      ui::FlatMessageBox(host_.Owner(), Title(), FormatText(Message(L"RegistryBackupFailed"), {folder}), 0,
+      ui::FlatMessageBox(host_.Owner(), Title(), FormatText(Message(L"RegistryBackupFailed"), {folder}), ui::bsOk,
                          ui::iconExclamation);
       return;
     }
@@ -214,7 +214,7 @@ void RegistryCleanerPages::btnRegistryCleanerRemoveClick() {
   }
   // Nothing is refused silently: the findings that stay are named with their reasons.
   if (!stayed.empty())
-    ui::FlatMessageBox(host_.Owner(), Title(), LeftoversText(Message(L"sRegistryItemsStayed"), stayed), 0,
+    ui::FlatMessageBox(host_.Owner(), Title(), LeftoversText(Message(L"sRegistryItemsStayed"), stayed), ui::bsOk,
                        ui::iconExclamation);
 }
 
@@ -224,7 +224,8 @@ void RegistryCleanerPages::btnRegistryCleanerUndoClick() {
     ui::FlatShowMessage(host_.Owner(), Message(L"RegistryUndoNothing"));
     return;
   }
-  if (ui::FlatMessageBox(host_.Owner(), Title(), Message(L"RegistryUndoConfirm"), 4, ui::iconQuestion) != ui::mrYes)
+  if (ui::FlatMessageBox(host_.Owner(), Title(), Message(L"RegistryUndoConfirm"),
+                         ui::bsYesNo, ui::iconQuestion) != ui::mrYes)
     return;
   // A value someone wrote since the removal is replaced only when the user says so.
   const RegUndo undo = UndoLastRegistryRemoval(book, backupFolder, [this](const std::vector<std::wstring>& changed) {
@@ -234,7 +235,7 @@ void RegistryCleanerPages::btnRegistryCleanerUndoClick() {
     if (changed.size() > kShown)
       text += L"\n" + FormatText(Message(L"sAndMore"), {std::to_wstring(changed.size() - kShown)});
     text += L"\n\n" + Message(L"RegistryUndoOverwrite");
-    return ui::FlatMessageBox(host_.Owner(), Title(), text, 4, ui::iconQuestion) == ui::mrYes;
+    return ui::FlatMessageBox(host_.Owner(), Title(), text, ui::bsYesNo, ui::iconQuestion) == ui::mrYes;
   });
   switch (undo.result) {
     case RegUndoResult::Done: {

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
 
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/settings.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
@@ -153,7 +155,7 @@ bool TfrmSchedulerMain::Create(const SchedStartOptions& options, HICON enabledIc
   if (!options.hide) mnConfigClick();
   if (aside)
     ui::Prompts().MessageBox(hwnd(), Caption(L"frmSchedulerMain"),
-                             FormatText(Msg(L"sSettingsSetAside"), {*aside}), 0, ui::iconExclamation);
+                             FormatText(Msg(L"sSettingsSetAside"), {*aside}), ui::bsOk, ui::iconExclamation);
   return true;
 }
 
@@ -581,6 +583,8 @@ void TfrmSchedulerMain::btnAddFolderClick(HWND list) {
       if (!folder->empty()) AddPathRow(list, *folder);
     }
   } catch (...) {
+    // The list stays as it was, which the user sees; the log says why.
+    TraceCaught(L"scheduler: adding a folder");
   }
 }
 
@@ -591,6 +595,8 @@ void TfrmSchedulerMain::btnAddLaunchClick() {
     for (const auto& path : ui::Prompts().PickFiles(hwnd(), args))
       if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) AddPathRow(launchTree_, path);
   } catch (...) {
+    // The list stays as it was, which the user sees; the log says why.
+    TraceCaught(L"scheduler: adding a program");
   }
 }
 
@@ -611,6 +617,7 @@ void TfrmSchedulerMain::RunFunction(int index, const std::wstring& parameters) {
   wait_->Create(hwnd());
   wait_->SetStopTarget(&stop);
   ::EnableWindow(hwnd(), FALSE);
+  std::optional<std::wstring> failure;
   try {
     RunEnv env;
     env.appFolder = AppFolder();
@@ -629,13 +636,21 @@ void TfrmSchedulerMain::RunFunction(int index, const std::wstring& parameters) {
                                          : RunSchedFunction(index, parameters, env);
     log_.Append(report, funcs_[index].name, NowLocal());
   } catch (...) {
-    // Whatever went wrong, the frame below is restored so later runs are not dropped.
+    // Whatever went wrong, the frame below is restored first so later runs are not dropped.
+    failure = TraceCaught(L"scheduled run", funcs_[index].name);
   }
   wait_->CloseWait();
   wait_.reset();
   ::EnableWindow(hwnd(), TRUE);
   ++runsDone_;
   busy_ = false;
+  // The run log tells that this run did not finish, rather than nothing at all.
+  if (failure) {
+    RunReport failed;
+    failed.function = index;
+    failed.notes.push_back(EndedEarlyNote(*failure));
+    log_.Append(failed, funcs_[index].name, NowLocal());
+  }
 }
 
 void TfrmSchedulerMain::TimerTimer() {

@@ -166,7 +166,7 @@ bool ShutdownPage::FieldsInRange() {
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
                        FormatText(Language().GetMessage(L"sShutdownValueOutOfRange"),
                                   {ui::GetText(field), std::to_wstring(r.min), std::to_wstring(r.max)}),
-                       0, ui::iconExclamation);
+                       ui::bsOk, ui::iconExclamation);
     ::SetFocus(field);
     ::SendMessageW(field, EM_SETSEL, 0, -1);
     return false;
@@ -182,7 +182,7 @@ void ShutdownPage::btnShutdownManOkClick() {
   // and the job could never log on, so it is refused before anything is stored.
   if (password.size() > kMaxAccountChars || s.RunAsUsername.size() > kMaxAccountChars) {
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
-                       Language().GetMessage(L"sAccountTooLong"), 0, ui::iconExclamation);
+                       Language().GetMessage(L"sAccountTooLong"), ui::bsOk, ui::iconExclamation);
     return;
   }
   // The password is never written to the settings file: an empty value there also
@@ -207,7 +207,7 @@ bool ShutdownPage::SchedulerReady() {
   }
   if (state == SchedulerService::Running) return true;
   if (state == SchedulerService::NotRunning)
-    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), Language().GetMessage(L"sTaskSchedulerNotRunning"), 0,
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), Language().GetMessage(L"sTaskSchedulerNotRunning"), ui::bsOk,
                        ui::iconStop);
   return false;
 }
@@ -231,7 +231,7 @@ void ShutdownPage::UpdateJob(bool fromOk) {
     // The job keeps what it had; the user hears that the schedule shown is not in force.
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
                        FormatText(Language().GetMessage(L"sShutdownJobRefused"), {SystemErrorText(static_cast<DWORD>(r.error))}),
-                       0, ui::iconStop);
+                       ui::bsOk, ui::iconStop);
     return;
   }
   if (fromOk) {

@@ -164,7 +164,7 @@ void StartupPage::btnAddStartupClick() {
   StartupChange change = WriteStartupEntry(Places(), d.source, d.name, d.commandLine);
   if (!change.ok) {
     // A shortcut that could not be saved says why; a registry failure stays silent.
-    if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), change.error, 0, ui::iconStop);
+    if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), change.error, ui::bsOk, ui::iconStop);
     return;
   }
   ui::SelectRow(list_, AddEntryRow(std::move(change.entry)));
@@ -186,7 +186,7 @@ void StartupPage::btnEditStartupClick() {
   if (d.commandLine == entry->commandLine) return;
   StartupChange change = ChangeStartupEntry(*entry, d.commandLine);
   if (!change.ok) {
-    if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), change.error, 0, ui::iconStop);
+    if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), change.error, ui::bsOk, ui::iconStop);
     return;
   }
   *entry = change.entry;
@@ -204,8 +204,8 @@ void StartupPage::btnDeleteStartupClick() {
   if (!door::RegResult::Gone(o)) {
     // The row stays, and the user hears why.
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
-                       FormatText(Language().GetMessage(L"sStartupNotRemoved"), {entry->name, door::RegReasonText(o)}), 0,
-                       ui::iconStop);
+                       FormatText(Language().GetMessage(L"sStartupNotRemoved"), {entry->name, door::RegReasonText(o)}),
+                       ui::bsOk, ui::iconStop);
     return;
   }
   host_.AddActivityLine(FormatText(Language().GetMessage(L"S_Log_StartUpManagerDeleteItem"), {entry->name}));

@@ -239,14 +239,14 @@ void TweakPage::btnSystemTweakOKClick() {
     // Named one per line, by the words the user sees beside each setting.
     std::wstring names;
     for (const std::wstring& control : report_.failed) names += L"\r\n" + SettingCaption(control);
-    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(Language().GetMessage(L"sTweaksNotApplied"), {names}), 0,
-                       ui::iconExclamation);
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(Language().GetMessage(L"sTweaksNotApplied"), {names}),
+                       ui::bsOk, ui::iconExclamation);
   }
   if (report_.secret == LogonSecret::Unavailable || report_.secret == LogonSecret::Failed)
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
                        Language().GetMessage(report_.secret == LogonSecret::Unavailable ? L"sLogonSecretUnavailable"
                                                                                         : L"sLogonSecretFailed"),
-                       0, ui::iconExclamation);
+                       ui::bsOk, ui::iconExclamation);
   host_.ShowPage(Page::SystemConfiguration);
 }
 

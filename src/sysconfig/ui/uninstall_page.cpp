@@ -114,7 +114,8 @@ void UninstallPage::btnAddRemoveProgramsUninstallClick() {
   const UninstallEntry e = *sel;
   const TLanguage& lang = Language();
   if (!e.startable) {
-    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), lang.GetMessage(L"sUninstallInvalidInfo"), 0, ui::iconInformation);
+    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), lang.GetMessage(L"sUninstallInvalidInfo"),
+                       ui::bsOk, ui::iconInformation);
     return;
   }
   if (!ui::Confirm(host_.Owner(), FormatText(lang.GetMessage(L"UninstallConfirm"), {e.displayName}))) return;
@@ -134,7 +135,7 @@ void UninstallPage::btnAddRemoveProgramsUninstallClick() {
                                  : FormatText(lang.GetMessage(L"sUninstallerExitCode"), {std::to_wstring(code)});
     host_.AddActivityLine(FormatText(lang.GetMessage(L"S_Log_AddRemoveUninstallFailed"), {e.displayName, how}));
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), FormatText(lang.GetMessage(L"sUninstallFailed"), {e.displayName, how}),
-                       0, ui::iconExclamation);
+                       ui::bsOk, ui::iconExclamation);
   }
 }
 
@@ -164,7 +165,7 @@ bool UninstallPage::RemoveEntry(const UninstallEntry& e) {
     text = FormatText(lang.GetMessage(L"sUninstallEntryNotRemoved"), {e.displayName});
   else
     text = FormatText(lang.GetMessage(L"sUninstallEntryRefused"), {e.displayName, door::RegReasonText(o)});
-  ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), text, 0, ui::iconStop);
+  ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), text, ui::bsOk, ui::iconStop);
   return false;
 }
 

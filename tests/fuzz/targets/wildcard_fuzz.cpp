@@ -1,7 +1,7 @@
 // The file-name matcher against a plain dynamic-programming matcher of the same rules.
 #include <vector>
 
-#include "cleanup/matcher.h"
+#include "frame/matcher.h"
 #include "frame/strings.h"
 #include "fuzz_input.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/matcher.h"
+#include "frame/matcher.h"
 
 namespace vtl {
 

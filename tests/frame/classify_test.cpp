@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cleanup/classify.h"
+#include "frame/classify.h"
 
 using namespace vtl;
 
@@ -48,4 +48,13 @@ TEST(Classify, WithoutJunkPatternsNothingIsSafe) {
   TMatch none;
   none.SetMaskFromList({});
   EXPECT_EQ(ClassifyItem(L"C:\\Data\\", L"a.tmp", {}, none), sfWarning);
+}
+
+TEST(Classify, ProgramsWithDoubledExtensionsAreCritical) {
+  TMatch junk;
+  junk.SetMask(L"*.exe; *.txt");
+  const std::vector<std::wstring> none;
+  EXPECT_EQ(ClassifyItem(L"C:\\Data\\", L"a.exe.exe", none, junk), sfCritical);
+  EXPECT_EQ(ClassifyItem(L"C:\\Data\\", L"a.txt.exe", none, junk), sfCritical);
+  EXPECT_EQ(ClassifyItem(L"C:\\Data\\", L"a.exe.txt", none, junk), sfSafe);
 }

@@ -1,4 +1,4 @@
-#include "cleanup/format.h"
+#include "frame/format.h"
 
 #include <shellapi.h>
 

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "cleanup/classify.h"
-#include "cleanup/matcher.h"
+#include "frame/matcher.h"
 
 using namespace vtl;
 
@@ -183,13 +182,4 @@ TEST(Matcher, CaseFoldingBeyondAscii) {
   EXPECT_TRUE(m.MatchesName(L"x.\u00e4\u00f6"));
   EXPECT_TRUE(m.MatchesName(L"X.\u00c4\u00d6"));
   EXPECT_FALSE(m.MatchesName(L"x.ao"));
-}
-
-TEST(Matcher, ProgramsWithDoubledExtensionsAreCritical) {
-  TMatch junk;
-  junk.SetMask(L"*.exe; *.txt");
-  const std::vector<std::wstring> none;
-  EXPECT_EQ(ClassifyItem(L"C:\\Data\\", L"a.exe.exe", none, junk), sfCritical);
-  EXPECT_EQ(ClassifyItem(L"C:\\Data\\", L"a.txt.exe", none, junk), sfCritical);
-  EXPECT_EQ(ClassifyItem(L"C:\\Data\\", L"a.exe.txt", none, junk), sfSafe);
 }

@@ -1,4 +1,4 @@
-#include "cleanup/matcher.h"
+#include "frame/matcher.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "cleanup/classify.h"
+#include "frame/classify.h"
 
 #include <windows.h>
 
