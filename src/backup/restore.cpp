@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include <unzip.h>
 #include <iowin32.h>  // after unzip.h, which it needs
@@ -15,6 +16,7 @@
 #include "frame/fsutil.h"
 #include "frame/strings.h"
 #include "frame/trace.h"
+#include "frame/win/handles.h"
 
 namespace vtl {
 namespace {
@@ -92,22 +94,26 @@ std::optional<RestoreSkip> MakeFolders(const std::wstring& folder, bool checkWho
   return std::nullopt;
 }
 
-// A new empty file of a name of its own beside the target, which may be past MAX_PATH;
-// empty when none can be made.
-std::wstring MakeTempBeside(const std::wstring& target) {
+// A new empty file of a name of its own beside the target, which may be past MAX_PATH, kept
+// open for the member's bytes; no name when none can be made.
+struct TempFile {
+  std::wstring name;
+  win::FileHandle handle;
+};
+TempFile MakeTempBeside(const std::wstring& target) {
   for (int tries = 0; tries < 100; ++tries) {
-    const std::wstring name = door::TempBeside(target);
-    HANDLE h = ::CreateFileW(LongPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      ::CloseHandle(h);
-      return name;
-    }
+    std::wstring name = door::TempBeside(target);
+    win::FileHandle h(::CreateFileW(LongPath(name).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h) return {std::move(name), std::move(h)};
     if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   return {};
 }
 
-void SetTimeFromMember(HANDLE h, const tm_unz& d) {
+// The member's time and attributes on the open file, in one call. Read-only waits until
+// the file is in its place: the swap must not meet a read-only temporary.
+void SetTimeAndAttributes(HANDLE h, const tm_unz& d, DWORD attrs) {
   SYSTEMTIME st{};
   st.wYear = static_cast<WORD>(d.tm_year);
   st.wMonth = static_cast<WORD>(d.tm_mon + 1);
@@ -115,9 +121,12 @@ void SetTimeFromMember(HANDLE h, const tm_unz& d) {
   st.wHour = static_cast<WORD>(d.tm_hour);
   st.wMinute = static_cast<WORD>(d.tm_min);
   st.wSecond = static_cast<WORD>(d.tm_sec);
+  FILE_BASIC_INFO basic{};
   FILETIME local, utc;
   if (::SystemTimeToFileTime(&st, &local) && ::LocalFileTimeToFileTime(&local, &utc))
-    ::SetFileTime(h, nullptr, nullptr, &utc);
+    basic.LastWriteTime.QuadPart = (static_cast<LONGLONG>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+  basic.FileAttributes = attrs & ~FILE_ATTRIBUTE_READONLY;  // 0: left as the system made them
+  ::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
 }
 
 class Restorer {
@@ -292,12 +301,13 @@ private:
         return;
       }
     }
-    const std::wstring temp = MakeTempBeside(path);
-    if (temp.empty()) {
+    TempFile made = MakeTempBeside(path);
+    if (made.name.empty()) {
       out_.skipped.push_back({path, RestoreSkip::Unwritable});
       return;
     }
-    if (!Extract(m, temp, path)) {
+    const std::wstring temp = made.name;
+    if (!Extract(m, std::move(made.handle), path)) {
       door::RemoveOwnFile(temp);
       return;
     }
@@ -309,17 +319,13 @@ private:
       out_.skipped.push_back({path, SkipFor(o)});
       return;
     }
-    // Only now: a file the archive recorded as read-only could not have been written.
-    if (m.attrs) ::SetFileAttributesW(LongPath(path).c_str(), m.attrs);
+    // Only now: a file the archive recorded as read-only could not have been swapped in.
+    if (m.attrs & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(LongPath(path).c_str(), m.attrs);
     out_.restored++;
   }
 
-  bool Extract(const Member& m, const std::wstring& temp, const std::wstring& path) {
-    HANDLE h = ::CreateFileW(LongPath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      out_.skipped.push_back({path, RestoreSkip::Unwritable});
-      return false;
-    }
+  bool Extract(const Member& m, win::FileHandle file, const std::wstring& path) {
+    HANDLE h = file.get();
     MemberStream member;
     MemberStream::Result opened =
         unzGoToFilePos64(in_, &m.pos) == UNZ_OK ? member.Open(in_, password_) : MemberStream::Result::Damaged;
@@ -327,10 +333,10 @@ private:
     bool writeFailed = false, stopped = false, wrongPassword = opened == MemberStream::Result::WrongPassword;
     int n = 0;
     if (ok) {
-      std::string buf(256 << 10, '\0');
-      while ((n = member.Read(buf.data(), static_cast<unsigned>(buf.size()))) > 0) {
+      buffer_.resize(256 << 10);
+      while ((n = member.Read(buffer_.data(), static_cast<unsigned>(buffer_.size()))) > 0) {
         DWORD written = 0;
-        if (!::WriteFile(h, buf.data(), static_cast<DWORD>(n), &written, nullptr) ||
+        if (!::WriteFile(h, buffer_.data(), static_cast<DWORD>(n), &written, nullptr) ||
             written != static_cast<DWORD>(n)) {
           writeFailed = true;
           break;
@@ -346,8 +352,8 @@ private:
       if (closed == MemberStream::Result::WrongPassword) wrongPassword = true;
       ok = !writeFailed && !stopped && n == 0 && closed == MemberStream::Result::Ok;
     }
-    if (ok) SetTimeFromMember(h, m.date);
-    ::CloseHandle(h);
+    if (ok) SetTimeAndAttributes(h, m.date, m.attrs);
+    file.reset();
     if (ok) return true;
     if (stopped) out_.cancelled = true;
     else if (writeFailed) out_.skipped.push_back({path, RestoreSkip::Unwritable});
@@ -366,6 +372,7 @@ private:
   unzFile in_ = nullptr;
   std::map<std::wstring, Member> members_;
   std::string password_;
+  std::vector<char> buffer_;  // one for the whole run: a fresh one per file cost its clearing
   bool asked_ = false;
   bool overwriteAll_ = false, skipAll_ = false;
   uint64_t done_ = 0;
