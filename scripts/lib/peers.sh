@@ -51,48 +51,34 @@ build_jdupes() { # deps
 # volume query of the time-zone workaround and without the security descriptors (which
 # cost a round trip to another process per file under Wine). NO_ASM: the assembly is
 # 32-bit only. zip.h's CR macro clashes with winnt.h unless windows.h comes first.
-build_infozip() { # deps
-  local deps=$1 out=$1/peers src flags
-  local -A lean=([zip]='-DNO_NT_TZBUG_WORKAROUND -DNO_NTSD_EAS' [unzip]='-DNO_NTSD_EAS')
+# infozip_tool <deps> <tool> <lean flags> <make arguments...>: <tool>.exe and <tool>-lean.exe.
+infozip_tool() {
+  local deps=$1 tool=$2 leanFlags=$3 out=$1/peers src=$1/$2-src kind flags name
+  shift 3
+  [ -f "$out/$tool.exe" ] && [ -f "$out/$tool-lean.exe" ] && return 0
+  echo "setup: cross-building Info-ZIP $tool.exe (benchmark peer)"
   mkdir -p "$out"
-  if [ ! -f "$out/zip.exe" ] || [ ! -f "$out/zip-lean.exe" ]; then
-    echo "setup: cross-building Info-ZIP zip.exe (benchmark peer)"
-    src="$deps/zip-src"
-    if fetch_source_or_orig zip "$src"; then
-      for kind in stock lean; do
-        flags='-DNO_ASM -include windows.h -w'
-        [ $kind = lean ] && flags="$flags ${lean[zip]}"
-        ( cd "$src" && make -s -f win32/makefile.gcc clean >/dev/null 2>&1 || true
-          make -s -f win32/makefile.gcc CC=x86_64-w64-mingw32-gcc RC=x86_64-w64-mingw32-windres \
-            LOCAL_ZIP="$flags" CRCA_O= CRCAUO= OBJA= 'LDFLAGS=-o$@ -s -static' zip.exe ) \
-          >"$deps/zip-build.log" 2>&1 || echo "setup: the zip.exe build failed (see $deps/zip-build.log)" >&2
-        [ -f "$src/zip.exe" ] && mv "$src/zip.exe" "$out/$( [ $kind = lean ] && echo zip-lean.exe || echo zip.exe )"
-      done
-      rm -rf "$src"
-    else
-      echo "setup: could not fetch the zip source" >&2
-    fi
-  fi
-  if [ ! -f "$out/unzip.exe" ] || [ ! -f "$out/unzip-lean.exe" ]; then
-    echo "setup: cross-building Info-ZIP unzip.exe (benchmark peer)"
-    src="$deps/unzip-src"
-    if fetch_source_or_orig unzip "$src"; then
-      for kind in stock lean; do
-        flags='-DNO_ASM -include windows.h -w'
-        [ $kind = lean ] && flags="$flags ${lean[unzip]}"
-        ( cd "$src" && rm -f ./*.o win32/*.o unzip.exe
-          make -s -f win32/Makefile.gcc CC=x86_64-w64-mingw32-gcc RC=x86_64-w64-mingw32-windres \
-            AS=x86_64-w64-mingw32-gcc APPLY_ASMCRC=0 CC_CPU_OPT= LOCAL_UNZIP="$flags" \
-            'LD_RELEASE_OPT=-s -static' unzip.exe ) \
-          >"$deps/unzip-build.log" 2>&1 || echo "setup: the unzip.exe build failed (see $deps/unzip-build.log)" >&2
-        [ -f "$src/unzip.exe" ] && mv "$src/unzip.exe" "$out/$( [ $kind = lean ] && echo unzip-lean.exe || echo unzip.exe )"
-      done
-      rm -rf "$src"
-    else
-      echo "setup: could not fetch the unzip source" >&2
-    fi
-  fi
-  peer_ok "$out/zip-lean.exe"; peer_ok "$out/unzip-lean.exe"
+  fetch_source_or_orig "$tool" "$src" || { echo "setup: could not fetch the $tool source" >&2; return 0; }
+  for kind in stock lean; do
+    flags='-DNO_ASM -include windows.h -w'
+    name=$tool.exe
+    [ $kind = lean ] && { flags="$flags $leanFlags"; name=$tool-lean.exe; }
+    # The makefiles' own clean targets differ: the objects go by hand.
+    ( cd "$src" && rm -f ./*.o win32/*.o "$tool.exe" &&
+      make -s CC=x86_64-w64-mingw32-gcc RC=x86_64-w64-mingw32-windres "$@" "LOCAL_ZIP=$flags" "LOCAL_UNZIP=$flags" \
+        "$tool.exe" ) >"$deps/$tool-build.log" 2>&1 ||
+      echo "setup: the $tool.exe build failed (see $deps/$tool-build.log)" >&2
+    [ -f "$src/$tool.exe" ] && mv "$src/$tool.exe" "$out/$name"
+  done
+  rm -rf "$src"
+  peer_ok "$out/$tool-lean.exe"
+}
+
+build_infozip() { # deps
+  infozip_tool "$1" zip '-DNO_NT_TZBUG_WORKAROUND -DNO_NTSD_EAS' \
+    -f win32/makefile.gcc CRCA_O= CRCAUO= OBJA= 'LDFLAGS=-o$@ -s -static'
+  infozip_tool "$1" unzip '-DNO_NTSD_EAS' \
+    -f win32/Makefile.gcc AS=x86_64-w64-mingw32-gcc APPLY_ASMCRC=0 CC_CPU_OPT= 'LD_RELEASE_OPT=-s -static'
 }
 
 # curl.exe with FTP only, static, no TLS.

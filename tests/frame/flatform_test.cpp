@@ -168,7 +168,9 @@ TEST(FlatMessageBox, LongTextsFitTheWorkArea) {
     EXPECT_LE(yes.bottom, rc.bottom);
     wchar_t cls[32] = {};
     ::GetClassNameW(box[L"Label1"], cls, 32);
-    if (c.scrolls != kEither) EXPECT_EQ(_wcsicmp(cls, L"Edit") == 0, c.scrolls == kYes);
+    if (c.scrolls != kEither) {
+      EXPECT_EQ(_wcsicmp(cls, L"Edit") == 0, c.scrolls == kYes);
+    }
     const int n = ::GetWindowTextLengthW(box[L"Label1"]);
     std::wstring shown(static_cast<size_t>(n) + 1, L'\0');
     ::GetWindowTextW(box[L"Label1"], shown.data(), n + 1);

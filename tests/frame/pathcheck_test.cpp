@@ -89,7 +89,9 @@ TEST_F(PathValues, JudgesTextsAgainstTheRealDrives) {
       EXPECT_EQ(pass == 0 ? CheckPathValue(c.text, c.requireDrive) : CheckPathValue(c.text, c.requireDrive, &shared),
                 c.expected)
           << WideToUtf8(c.text) << (c.requireDrive ? " (drive required)" : "") << " pass " << pass;
-      if (pass == 0) EXPECT_EQ(CheckPathValue(c.text, c.requireDrive, &fresh), c.expected) << WideToUtf8(c.text);
+      if (pass == 0) {
+        EXPECT_EQ(CheckPathValue(c.text, c.requireDrive, &fresh), c.expected) << WideToUtf8(c.text);
+      }
     }
 }
 
