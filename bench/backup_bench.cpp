@@ -53,8 +53,9 @@ int wmain(int argc, wchar_t** argv) {
     s.password = argv[5];
     s.dir = argv[6];
     FtpOutcome out = mode == L"up" ? FtpUpload(s, argv[2], nullptr) : FtpDownload(s, argv[2]);
-    std::printf("%ls: %llu bytes, code %d, %.3f s\n", mode.c_str(), out.bytes, out.code, Seconds(t0));
-    return out.code;
+    const int stage = static_cast<int>(out.stage);
+    std::printf("%ls: %llu bytes, code %d, %.3f s\n", mode.c_str(), out.bytes, stage, Seconds(t0));
+    return stage;
   }
   return 2;
 }

@@ -122,8 +122,8 @@ int ReplyCode(const std::wstring& reply) {
   return code;
 }
 
-void Fail(FtpOutcome& out, int code, FtpFailure f) {
-  out.code = code;
+void Fail(FtpOutcome& out, FtpStage stage, FtpFailure f) {
+  out.stage = stage;
   out.failure = f;
   out.error = ::GetLastError();
   if (out.error == ERROR_INTERNET_EXTENDED_ERROR) out.serverReply = LastReply();
@@ -156,13 +156,13 @@ struct Session {
 bool Open(const FtpSettings& s, Session& ses, FtpOutcome& out) {
   unsigned port = PortNumber(s.port);
   if (port == 0) {
-    out.code = 1;
+    out.stage = FtpStage::Connect;
     out.failure = FtpFailure::BadPort;
     return false;
   }
   ses.net.Reset(::InternetOpenW(L"Vantrel", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   if (!ses.net) {
-    Fail(out, 1, FtpFailure::Other);
+    Fail(out, FtpStage::Connect, FtpFailure::Other);
     return false;
   }
   DWORD t = s.timeoutMs;
@@ -173,7 +173,7 @@ bool Open(const FtpSettings& s, Session& ses, FtpOutcome& out) {
                                     s.user.c_str(), s.password.c_str(), INTERNET_SERVICE_FTP,
                                     INTERNET_FLAG_PASSIVE, 0));
   if (!ses.conn) {
-    out.code = 1;
+    out.stage = FtpStage::Connect;
     out.error = ::GetLastError();
     out.serverReply = LastReply();
     out.failure = ConnectFailure(out.error, out.serverReply);
@@ -182,7 +182,7 @@ bool Open(const FtpSettings& s, Session& ses, FtpOutcome& out) {
   ses.dir = Trim(s.dir);
   if (ses.dir.empty()) ses.dir = L"/";
   if (!::FtpSetCurrentDirectoryW(ses.conn.get(), ses.dir.c_str())) {
-    Fail(out, 1, FtpFailure::NoFolder);
+    Fail(out, FtpStage::Connect, FtpFailure::NoFolder);
     out.serverReply = LastReply();
     return false;
   }
@@ -226,7 +226,7 @@ FtpOutcome FtpUpload(const FtpSettings& s, const std::wstring& localPath, Table*
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   LARGE_INTEGER size{};
   if (!file.ok() || !::GetFileSizeEx(file.get(), &size)) {
-    Fail(out, 2, FtpFailure::LocalFile);
+    Fail(out, FtpStage::Transfer, FtpFailure::LocalFile);
     return out;
   }
   if (hooks.progress) {
@@ -236,7 +236,7 @@ FtpOutcome FtpUpload(const FtpSettings& s, const std::wstring& localPath, Table*
   if (hooks.onTransferStart) hooks.onTransferStart();
   Inet remote(::FtpOpenFileW(ses.conn.get(), name.c_str(), GENERIC_WRITE, FTP_TRANSFER_TYPE_BINARY | kNoCache, 0));
   if (!remote) {
-    Fail(out, 2, FtpFailure::Dropped);
+    Fail(out, FtpStage::Transfer, FtpFailure::Dropped);
     if (out.serverReply.empty()) out.serverReply = LastReply();
     if (ReplyCode(out.serverReply) == 550) out.failure = FtpFailure::AccessDenied;
     return out;
@@ -247,7 +247,7 @@ FtpOutcome FtpUpload(const FtpSettings& s, const std::wstring& localPath, Table*
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(file.get(), buf.data(), pace.Size(), &got, nullptr)) {
-      Fail(out, 2, FtpFailure::LocalFile);
+      Fail(out, FtpStage::Transfer, FtpFailure::LocalFile);
       broken = true;
       break;
     }
@@ -257,7 +257,7 @@ FtpOutcome FtpUpload(const FtpSettings& s, const std::wstring& localPath, Table*
     while (sent < got) {
       DWORD n = 0;
       if (!::InternetWriteFile(remote.get(), buf.data() + sent, got - sent, &n) || n == 0) {
-        Fail(out, 2, FtpFailure::Dropped);
+        Fail(out, FtpStage::Transfer, FtpFailure::Dropped);
         broken = true;
         break;
       }
@@ -276,7 +276,7 @@ FtpOutcome FtpUpload(const FtpSettings& s, const std::wstring& localPath, Table*
   bool closed = remote.Close();
   if (stopped || broken) {
     if (stopped) {
-      out.code = 2;
+      out.stage = FtpStage::Transfer;
       out.failure = FtpFailure::Cancelled;
     }
     // What reached the server is no backup; remove it if the connection still serves.
@@ -286,7 +286,7 @@ FtpOutcome FtpUpload(const FtpSettings& s, const std::wstring& localPath, Table*
   long long there = RemoteSize(ses.conn.get(), name);
   // Only the listed size proves that the upload arrived whole.
   if (!closed || there != size.QuadPart) {
-    Fail(out, 2, FtpFailure::Dropped);
+    Fail(out, FtpStage::Transfer, FtpFailure::Dropped);
     return out;
   }
   if (ftpBackup) {
@@ -302,17 +302,17 @@ FtpOutcome FtpUpload(const FtpSettings& s, const std::wstring& localPath, Table*
         .Set(L"Password", s.password)
         .Set(L"FileName", name);
     if (!ftpBackup->Append(r)) {
-      out.code = 3;
+      out.stage = FtpStage::Register;
       out.failure = FtpFailure::Other;
       return out;
     }
   }
   if (!ses.conn.Close()) {
-    out.code = 4;
+    out.stage = FtpStage::Disconnect;
     out.failure = FtpFailure::Other;
     return out;
   }
-  out.code = 0;
+  out.stage = FtpStage::Done;
   return out;
 }
 
@@ -323,7 +323,7 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
   const std::wstring name = FileNamePart(localPath);
   long long size = RemoteSize(ses.conn.get(), name);
   if (size == kNoAnswer) {
-    Fail(out, 2, FtpFailure::Dropped);
+    Fail(out, FtpStage::Transfer, FtpFailure::Dropped);
     return out;
   }
   if (hooks.progress) {
@@ -333,7 +333,7 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
   if (hooks.onTransferStart) hooks.onTransferStart();
   Inet remote(::FtpOpenFileW(ses.conn.get(), name.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY | kNoCache, 0));
   if (!remote) {
-    Fail(out, 2, FtpFailure::Dropped);
+    Fail(out, FtpStage::Transfer, FtpFailure::Dropped);
     if (out.serverReply.empty()) out.serverReply = LastReply();
     if (ReplyCode(out.serverReply) == 550) out.failure = FtpFailure::AccessDenied;
     return out;
@@ -349,12 +349,12 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
   std::wstring folder = localPath.substr(0, localPath.find_last_of(L"\\/") + 1);
   wchar_t temp[MAX_PATH + 1] = {};
   if (folder.empty() || folder.size() >= MAX_PATH - 14 || !::GetTempFileNameW(folder.c_str(), L"vtd", 0, temp)) {
-    Fail(out, 2, FtpFailure::LocalFile);
+    Fail(out, FtpStage::Transfer, FtpFailure::LocalFile);
     return out;
   }
   Handle file(::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   bool ok = file.ok();
-  if (!ok) Fail(out, 2, FtpFailure::LocalFile);
+  if (!ok) Fail(out, FtpStage::Transfer, FtpFailure::LocalFile);
   std::string buf(kChunk, '\0');
   LinePace pace;
   while (ok) {
@@ -363,14 +363,14 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
     const BOOL read = ::InternetReadFile(remote.get(), buf.data(), pace.Size(), &got);
     pace.Done();
     if (!read) {
-      Fail(out, 2, FtpFailure::Dropped);
+      Fail(out, FtpStage::Transfer, FtpFailure::Dropped);
       ok = false;
       break;
     }
     if (got == 0) break;
     DWORD written = 0;
     if (!::WriteFile(file.get(), buf.data(), got, &written, nullptr) || written != got) {
-      Fail(out, 2, FtpFailure::LocalFile);
+      Fail(out, FtpStage::Transfer, FtpFailure::LocalFile);
       ok = false;
       break;
     }
@@ -378,7 +378,7 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
     if (hooks.progress) hooks.progress->SetPosition(static_cast<long long>(out.bytes));
     hooks.work.Pump();
     if (hooks.work.Stopped()) {
-      out.code = 2;
+      out.stage = FtpStage::Transfer;
       out.failure = FtpFailure::Cancelled;
       ok = false;
     }
@@ -387,7 +387,7 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
   bool closed = remote.Close();
   // A connection that breaks mid-way can look like the end of the file: the size tells.
   if (ok && (!closed || (size >= 0 && static_cast<long long>(out.bytes) != size))) {
-    out.code = 2;
+    out.stage = FtpStage::Transfer;
     out.failure = FtpFailure::Dropped;
     ok = false;
   }
@@ -396,12 +396,12 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
     return out;
   }
   if (door::Outcome placed = PutArchiveInPlace(temp, localPath); !placed) {
-    out.code = 2;
+    out.stage = FtpStage::Transfer;
     out.failure = FtpFailure::LocalFile;
     out.error = placed.Code();
     return out;
   }
-  out.code = ses.conn.Close() ? 0 : 4;
+  out.stage = ses.conn.Close() ? FtpStage::Done : FtpStage::Disconnect;
   return out;
 }
 

@@ -34,12 +34,26 @@ enum class FtpFailure {
   Other,
 };
 
+// Where a transfer stopped, in the order the steps are taken; Done when every step went through.
+enum class FtpStage {
+  Done,
+  Connect,     // connecting, logging in or entering the remote folder
+  Transfer,    // moving the bytes, or reading or writing the local file
+  Register,    // adding the "FTPBackup" row after an upload
+  Disconnect,  // closing the connection after everything else went through
+};
+
 struct FtpOutcome {
-  int code = 1;  // 0 done; 1 connect, login or folder; 2 transfer; 3 register row; 4 disconnect
+  FtpStage stage = FtpStage::Connect;
   FtpFailure failure = FtpFailure::None;
   DWORD error = 0;            // the system error, when one was involved
   std::wstring serverReply;   // the server's last answer, when it gave one
   unsigned long long bytes = 0;
+
+  bool Succeeded() const { return stage == FtpStage::Done; }
+  // The file got across whole (and a download is in place); a step after it may still
+  // have failed, which leaves the file itself usable.
+  bool TransferDone() const { return stage != FtpStage::Connect && stage != FtpStage::Transfer; }
 };
 
 struct FtpHooks {

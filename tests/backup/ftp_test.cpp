@@ -72,7 +72,7 @@ TEST_F(FtpTransfer, UploadAndDownloadAreByteIdentical) {
   const std::wstring local = dir / L"big.zip";
   test::WriteFile(local, big);
   FtpOutcome up = FtpUpload(s, local, &store.FTPBackup());
-  ASSERT_EQ(up.code, 0) << static_cast<int>(up.failure) << " " << up.serverReply;
+  ASSERT_TRUE(up.Succeeded()) << static_cast<int>(up.failure) << " " << up.serverReply;
   EXPECT_EQ(test::ReadFile(Remote(L"big.zip")), big);
 
   auto rows = store.FTPBackup().ReadAll();
@@ -87,7 +87,7 @@ TEST_F(FtpTransfer, UploadAndDownloadAreByteIdentical) {
   const std::wstring back = dir / L"back\\big.zip";
   test::WriteFile(back, "an older copy");
   FtpOutcome down = FtpDownload(s, back);
-  ASSERT_EQ(down.code, 0) << static_cast<int>(down.failure) << " " << down.error << " " << down.bytes;
+  ASSERT_TRUE(down.Succeeded()) << static_cast<int>(down.failure) << " " << down.error << " " << down.bytes;
   EXPECT_TRUE(test::ReadFile(back) == big);
 }
 
@@ -97,27 +97,27 @@ TEST_F(FtpTransfer, RefusalsGiveTheirOwnFailures) {
   struct Case {
     const char* what;
     std::function<void(FtpSettings&)> change;
-    int code;
+    FtpStage stage;
     FtpFailure failure;
   } cases[] = {
-      {"bad password", [](FtpSettings& x) { x.password = L"nope"; }, 1, FtpFailure::LoginRefused},
-      {"missing folder", [](FtpSettings& x) { x.dir = L"/no/such"; }, 1, FtpFailure::NoFolder},
-      {"read-only folder", [](FtpSettings& x) { x.dir = L"/readonly"; }, 2, FtpFailure::AccessDenied},
-      {"nobody listening", [](FtpSettings& x) { x.port = L"1"; }, 1, FtpFailure::CannotConnect},
-      {"port text", [](FtpSettings& x) { x.port = L"twenty"; }, 1, FtpFailure::BadPort},
+      {"bad password", [](FtpSettings& x) { x.password = L"nope"; }, FtpStage::Connect, FtpFailure::LoginRefused},
+      {"missing folder", [](FtpSettings& x) { x.dir = L"/no/such"; }, FtpStage::Connect, FtpFailure::NoFolder},
+      {"read-only folder", [](FtpSettings& x) { x.dir = L"/readonly"; }, FtpStage::Transfer, FtpFailure::AccessDenied},
+      {"nobody listening", [](FtpSettings& x) { x.port = L"1"; }, FtpStage::Connect, FtpFailure::CannotConnect},
+      {"port text", [](FtpSettings& x) { x.port = L"twenty"; }, FtpStage::Connect, FtpFailure::BadPort},
   };
   for (const Case& c : cases) {
     FtpSettings x = s;
     c.change(x);
     FtpOutcome out = FtpUpload(x, local, &store.FTPBackup());
-    EXPECT_EQ(out.code, c.code) << c.what;
+    EXPECT_EQ(out.stage, c.stage) << c.what;
     EXPECT_EQ(out.failure, c.failure) << c.what << " " << out.error << " " << out.serverReply;
   }
   EXPECT_TRUE(store.FTPBackup().ReadAll().empty());
   EXPECT_FALSE(test::Exists(root + L"\\readonly\\a.zip"));
   // Downloading what is not there is a transfer failure, and leaves nothing.
   FtpOutcome out = FtpDownload(s, dir / L"absent.zip");
-  EXPECT_EQ(out.code, 2);
+  EXPECT_EQ(out.stage, FtpStage::Transfer);
   EXPECT_FALSE(test::Exists(dir / L"absent.zip"));
 }
 
@@ -131,7 +131,7 @@ TEST_F(FtpTransfer, CancelStopsQuicklyAndLeavesNoPartialFile) {
   hooks.work.stop = &stop;
   hooks.work.pump = [&] { if (++chunks == 3) stop = true; };
   FtpOutcome up = FtpUpload(s, local, &store.FTPBackup(), hooks);
-  EXPECT_EQ(up.code, 2);
+  EXPECT_EQ(up.stage, FtpStage::Transfer);
   EXPECT_EQ(up.failure, FtpFailure::Cancelled);
   EXPECT_EQ(chunks, 3);
   EXPECT_FALSE(test::Exists(Remote(L"c.zip")));
@@ -143,7 +143,7 @@ TEST_F(FtpTransfer, CancelStopsQuicklyAndLeavesNoPartialFile) {
   stop = false;
   chunks = 0;
   FtpOutcome down = FtpDownload(s, back, hooks);
-  EXPECT_EQ(down.code, 2);
+  EXPECT_EQ(down.stage, FtpStage::Transfer);
   EXPECT_EQ(down.failure, FtpFailure::Cancelled);
   EXPECT_EQ(test::ReadFile(back), "older");
   EXPECT_EQ(test::ReadFile(dir / L"back\\c.zip"), "older");
@@ -161,7 +161,7 @@ TEST_F(FtpTransfer, AServerKilledMidTransferIsAFailureNotAHang) {
   FtpHooks hooks;
   hooks.work.pump = [&] { if (++chunks == 2) Kill(); };
   FtpOutcome down = FtpDownload(s, back, hooks);
-  EXPECT_EQ(down.code, 2);
+  EXPECT_EQ(down.stage, FtpStage::Transfer);
   EXPECT_EQ(down.failure, FtpFailure::Dropped) << down.error;
   EXPECT_FALSE(test::Exists(back));
   Restart();
@@ -169,7 +169,7 @@ TEST_F(FtpTransfer, AServerKilledMidTransferIsAFailureNotAHang) {
   chunks = 0;
   test::WriteFile(dir / L"u.zip", bytes);
   FtpOutcome up = FtpUpload(s, dir / L"u.zip", &store.FTPBackup(), hooks);
-  EXPECT_EQ(up.code, 2) << up.bytes << " " << chunks;
+  EXPECT_EQ(up.stage, FtpStage::Transfer) << up.bytes << " " << chunks;
   EXPECT_TRUE(store.FTPBackup().ReadAll().empty());
   Restart();
 }
@@ -197,7 +197,7 @@ TEST_F(FtpTransfer, CancelIsHeardAsSoonAsDataTrickles) {
     stop = true;
   };
   FtpOutcome down = FtpDownload(slow, dir / L"trickle.zip", hooks);
-  EXPECT_EQ(down.code, 2);
+  EXPECT_EQ(down.stage, FtpStage::Transfer);
   EXPECT_EQ(down.failure, FtpFailure::Cancelled);
   EXPECT_GT(firstStep, 0);
   EXPECT_LT(firstStep, 128 << 10) << "the first step waited for a large buffer";
@@ -232,7 +232,7 @@ TEST_F(FtpTransfer, DownloadsLeaveNoCopyInTheInternetCache) {
   // Copies left by older versions of the program are none of this test's business.
   const std::vector<std::wstring> before = CachedCopies(L"cachecheck");
   FtpOutcome down = FtpDownload(s, dir / L"cachecheck.zip");
-  ASSERT_EQ(down.code, 0) << static_cast<int>(down.failure);
+  ASSERT_TRUE(down.Succeeded()) << static_cast<int>(down.failure);
   EXPECT_TRUE(test::ReadFile(dir / L"cachecheck.zip") == bytes);
   EXPECT_EQ(CachedCopies(L"cachecheck"), before);
 

@@ -480,7 +480,7 @@ void BackupFeature::RemoteBackup() {
     hooks.onTransferStart = [&run] { run.Label(L"sUploadingBackupFile"); };
     up = FtpUpload(RemoteSettings(), archive, &host_->Tables().FTPBackup(), hooks);
   }
-  if (up.code == 0) {
+  if (up.Succeeded()) {
     copy.keep = true;
     host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupUploaded"), name));
     SayBackupMade(leftOut);
@@ -501,7 +501,7 @@ void BackupFeature::SayFtpFailure(const FtpOutcome& out, bool upload) const {
     case FtpFailure::BadPort: Say(L"sFTPBadPort"); break;
     default: break;
   }
-  if (out.code == 2 && upload) Say(L"BackupFailed");
+  if (out.stage == FtpStage::Transfer && upload) Say(L"BackupFailed");
 }
 
 void BackupFeature::ReturnFromBackup() {
@@ -635,7 +635,7 @@ void BackupFeature::btnFTPBackupRestoreClick() {
   hooks.progress = &p;
   FtpOutcome down = FtpDownload(s, local, hooks);
   p.abortTransfer = nullptr;
-  if (down.code != 0 && down.code != 4) {
+  if (!down.TransferDone()) {
     p.CloseProgress();
     if (down.failure == FtpFailure::Cancelled) return;
     WIN32_FILE_ATTRIBUTE_DATA fad;
