@@ -41,9 +41,9 @@ int wmain(int argc, wchar_t** argv) {
     RestoreHooks hooks;
     hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::YesToAll; };
     RestoreOutcome out;
-    int r = RestoreBackup(argv[2], L"", hooks, out);
+    const BackupRestoreResult r = RestoreBackup(argv[2], L"", hooks, out);
     std::printf("restore: %zu restored, %zu skipped, %.3f s\n", out.restored, out.skipped.size(), Seconds(t0));
-    return r;
+    return r == BackupRestoreResult::Finished ? 0 : 1;
   }
   if ((mode == L"up" || mode == L"down") && argc >= 7) {
     FtpSettings s;

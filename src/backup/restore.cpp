@@ -133,25 +133,25 @@ class Restorer {
 public:
   Restorer(const RestoreHooks& hooks, RestoreOutcome& out) : hooks_(hooks), out_(out) {}
 
-  int Run(const std::wstring& archivePath, const std::wstring& password) {
+  BackupRestoreResult Run(const std::wstring& archivePath, const std::wstring& password) {
     password_ = ZipPasswordBytes(password);
     zlib_filefunc64_def io{};
     fill_win32_filefunc64W(&io);
     unzFile in = unzOpen2_64(archivePath.c_str(), &io);
     if (!in) {
       out_.noList = true;
-      return 1;
+      return BackupRestoreResult::Stopped;
     }
     UnzCloser closer{in};
     in_ = in;
     if (!Index()) {
       out_.noList = true;
-      return 1;
+      return BackupRestoreResult::Stopped;
     }
     std::vector<std::wstring> paths;
     if (!ReadList(paths)) {
       out_.noList = true;
-      return 1;
+      return BackupRestoreResult::Stopped;
     }
 
     struct Planned {
@@ -191,7 +191,7 @@ public:
       RestoreFile(item.path, *item.member);
     }
     if (hooks_.work.Stopped()) out_.cancelled = true;
-    return out_.cancelled || out_.wrongPassword ? 1 : 0;
+    return out_.cancelled || out_.wrongPassword ? BackupRestoreResult::Stopped : BackupRestoreResult::Finished;
   }
 
 private:
@@ -399,8 +399,8 @@ std::optional<std::wstring> RestoreMemberFor(const std::wstring& p) {
   return name;
 }
 
-int RestoreBackup(const std::wstring& archivePath, const std::wstring& password, const RestoreHooks& hooks,
-                  RestoreOutcome& outcome) {
+BackupRestoreResult RestoreBackup(const std::wstring& archivePath, const std::wstring& password,
+                                  const RestoreHooks& hooks, RestoreOutcome& outcome) {
   outcome = RestoreOutcome{};
   try {
     Restorer r(hooks, outcome);
@@ -409,7 +409,7 @@ int RestoreBackup(const std::wstring& archivePath, const std::wstring& password,
     // Out of memory or a caller's hook that threw: what was restored stays, and the
     // caller tells why the rest did not come back.
     outcome.failure = TraceCaught(L"restore", archivePath);
-    return 1;
+    return BackupRestoreResult::Stopped;
   }
 }
 

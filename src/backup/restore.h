@@ -51,9 +51,13 @@ struct RestoreOutcome {
 // The member name of a listed path, or nothing when the path must not be restored.
 std::optional<std::wstring> RestoreMemberFor(const std::wstring& listedPath);
 
-// Returns 0 when the run went to its end without Cancel or a wrong password (skipped paths
-// are reported in the outcome), 1 otherwise.
-int RestoreBackup(const std::wstring& archivePath, const std::wstring& password,
-                  const RestoreHooks& hooks, RestoreOutcome& outcome);
+// How a run ended; the outcome tells why one stopped early.
+enum class BackupRestoreResult {
+  Finished,  // went to its end without Cancel or a wrong password; skipped paths are in the outcome
+  Stopped,   // cancelled, a wrong password, no list, or an unexpected error
+};
+
+BackupRestoreResult RestoreBackup(const std::wstring& archivePath, const std::wstring& password,
+                                  const RestoreHooks& hooks, RestoreOutcome& outcome);
 
 }  // namespace vtl

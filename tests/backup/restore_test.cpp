@@ -41,7 +41,7 @@ TEST(Restore, PutsDeletedFilesAndFoldersBack) {
   test::RemoveTree(s.dir / L"Docs");
   ::DeleteFileW(s.files[2].c_str());
   RestoreOutcome out;
-  ASSERT_EQ(RestoreBackup(s.zip, L"", {}, out), 0);
+  ASSERT_EQ(RestoreBackup(s.zip, L"", {}, out), BackupRestoreResult::Finished);
   for (size_t i = 0; i < s.files.size(); ++i) EXPECT_EQ(test::ReadFile(s.files[i]), s.bytes[i]);
   EXPECT_EQ(out.restored, 4u);  // three files and the folder
   EXPECT_TRUE(out.skipped.empty());
@@ -54,7 +54,7 @@ struct OverwriteCase {
   std::vector<OverwriteAnswer> answers;  // given in turn
   std::vector<bool> overwritten;         // per file, in list order
   size_t questions;
-  int result;
+  BackupRestoreResult result;
 };
 
 class OverwriteAnswers : public ::testing::TestWithParam<OverwriteCase> {};
@@ -78,13 +78,14 @@ TEST_P(OverwriteAnswers, DecideThisFileAndTheLaterOnes) {
 }
 
 using A = OverwriteAnswer;
+using R = BackupRestoreResult;
 INSTANTIATE_TEST_SUITE_P(
     Cases, OverwriteAnswers,
-    ::testing::Values(OverwriteCase{"Yes", {A::Yes, A::No, A::Yes}, {true, false, true}, 3, 0},
-                      OverwriteCase{"YesToAll", {A::YesToAll}, {true, true, true}, 1, 0},
-                      OverwriteCase{"No", {A::No, A::Yes, A::No}, {false, true, false}, 3, 0},
-                      OverwriteCase{"NoToAll", {A::NoToAll}, {false, false, false}, 1, 0},
-                      OverwriteCase{"Cancel", {A::Yes, A::Cancel}, {true, false, false}, 2, 1}),
+    ::testing::Values(OverwriteCase{"Yes", {A::Yes, A::No, A::Yes}, {true, false, true}, 3, R::Finished},
+                      OverwriteCase{"YesToAll", {A::YesToAll}, {true, true, true}, 1, R::Finished},
+                      OverwriteCase{"No", {A::No, A::Yes, A::No}, {false, true, false}, 3, R::Finished},
+                      OverwriteCase{"NoToAll", {A::NoToAll}, {false, false, false}, 1, R::Finished},
+                      OverwriteCase{"Cancel", {A::Yes, A::Cancel}, {true, false, false}, 2, R::Stopped}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Restore, NoToAllStillWritesMissingFiles) {
@@ -94,7 +95,7 @@ TEST(Restore, NoToAllStillWritesMissingFiles) {
   RestoreHooks hooks;
   hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::NoToAll; };
   RestoreOutcome out;
-  EXPECT_EQ(RestoreBackup(s.zip, L"", hooks, out), 0);
+  EXPECT_EQ(RestoreBackup(s.zip, L"", hooks, out), BackupRestoreResult::Finished);
   EXPECT_EQ(test::ReadFile(s.files[0]), "changed");
   EXPECT_EQ(test::ReadFile(s.files[1]), s.bytes[1]);
   EXPECT_EQ(test::ReadFile(s.files[2]), "changed");
@@ -109,21 +110,21 @@ TEST(Restore, EncryptedBackupNeedsTheRightPasswordAskedOnce) {
   hooks.askPassword = [&]() -> std::optional<std::wstring> { ++asked; return give; };
   hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::YesToAll; };
   RestoreOutcome out;
-  EXPECT_EQ(RestoreBackup(s.zip, L"", hooks, out), 1);
+  EXPECT_EQ(RestoreBackup(s.zip, L"", hooks, out), BackupRestoreResult::Stopped);
   EXPECT_TRUE(out.wrongPassword);
   EXPECT_EQ(asked, 1);
   for (const std::wstring& f : s.files) EXPECT_EQ(test::ReadFile(f), "changed");  // none replaced
 
   asked = 0;
   give = L"s3cret";
-  EXPECT_EQ(RestoreBackup(s.zip, L"", hooks, out), 0);
+  EXPECT_EQ(RestoreBackup(s.zip, L"", hooks, out), BackupRestoreResult::Finished);
   EXPECT_EQ(asked, 1);
   for (size_t i = 0; i < s.files.size(); ++i) EXPECT_EQ(test::ReadFile(s.files[i]), s.bytes[i]);
 
   // Declining the question restores nothing and says so.
   s.Mark("changed");
   hooks.askPassword = []() -> std::optional<std::wstring> { return std::nullopt; };
-  EXPECT_EQ(RestoreBackup(s.zip, L"", hooks, out), 1);
+  EXPECT_EQ(RestoreBackup(s.zip, L"", hooks, out), BackupRestoreResult::Stopped);
   EXPECT_TRUE(out.cancelled);
   EXPECT_EQ(test::ReadFile(s.files[0]), "changed");
 }
@@ -176,7 +177,7 @@ TEST(Restore, ACraftedListWritesNothingOutsideWhatItMayAndReportsTheRest) {
                             {"server/share/x", "evil"},
                             {relMember, "good"}});
   RestoreOutcome out;
-  EXPECT_EQ(RestoreBackup(zip, L"", {}, out), 0);
+  EXPECT_EQ(RestoreBackup(zip, L"", {}, out), BackupRestoreResult::Finished);
   EXPECT_EQ(test::ReadFile(inside), "good");
   EXPECT_EQ(out.restored, 1u);
   ASSERT_EQ(out.skipped.size(), 5u);
@@ -195,12 +196,12 @@ TEST(Restore, AnArchiveWithoutAListRestoresNothing) {
   const std::wstring zip = dir / L"plain.zip";
   WriteCraftedArchive(zip, {{"a.txt", "a"}});
   RestoreOutcome out;
-  EXPECT_EQ(RestoreBackup(zip, L"", {}, out), 1);
+  EXPECT_EQ(RestoreBackup(zip, L"", {}, out), BackupRestoreResult::Stopped);
   EXPECT_TRUE(out.noList);
-  EXPECT_EQ(RestoreBackup(dir / L"none.zip", L"", {}, out), 1);
+  EXPECT_EQ(RestoreBackup(dir / L"none.zip", L"", {}, out), BackupRestoreResult::Stopped);
   EXPECT_TRUE(out.noList);
   test::WriteFile(dir / L"junk.zip", "PK this is no archive");
-  EXPECT_EQ(RestoreBackup(dir / L"junk.zip", L"", {}, out), 1);
+  EXPECT_EQ(RestoreBackup(dir / L"junk.zip", L"", {}, out), BackupRestoreResult::Stopped);
 }
 
 TEST(Restore, CancelStopsBetweenChunksAndLeavesNoHalfFile) {
@@ -211,7 +212,7 @@ TEST(Restore, CancelStopsBetweenChunksAndLeavesNoHalfFile) {
   hooks.work.stop = &stop;
   hooks.onFile = [&](const std::wstring& p) { if (p == s.files[1]) stop = true; };
   RestoreOutcome out;
-  EXPECT_EQ(RestoreBackup(s.zip, L"", hooks, out), 1);
+  EXPECT_EQ(RestoreBackup(s.zip, L"", hooks, out), BackupRestoreResult::Stopped);
   EXPECT_TRUE(out.cancelled);
   EXPECT_FALSE(test::Exists(s.files[1]));
   WIN32_FIND_DATAW fd;
@@ -241,7 +242,7 @@ TEST(Restore, RecreatesAFolderRightBelowADriveRoot) {
     ASSERT_FALSE(test::Exists(top));
 
     RestoreOutcome out;
-    EXPECT_EQ(RestoreBackup(zip, L"", {}, out), 0);
+    EXPECT_EQ(RestoreBackup(zip, L"", {}, out), BackupRestoreResult::Finished);
     EXPECT_TRUE(out.skipped.empty()) << WideToUtf8(drive) << " " << WideToUtf8(out.skipped.empty() ? L"" : out.skipped[0].path);
     EXPECT_EQ(out.restored, 3u);
     for (const std::wstring& f : files) EXPECT_EQ(test::ReadFile(f), "at the top") << WideToUtf8(f);
@@ -267,7 +268,7 @@ TEST(Restore, ADamagedMemberIsNamedAndReplacesNothing) {
   RestoreHooks hooks;
   hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::YesToAll; };
   RestoreOutcome out;
-  EXPECT_EQ(RestoreBackup(zip, L"", hooks, out), 0);
+  EXPECT_EQ(RestoreBackup(zip, L"", hooks, out), BackupRestoreResult::Finished);
   EXPECT_EQ(test::ReadFile(good), "good content");
   EXPECT_EQ(test::ReadFile(bad), "the user's own");
   ASSERT_EQ(out.skipped.size(), 1u);
@@ -314,7 +315,7 @@ TEST(Restore, GivesBackTheAttributesTheArchiveRecorded) {
     RestoreHooks hooks;
     hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::YesToAll; };
     RestoreOutcome out;
-    EXPECT_EQ(RestoreBackup(zip, L"", hooks, out), 0);
+    EXPECT_EQ(RestoreBackup(zip, L"", hooks, out), BackupRestoreResult::Finished);
     EXPECT_TRUE(out.skipped.empty()) << round;
     for (const auto& f : files) {
       EXPECT_EQ(test::ReadFile(f.path), "attributes") << round << " " << WideToUtf8(f.path);

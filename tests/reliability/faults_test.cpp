@@ -161,7 +161,7 @@ TEST_F(FullDisk, RestoreIntoAFullDriveSkipsAndKeepsTheArchive) {
   RestoreHooks hooks;
   hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::YesToAll; };
   RestoreOutcome out;
-  EXPECT_EQ(RestoreBackup(archive, L"", hooks, out), 0);
+  EXPECT_EQ(RestoreBackup(archive, L"", hooks, out), BackupRestoreResult::Finished);
   EXPECT_EQ(out.restored, 0u);
   ASSERT_EQ(out.skipped.size(), 1u);
   EXPECT_EQ(out.skipped[0].reason, RestoreSkip::Unwritable);
@@ -170,7 +170,7 @@ TEST_F(FullDisk, RestoreIntoAFullDriveSkipsAndKeepsTheArchive) {
 
   ::DeleteFileW((drive_ + L"\\filler").c_str());
   out = {};
-  EXPECT_EQ(RestoreBackup(archive, L"", hooks, out), 0);
+  EXPECT_EQ(RestoreBackup(archive, L"", hooks, out), BackupRestoreResult::Finished);
   EXPECT_EQ(CompareGenerated(small, small.path), "");
 }
 

@@ -259,7 +259,7 @@ TEST_F(HostilePaths, ARestoreWritesOnlyWhereItMayAndReportsEveryRefusal) {
     return OverwriteAnswer::Yes;
   };
   RestoreOutcome out;
-  EXPECT_EQ(RestoreBackup(zip, L"", hooks, out), 0);
+  EXPECT_EQ(RestoreBackup(zip, L"", hooks, out), BackupRestoreResult::Finished);
   EXPECT_EQ(questions, 0) << "no refused place comes as far as the question";
   for (const std::wstring& p : written) EXPECT_EQ(ReadFile(LongPath(p)), "restored") << WideToUtf8(p);
   for (const std::wstring& p : refused) {

@@ -131,7 +131,7 @@ TEST_F(RoundTrip, BackupDeleteRestore) {
   hooks.askPassword = [&] { return std::optional<std::wstring>(password); };
   hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::YesToAll; };
   RestoreOutcome out;
-  EXPECT_EQ(RestoreBackup(archive, password, hooks, out), 0);
+  EXPECT_EQ(RestoreBackup(archive, password, hooks, out), BackupRestoreResult::Finished);
   EXPECT_EQ(out.restored, files_.size());
   for (const auto& s : out.skipped) ADD_FAILURE() << "skipped " << Narrow(s.path) << " " << static_cast<int>(s.reason);
   ExpectAllBack("backup, delete and restore");

@@ -539,7 +539,7 @@ void BackupFeature::FillRestoreLists() {
   }
 }
 
-int BackupFeature::RunRestore(const std::wstring& archive) {
+bool BackupFeature::RunRestore(const std::wstring& archive) {
   ui::TfrmProgress& p = host_->Progress();
   p.SetPosition(0);
   p.SetFileText(Lang().GetMessage(L"sRestoreBackup"));
@@ -567,7 +567,7 @@ int BackupFeature::RunRestore(const std::wstring& archive) {
     return pw;
   };
   RestoreOutcome out;
-  int r = RestoreBackup(archive, L"", hooks, out);
+  bool restored = RestoreBackup(archive, L"", hooks, out) == BackupRestoreResult::Finished;
   p.cancelArchive = nullptr;
   p.CloseProgress();
   if (!out.failure.empty()) ui::ShowStoppedAfterError(host_->Owner(), out.failure);
@@ -578,13 +578,13 @@ int BackupFeature::RunRestore(const std::wstring& archive) {
     for (const RestoreSkipped& s : out.skipped) lines.push_back(s.path + L" (" + Lang().GetMessage(ReasonKey(s.reason)) + L")");
     ui::FlatShowMessage(host_->Owner(), Format(Lang().GetMessage(L"sRestoreSkipped"), ListedLines(lines)));
     // Files that did not come back: the restore is not done, whatever else went well.
-    if (r == 0) r = 1;
+    restored = false;
   }
-  if (r == 0) {
+  if (restored) {
     host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupRestored"), archive));
     Say(L"sBackupRestoreOK");
   }
-  return r;
+  return restored;
 }
 
 void BackupFeature::btnLocalBackupRestoreClick() {

@@ -65,7 +65,8 @@ private:
   void FillSelection();
   void ReturnFromBackup();
   void FillRestoreLists();
-  int RunRestore(const std::wstring& archive);
+  // True when every listed file came back.
+  bool RunRestore(const std::wstring& archive);
   void RemoveRegisterRows(Table& table, HWND list);
   void Say(const wchar_t* key) const;
   void SayFtpFailure(const FtpOutcome& out, bool upload) const;
