@@ -267,18 +267,17 @@ std::wstring RowFullPath(const TFile& file) { return file.Path + file.Name; }
 
 namespace {
 
-// Ends a failed call with the reason for the caller's GetLastError: the given code, or what
-// the failing system call left (a general failure when it left none).
-bool FailWith(DWORD code = 0) {
-  if (code) ::SetLastError(code);
-  else if (!::GetLastError()) ::SetLastError(ERROR_GEN_FAILURE);
-  return true;
+// Ends a failed call with its reason: the given code, or what the failing system call left
+// (a general failure when it left none).
+DisposeResult FailWith(DWORD code = 0) {
+  if (!code) code = ::GetLastError();
+  return {code ? code : static_cast<DWORD>(ERROR_GEN_FAILURE)};
 }
 
 }  // namespace
 
-bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
-                 const DisposalEnv& env) {
+DisposeResult DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
+                          const DisposalEnv& env) {
   try {
     // Only what the list names is ever touched: a full path outside the protected folders,
     // nothing relative to the current folder (the door's rules, asked before anything).
@@ -303,7 +302,7 @@ bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recov
       // file that arrived since the scan keeps its folder.
       if (const door::Outcome o = door::RemoveEmptyFolder(path); !o) return refused(o);
       if (shred || !secure) cleaned(1, 0);
-      return false;
+      return {};
     }
 
     if (shred) {
@@ -317,7 +316,7 @@ bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recov
       if (!IsShredDone(r)) return FailWith();
       // A name of a file that stays frees nothing.
       cleaned(1, r == ShredResult::NameRemoved ? 0 : size);
-      return false;
+      return {};
     }
 
     if (attrs == INVALID_FILE_ATTRIBUTES) return FailWith(attrsError);
@@ -325,14 +324,14 @@ bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recov
       StoreNames names;
       std::vector<DWORD> outcome(1, ERROR_GEN_FAILURE);
       SecureDeleteAll({{0, path}}, recoveryFiles, env, names, outcome);
-      return outcome[0] ? FailWith(outcome[0]) : false;
+      return outcome[0] ? FailWith(outcome[0]) : DisposeResult{};
     }
 
     const auto size = static_cast<long long>(FileSizeOf(longPath));
     // The read-only attribute is left alone: a plain delete does not override it.
     if (const door::Outcome o = door::RemoveFile(path); !o) return refused(o);
     cleaned(1, size);
-    return false;
+    return {};
   } catch (...) {
     TraceCaught(L"disposal", path);
     return FailWith(ERROR_GEN_FAILURE);  // the row stays, with its reason
@@ -357,7 +356,7 @@ std::vector<DWORD> SecureDeleteFiles(const std::vector<std::wstring>& paths, Tab
       // Anything but a plain file (a folder, a bad, refused or missing path) takes the
       // single way, which says why. A link is found by the move itself.
       if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-        outcomes[i] = DisposeFile(path, true, false, recoveryFiles, env) ? ::GetLastError() : 0;
+        outcomes[i] = DisposeFile(path, true, false, recoveryFiles, env).error;
         continue;
       }
       group.emplace_back(i, path);

@@ -59,9 +59,16 @@ struct DisposalEnv {
   std::function<void(const std::wstring& path, DisposeNote note)> note;
 };
 
+// What became of one disposal: the item is gone (or, for a secure delete, safely in the
+// store with its record written), or it stayed and the system error code says why.
+struct DisposeResult {
+  DWORD error = 0;  // 0 when done
+  bool Done() const { return error == 0; }
+  bool Failed() const { return error != 0; }
+};
+
 // Removes one found item: shred when shred is set, else secure delete when secure is set,
-// else a plain delete. Returns true when it FAILED, false when the item is gone (or, for a
-// secure delete, safely in the store with its record written).
+// else a plain delete.
 //
 // - A folder (an empty-folder row) is removed when it is empty, by all three ways; one
 //   that gained an entry since the scan stays and the call fails.
@@ -83,19 +90,19 @@ struct DisposalEnv {
 // - A shred of a file with more than one name removes this name only (notes NameOnly).
 // - Success means the item is really gone: a delete the system answered with success
 //   while the file stayed counts as failed.
-// - On failure GetLastError tells why, for the window to say: ERROR_ACCESS_DENIED for a
+// - A failure's error tells why, for the window to say: ERROR_ACCESS_DENIED for a
 //   read-only file, ERROR_SHARING_VIOLATION for one another program holds open,
 //   ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND for one that is gone, ERROR_DIR_NOT_EMPTY
 //   for a folder that gained an entry, ERROR_CANCELLED for a stopped shred.
 // Never throws, never shows anything.
-bool DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
-                 const DisposalEnv& env = {});
+DisposeResult DisposeFile(const std::wstring& path, bool secure, bool shred, Table& recoveryFiles,
+                          const DisposalEnv& env = {});
 
 // Secure deletes many files as DisposeFile would one by one, with the records of up to a
 // hundred files or so written to the table in one change before those files are moved.
 // Returns for each path 0 when it is in the store with its record, otherwise why it stayed
-// (the codes DisposeFile leaves in GetLastError; ERROR_WRITE_FAULT: the table refused the
-// records). Stopped through env.work, the files not moved yet stay (ERROR_CANCELLED).
+// (the errors DisposeFile gives; ERROR_WRITE_FAULT: the table refused the records).
+// Stopped through env.work, the files not moved yet stay (ERROR_CANCELLED).
 // Never throws.
 std::vector<DWORD> SecureDeleteFiles(const std::vector<std::wstring>& paths, Table& recoveryFiles,
                                      const DisposalEnv& env = {});

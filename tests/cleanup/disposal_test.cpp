@@ -31,7 +31,7 @@ const char* WayName(Way w) {
   return "?";
 }
 
-bool Dispose(const std::wstring& path, Way way, Table& table, const DisposalEnv& env = {}) {
+DisposeResult Dispose(const std::wstring& path, Way way, Table& table, const DisposalEnv& env = {}) {
   return DisposeFile(path, way == Way::Secure, way == Way::Shred, table, env);
 }
 
@@ -104,7 +104,7 @@ TEST(SecureDelete, MovesTheFileIntoTheStoreOfItsOwnDriveUnderTheDigitsOfTheMomen
     WriteFile(dir / L"a.txt", content);
     Stats stats;
 
-    EXPECT_FALSE(Dispose(dir / L"a.txt", Way::Secure, tables.Recovery(), stats.Env(1)));
+    EXPECT_TRUE(Dispose(dir / L"a.txt", Way::Secure, tables.Recovery(), stats.Env(1)).Done());
 
     EXPECT_FALSE(Exists(dir / L"a.txt"));
     const std::wstring store = std::wstring(1, drive) + L":\\Vantrel Recycled\\";
@@ -128,7 +128,7 @@ TEST(SecureDelete, ThenRestoreGivesTheFileBackByteForByteAndForgetsTheRecord) {
   const std::wstring path = dir / L"sub folder\\report 2004.doc";
   WriteFile(path, content);
 
-  ASSERT_FALSE(Dispose(path, Way::Secure, tables.Recovery()));  // the system clock
+  ASSERT_TRUE(Dispose(path, Way::Secure, tables.Recovery()).Done());  // the system clock
   ASSERT_FALSE(Exists(path));
   const auto days = ReadRecoveryList(tables.Recovery());
   ASSERT_EQ(days.size(), 1u);
@@ -167,8 +167,8 @@ TEST(SecureDelete, EqualDigitNamesTakeTheFirstFreeNameAndEveryFileRestores) {
     WriteFile(dir / L"two.txt", "second file");
     Stats stats;
 
-    EXPECT_FALSE(Dispose(dir / L"one.txt", Way::Secure, tables.Recovery(), stats.Env(1, c.first)));
-    EXPECT_FALSE(Dispose(dir / L"two.txt", Way::Secure, tables.Recovery(), stats.Env(1, c.second)));
+    EXPECT_TRUE(Dispose(dir / L"one.txt", Way::Secure, tables.Recovery(), stats.Env(1, c.first)).Done());
+    EXPECT_TRUE(Dispose(dir / L"two.txt", Way::Secure, tables.Recovery(), stats.Env(1, c.second)).Done());
 
     const auto records = tables.Recovery().ReadAll();
     ASSERT_EQ(records.size(), 2u);
@@ -196,7 +196,7 @@ TEST(SecureDelete, NamesAlreadyTakenInTheStoreAreSkippedAndLeftAlone) {
   WriteFile(dir / L"a.txt", "mine");
   Stats stats;
 
-  EXPECT_FALSE(Dispose(dir / L"a.txt", Way::Secure, tables.Recovery(), stats.Env(1)));
+  EXPECT_TRUE(Dispose(dir / L"a.txt", Way::Secure, tables.Recovery(), stats.Env(1)).Done());
 
   EXPECT_EQ(ReadFile(guard.folder() + L"20043578945"), "someone's");
   EXPECT_EQ(ReadFile(guard.folder() + L"20043578945_1"), "someone else's");
@@ -216,7 +216,7 @@ TEST(SecureDelete, ARecordTheTableRefusesLeavesTheFileWhereItWas) {
   const std::string content = RandomBytes(5000, 4);
   WriteFile(dir / L"keep.bin", content);
 
-  EXPECT_TRUE(Dispose(dir / L"keep.bin", Way::Secure, damaged.Recovery()));
+  EXPECT_TRUE(Dispose(dir / L"keep.bin", Way::Secure, damaged.Recovery()).Failed());
 
   EXPECT_EQ(ReadFile(dir / L"keep.bin"), content);
   EXPECT_TRUE(guard.NewEntries().empty());
@@ -232,7 +232,7 @@ TEST(SecureDelete, AStoreThatCannotBeMadeFailsWithoutTouchingTheFile) {
   WriteFile(blocker, "not a folder");
   WriteFile(dir / L"a.txt", "content");
 
-  EXPECT_TRUE(Dispose(dir / L"a.txt", Way::Secure, tables.Recovery()));
+  EXPECT_TRUE(Dispose(dir / L"a.txt", Way::Secure, tables.Recovery()).Failed());
 
   EXPECT_EQ(ReadFile(dir / L"a.txt"), "content");
   EXPECT_EQ(ReadFile(blocker), "not a folder");
@@ -338,7 +338,7 @@ TEST(DisposeFile, ReadOnlyFileFailsOnlyForAPlainDelete) {
     ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
     Stats stats;
 
-    EXPECT_EQ(Dispose(path, c.way, tables.Recovery(), stats.Env(2)), c.fails);
+    EXPECT_EQ(Dispose(path, c.way, tables.Recovery(), stats.Env(2)).Failed(), c.fails);
 
     EXPECT_EQ(Exists(path), c.fails);
     if (c.fails) {
@@ -364,7 +364,7 @@ TEST(DisposeFile, AFileInUseFailsEveryWayAndStaysWhole) {
     {
       LockedFile lock(path);
       ASSERT_TRUE(lock.ok());
-      EXPECT_TRUE(Dispose(path, way, tables.Recovery(), stats.Env(1)));
+      EXPECT_TRUE(Dispose(path, way, tables.Recovery(), stats.Env(1)).Failed());
     }
     EXPECT_EQ(ReadFile(path), content);
     EXPECT_TRUE(stats.calls.empty());
@@ -374,7 +374,7 @@ TEST(DisposeFile, AFileInUseFailsEveryWayAndStaysWhole) {
   }
 }
 
-TEST(DisposeFile, AFailureTellsWhyThroughTheLastError) {
+TEST(DisposeFile, AFailureTellsWhy) {
   enum class Setup { ReadOnly, Missing, InUse, FolderNotEmpty };
   const struct {
     Setup setup;
@@ -404,9 +404,9 @@ TEST(DisposeFile, AFailureTellsWhyThroughTheLastError) {
     {
       std::optional<LockedFile> lock;
       if (c.setup == Setup::InUse) lock.emplace(path);
-      ::SetLastError(0);
-      EXPECT_TRUE(Dispose(path, c.way, tables.Recovery()));
-      error = ::GetLastError();
+      const DisposeResult r = Dispose(path, c.way, tables.Recovery());
+      EXPECT_TRUE(r.Failed());
+      error = r.error;
     }
     EXPECT_EQ(error, c.error);
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -437,7 +437,7 @@ TEST(DisposeFile, FreedFilesAndBytesGoToTheModesCategoryOnlyWhenRemoved) {
     if (c.exists) WriteFile(path, RandomBytes(1234, 6));
     Stats stats;
 
-    EXPECT_EQ(Dispose(path, c.way, tables.Recovery(), stats.Env(3)), c.fails);
+    EXPECT_EQ(Dispose(path, c.way, tables.Recovery(), stats.Env(3)).Failed(), c.fails);
 
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(stats.calls, c.stats);
@@ -451,7 +451,7 @@ TEST(DisposeFile, ShredTakesPrecedenceOverSecureDelete) {
   TestTables tables;
   WriteFile(dir / L"secret.txt", "secret");
 
-  EXPECT_FALSE(DisposeFile(dir / L"secret.txt", true, true, tables.Recovery()));
+  EXPECT_TRUE(DisposeFile(dir / L"secret.txt", true, true, tables.Recovery()).Done());
 
   EXPECT_FALSE(Exists(dir / L"secret.txt"));
   EXPECT_TRUE(tables.Recovery().ReadAll().empty());
@@ -471,9 +471,9 @@ TEST(DisposeFile, EmptyFolderRowsRemoveOnlyFoldersThatAreStillEmpty) {
     MakeDirs(dir / L"gained sub\\inner");
     Stats stats;
 
-    EXPECT_FALSE(Dispose(dir / L"empty", way, tables.Recovery(), stats.Env(1)));
-    EXPECT_TRUE(Dispose(dir / L"gained", way, tables.Recovery(), stats.Env(1)));
-    EXPECT_TRUE(Dispose(dir / L"gained sub", way, tables.Recovery(), stats.Env(1)));
+    EXPECT_TRUE(Dispose(dir / L"empty", way, tables.Recovery(), stats.Env(1)).Done());
+    EXPECT_TRUE(Dispose(dir / L"gained", way, tables.Recovery(), stats.Env(1)).Failed());
+    EXPECT_TRUE(Dispose(dir / L"gained sub", way, tables.Recovery(), stats.Env(1)).Failed());
 
     EXPECT_FALSE(Exists(dir / L"empty"));
     EXPECT_EQ(ReadFile(dir / L"gained\\new.txt"), "arrived after the scan");
@@ -500,7 +500,7 @@ TEST(DisposeFile, PatternsAndRelativePathsTouchNothing) {
   for (Way way : {Way::Delete, Way::Shred, Way::Secure})
     for (const std::wstring& input : inputs) {
       SCOPED_TRACE(std::string(WayName(way)) + " " + WideToUtf8(input));
-      EXPECT_TRUE(Dispose(input, way, tables.Recovery()));
+      EXPECT_TRUE(Dispose(input, way, tables.Recovery()).Failed());
     }
   ::SetCurrentDirectoryW(previous);
   EXPECT_EQ(ReadFile(dir / L"a.txt"), "a");
@@ -601,7 +601,7 @@ TEST(DisposeExactly, ALinkIsLeftAloneAndItsTargetKept) {
     DisposalEnv env;
     env.note = [&](const std::wstring& p, DisposeNote n) { notes.emplace_back(p, n); };
 
-    EXPECT_TRUE(Dispose(dir / L"link.bak", way, tables.Recovery(), env));
+    EXPECT_TRUE(Dispose(dir / L"link.bak", way, tables.Recovery(), env).Failed());
     EXPECT_EQ(ReadFile(dir / L"target.bak"), "precious");
     EXPECT_TRUE(Exists(dir / L"link.bak"));
     EXPECT_TRUE(tables.Recovery().ReadAll().empty());
@@ -624,7 +624,7 @@ TEST(DisposeExactly, NamesEndingInADotOrASpaceAreThemselves) {
       WriteFile(LongPath(listed), "listed");
       WriteFile(neighbour, "not listed");
 
-      EXPECT_FALSE(Dispose(listed, way, tables.Recovery()));
+      EXPECT_TRUE(Dispose(listed, way, tables.Recovery()).Done());
       EXPECT_TRUE(IsGone(listed));
       EXPECT_EQ(ReadFile(neighbour), "not listed");
       if (way == Way::Secure) {
@@ -657,7 +657,7 @@ TEST(DisposeExactly, ShredOfOneNameOfAHardLinkedFileKeepsTheOtherNamesBytes) {
   std::vector<DisposeNote> notes;
   env.note = [&](const std::wstring&, DisposeNote n) { notes.push_back(n); };
 
-  EXPECT_FALSE(DisposeFile(dir / L"dup\\a.dat", false, true, tables.Recovery(), env));
+  EXPECT_TRUE(DisposeFile(dir / L"dup\\a.dat", false, true, tables.Recovery(), env).Done());
   EXPECT_TRUE(IsGone(dir / L"dup\\a.dat"));
   EXPECT_EQ(ReadFile(dir / L"kept\\a.dat"), content);
   EXPECT_EQ(notes, std::vector<DisposeNote>{DisposeNote::NameOnly});
@@ -676,7 +676,7 @@ TEST(DisposeExactly, LongPathsAreReachedAndAMissingOneIsNoSuccessUnlessAbsent) {
   ASSERT_FALSE(IsGone(file));
   Stats stats;
 
-  EXPECT_FALSE(DisposeFile(file, false, true, tables.Recovery(), stats.Env(1)));
+  EXPECT_TRUE(DisposeFile(file, false, true, tables.Recovery(), stats.Env(1)).Done());
   EXPECT_TRUE(IsGone(file));
   ASSERT_EQ(stats.calls.size(), 1u);
   EXPECT_EQ(std::get<2>(stats.calls[0]), 1000);
@@ -690,7 +690,7 @@ TEST(DisposeExactly, ACancelledShredFailsAndKeepsTheRow) {
   int pumps = 0;
   DisposalEnv env;
   env.work = {[&] { stop = ++pumps == 3; }, &stop};
-  EXPECT_TRUE(DisposeFile(dir / L"big.iso", false, true, tables.Recovery(), env));
+  EXPECT_TRUE(DisposeFile(dir / L"big.iso", false, true, tables.Recovery(), env).Failed());
   EXPECT_TRUE(Exists(dir / L"big.iso"));
   EXPECT_LT(pumps, 10);
 }
@@ -728,7 +728,7 @@ TEST(ForEachCheckedRow, FailedRowsStayAndTheNextCheckedRowIsProcessed) {
   const size_t removed = ForEachCheckedRow(Over(rows), [&](size_t i, int percent) {
     seen.push_back(rows[i].path);
     percents.push_back(percent);
-    return !DisposeFile(rows[i].path, false, true, tables.Recovery());
+    return DisposeFile(rows[i].path, false, true, tables.Recovery()).Done();
   });
 
   EXPECT_EQ(removed, 3u);
@@ -755,8 +755,7 @@ TEST(ForEachCheckedRow, TwoFilesSecurelyDeletedInOneMillisecondBothLeave) {
 
   EXPECT_EQ(ForEachCheckedRow(Over(rows),
                               [&](size_t i, int) {
-                                return !DisposeFile(rows[i].path, true, false, tables.Recovery(),
-                                                    env);
+                                return DisposeFile(rows[i].path, true, false, tables.Recovery(), env).Done();
                               }),
             2u);
   EXPECT_TRUE(rows.empty());

@@ -34,7 +34,7 @@ TRecoveryFile Deleted(const std::wstring& path, const std::string& content, Tabl
   WriteFile(path, content);
   DisposalEnv env;
   env.clock = [when] { return when; };
-  EXPECT_FALSE(DisposeFile(path, true, false, t, env));
+  EXPECT_TRUE(DisposeFile(path, true, false, t, env).Done());
   for (const TRecoveryDay& day : ReadRecoveryList(t))
     for (const TRecoveryFile& f : day.Files)
       if (f.OriginalFileName == path) return f;

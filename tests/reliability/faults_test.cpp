@@ -179,7 +179,7 @@ TEST_F(FullDisk, SecureDeleteOnAFullDriveKeepsTheFileOrItsRecord) {
   ASSERT_TRUE(WriteGenerated(small));
   Fill();
   TestTables tables;
-  const bool failed = DisposeFile(small.path, true, false, tables.Recovery());
+  const bool failed = DisposeFile(small.path, true, false, tables.Recovery()).Failed();
   const auto days = ReadRecoveryList(tables.Recovery());
   if (failed) {
     EXPECT_EQ(CompareGenerated(small, small.path), "");

@@ -98,6 +98,7 @@ protected:
 };
 
 Result FromFailure(bool failed) { return {!failed, failed && ::GetLastError() != 0}; }
+Result Disposed(const DisposeResult& r) { return {r.Done(), r.Failed()}; }
 
 // A junction at `link` to the folder `target`, as Windows makes it; false where the system
 // does not take one.
@@ -159,8 +160,8 @@ TEST_F(HostilePaths, EveryFileRemovalRefusesThemAndSaysWhy) {
   TestTables tables;
   DriveDir dest(L'D');
   WriteFile(dest / L"to-move.txt", "mine");
-  ExpectRefused("delete", [&](const std::wstring& p) { return FromFailure(DisposeFile(p, false, false, tables.Recovery())); });
-  ExpectRefused("shred", [&](const std::wstring& p) { return FromFailure(DisposeFile(p, false, true, tables.Recovery())); });
+  ExpectRefused("delete", [&](const std::wstring& p) { return Disposed(DisposeFile(p, false, false, tables.Recovery())); });
+  ExpectRefused("shred", [&](const std::wstring& p) { return Disposed(DisposeFile(p, false, true, tables.Recovery())); });
   ExpectRefused("secure delete", [&](const std::wstring& p) {
     const std::vector<DWORD> done = SecureDeleteFiles({p}, tables.Recovery());
     return Result{done[0] == 0, done[0] != 0};
@@ -302,9 +303,9 @@ TEST_F(HostilePaths, OddButLegalNamesAreActedOnExactly) {
   auto folderOf = [](const std::wstring& p) { return p.substr(0, p.find_last_of(L'\\')); };
 
   fill();
-  for (const std::wstring& n : names) EXPECT_FALSE(DisposeFile(n, false, false, tables.Recovery())) << WideToUtf8(n);
+  for (const std::wstring& n : names) EXPECT_TRUE(DisposeFile(n, false, false, tables.Recovery()).Done()) << WideToUtf8(n);
   fill();
-  for (const std::wstring& n : names) EXPECT_FALSE(DisposeFile(n, false, true, tables.Recovery())) << WideToUtf8(n);
+  for (const std::wstring& n : names) EXPECT_TRUE(DisposeFile(n, false, true, tables.Recovery()).Done()) << WideToUtf8(n);
   fill();
   for (const std::wstring& n : names) EXPECT_TRUE(EmptyListedFolder(folderOf(n)).outcome) << WideToUtf8(n);
   fill();
@@ -331,8 +332,8 @@ TEST_F(HostilePaths, LinksAreRefusedByEveryEntryPoint) {
   const std::wstring links[] = {dir / L"R\\link.txt", dir / L"R\\dlink", dir / L"R\\dlink\\inside.txt"};
   RunEnv env;
   for (const std::wstring& l : links) {
-    EXPECT_TRUE(DisposeFile(l, false, false, tables.Recovery())) << WideToUtf8(l);
-    EXPECT_TRUE(DisposeFile(l, false, true, tables.Recovery())) << WideToUtf8(l);
+    EXPECT_TRUE(DisposeFile(l, false, false, tables.Recovery()).Failed()) << WideToUtf8(l);
+    EXPECT_TRUE(DisposeFile(l, false, true, tables.Recovery()).Failed()) << WideToUtf8(l);
     EXPECT_NE(SecureDeleteFiles({l}, tables.Recovery())[0], 0u) << WideToUtf8(l);
     EXPECT_FALSE(MoveFileToFolder(l, dir / L"R", MoveMethod::Plain)) << WideToUtf8(l);
     EXPECT_FALSE(EmptyListedFolder(l).outcome) << WideToUtf8(l);

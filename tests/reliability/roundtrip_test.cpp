@@ -101,7 +101,7 @@ TEST_F(RoundTrip, SecureDeleteThenRestoreEveryFile) {
     return now;
   };
   for (const auto& f : files_) {
-    ASSERT_FALSE(DisposeFile(f.path, true, false, tables.Recovery(), env)) << Narrow(f.path);
+    ASSERT_TRUE(DisposeFile(f.path, true, false, tables.Recovery(), env).Done()) << Narrow(f.path);
     ASSERT_TRUE(IsGone(f.path)) << Narrow(f.path);
   }
   size_t restored = 0;

@@ -125,7 +125,7 @@ private:
   ui::TfrmProgress& StartProgress(const wchar_t* textKey, bool animation);
   // Tells the user which paths a disposal left alone or only unlinked, and why.
   void TellDisposeNotes(const std::vector<std::pair<std::wstring, DisposeNote>>& notes);
-  // After a failed disposal or move (error: its GetLastError): true when the row leaves the
+  // After a failed disposal or move (error: why it failed): true when the row leaves the
   // list anyway (the file is gone); otherwise the file is added to `stayed` with its reason,
   // unless the user stopped it or (linksTold) the link message already names it.
   bool RowLeavesAfterFailure(const std::wstring& path, DWORD error, bool linksTold,

@@ -110,8 +110,7 @@ void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool s
     std::vector<std::pair<std::wstring, DisposeNote>> notes;
     DisposalEnv env = Disposal();
     env.note = [&](const std::wstring& p, DisposeNote n) { notes.emplace_back(p, n); };
-    bool failed = true;
-    DWORD error = 0;
+    DisposeResult result;
     {
       BusyScope busy(host_);
       // A shred of a big file takes seconds: it shows its bytes and can be cancelled.
@@ -122,15 +121,14 @@ void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool s
         env.progress = progress;
         env.work = {[&] { ui::ProcessMessages(); stop = progress->Cancelled(); }, &stop};
       }
-      failed = DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env);
-      error = failed ? ::GetLastError() : 0;
+      result = DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env);
       if (progress) progress->CloseProgress();
     }
     std::vector<Leftover> stayed;
-    if (!failed || RowLeavesAfterFailure(path, error, true, stayed)) RemoveFocusedRow();
+    if (result.Done() || RowLeavesAfterFailure(path, result.error, true, stayed)) RemoveFocusedRow();
     TellDisposeNotes(notes);
     TellLeftovers(L"sFilesStayed", stayed);
-    if (!failed) OfferEmptiedParents({path}, secure, shred);
+    if (result.Done()) OfferEmptiedParents({path}, secure, shred);
   }
   RefreshStatistics();
   RefreshGroupRow();
@@ -200,8 +198,8 @@ void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* prog
             const std::vector<DWORD> done = SecureDeleteFiles(ahead, host_.Tables().RecoveryFiles(), env);
             for (size_t i = first; i < last; ++i) outcomes.emplace(snapshot[i], done[i - first]);
             error = done[0];
-          } else if (DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env)) {
-            error = ::GetLastError();
+          } else {
+            error = DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env).error;
           }
           if (!error) {
             removed.push_back(path);
