@@ -14,6 +14,7 @@
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
+#include "frame/ui/spin.h"
 
 namespace vtl {
 
@@ -109,11 +110,7 @@ void SplitFeature::BuildSplitPage() {
   label(L"labSplitFilesVolumeSize", 72);
   edSplitFilesVolumeSize_ = edit(L"edSplitFilesVolumeSize", 94, 120, ES_RIGHT);
   ui::SetText(edSplitFilesVolumeSize_, std::to_wstring(kDefaultVolumeSize));
-  HWND arrows = ::CreateWindowExW(0, UPDOWN_CLASSW, nullptr,
-                                  WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS | UDS_SETBUDDYINT,
-                                  0, 0, 0, 0, page, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-  ::SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edSplitFilesVolumeSize_), 0);
-  ::SendMessageW(arrows, UDM_SETRANGE32, 0, 0x7FFFFFFF);
+  HWND arrows = ui::AddWholeNumberArrows(controls, L"edSplitFilesVolumeSize", edSplitFilesVolumeSize_, 0, 0x7FFFFFFF);
   ::SendMessageW(arrows, UDM_SETPOS32, 0, static_cast<LPARAM>(kDefaultVolumeSize));
   auto& units = controls.Add({.kind = ControlKind::ComboBox, .name = L"cmbSplitFilesSizeUM",
                               .parent = page, .x = 150, .y = 94, .w = 90, .h = 200});

@@ -77,4 +77,16 @@ DecimalSpin MakeDecimalSpin(ControlSet& controls, const std::wstring& name, HWND
   return spin;
 }
 
+HWND AddWholeNumberArrows(ControlSet& controls, const std::wstring& editName, HWND edit, int min,
+                          int max) {
+  HWND arrows = ::CreateWindowExW(0, UPDOWN_CLASSW, L"",
+                                  WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS |
+                                      UDS_NOTHOUSANDS,
+                                  0, 0, 0, 0, ::GetParent(edit), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  ::SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+  ::SendMessageW(arrows, UDM_SETRANGE32, static_cast<WPARAM>(min), static_cast<LPARAM>(max));
+  controls.Register(ControlKind::Other, editName + L"Arrows", arrows);
+  return arrows;
+}
+
 }  // namespace vtl::ui

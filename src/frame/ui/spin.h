@@ -26,4 +26,10 @@ DecimalSpin MakeDecimalSpin(ControlSet& controls, const std::wstring& name, HWND
 
 std::wstring FormatDecimal(double v);  // two decimals, the system's separator
 
+// Up/down arrows for a whole-number edit: they take the edit as their buddy, sit at its
+// right edge and keep its text a number within [min, max]. Registered as the edit's name +
+// "Arrows".
+HWND AddWholeNumberArrows(ControlSet& controls, const std::wstring& editName, HWND edit, int min,
+                          int max);
+
 }  // namespace vtl::ui

@@ -21,6 +21,7 @@
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
 #include "frame/ui/row_images.h"
+#include "frame/ui/spin.h"
 #include "scheduler/params.h"
 #include "scheduler/runners.h"
 
@@ -199,13 +200,7 @@ void TfrmSchedulerMain::BuildControls() {
     s.edit = c.Add({.kind = ControlKind::Edit, .name = name, .parent = group, .x = x, .y = y,
                     .w = w, .h = 22, .style = ES_NUMBER}).hwnd;
     SetFont(s.edit);
-    s.arrows = ::CreateWindowExW(0, UPDOWN_CLASSW, L"",
-                                 WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_SETBUDDYINT |
-                                     UDS_ARROWKEYS | UDS_NOTHOUSANDS,
-                                 0, 0, 0, 0, group, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(s.arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(s.edit), 0);
-    ::SendMessageW(s.arrows, UDM_SETRANGE32, min, max);
-    c.Register(ControlKind::Other, std::wstring(name) + L"Arrows", s.arrows);
+    s.arrows = ui::AddWholeNumberArrows(c, name, s.edit, min, max);
     return s;
   };
 

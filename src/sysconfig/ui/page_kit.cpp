@@ -7,6 +7,7 @@
 #include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/panel.h"
+#include "frame/ui/spin.h"
 
 namespace vtl::sysui {
 
@@ -79,13 +80,8 @@ HWND PageKit::Combo(const std::wstring& name, HWND parent, int x, int y, int w,
 }
 
 HWND PageKit::Number(const std::wstring& name, HWND parent, int x, int y, int w, int min, int max) {
-  HWND edit = Edit(name, parent, x, y, w - 16, ES_NUMBER);
-  HWND arrows = ::CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS |
-                                      UDS_NOTHOUSANDS, x + w - 16, y, 16, 22, parent, nullptr, nullptr, nullptr);
-  ui::PlaceWindow(arrows, x + w - 16, y, 16, 22);  // made raw, so in pixels until placed
-  controls_.Register(ControlKind::Other, name + L"Arrows", arrows);
-  ::SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
-  ::SendMessageW(arrows, UDM_SETRANGE32, static_cast<WPARAM>(min), static_cast<LPARAM>(max));
+  HWND edit = Edit(name, parent, x, y, w, ES_NUMBER);
+  ui::AddWholeNumberArrows(controls_, name, edit, min, max);
   return edit;
 }
 
