@@ -4,8 +4,9 @@ VTL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 VTL_BUILD=${VTL_BUILD:-$VTL_ROOT/build}
 export WINEPREFIX=${WINEPREFIX:-$VTL_BUILD/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko installer prompts while the prefix is made.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No Mono or Gecko installer prompts while the prefix is made, and no menu entries,
+# desktop files or icons on the host for the shortcuts the setup makes in the prefix.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 export WINEARCH=win64
 
 vtl_build() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -133,27 +134,34 @@ struct FirstLook {
   std::uint64_t volume = 0, index = 0;
   Hash128 edges;
   bool edgesAreAll = false;
+  // The hash of the whole file, when the look already read it (see LookAt).
+  Hash128 whole;
+  bool wholeKnown = false;
   // Whether the path is a link (see CompleteByContent), when the look already asked.
   bool linkKnown = false, linked = false;
 };
 
 // Which file an open handle reaches on its volume: hard links of one file give the same
 // answer. The file's own number is a look at the open file, but the volume's serial costs
-// Wine a call to another process (milliseconds); a file always lives on the volume of the
-// folder that lists it, so the serial is asked once per folder. Shared by the look threads.
+// Wine a call to another process (milliseconds). The walk never enters a folder link or a
+// mount point, so every file found below a drive letter lives on that drive's volume: the
+// serial is asked once per drive (once per folder for a path without a drive letter). A
+// search over 50,000 files asked it some 1,900 times per folder, a tenth of its time.
+// Shared by the look threads.
 class FileIdentities {
 public:
   bool Of(HANDLE h, const std::wstring& folder, std::uint64_t& volume, std::uint64_t& index) {
-    if (!OwnNumber(h, index)) return Full(h, folder, volume, index);
+    const std::wstring place = VolumeKey(folder);
+    if (!OwnNumber(h, index)) return Full(h, place, volume, index);
     {
       std::lock_guard<std::mutex> hold(lock_);
-      const auto it = serials_.find(folder);
+      const auto it = serials_.find(place);
       if (it != serials_.end()) {
         volume = it->second;
         return true;
       }
     }
-    return Full(h, folder, volume, index);
+    return Full(h, place, volume, index);
   }
 
 private:
@@ -168,13 +176,19 @@ private:
     index = static_cast<std::uint64_t>(number.QuadPart);
     return true;
   }
-  bool Full(HANDLE h, const std::wstring& folder, std::uint64_t& volume, std::uint64_t& index) {
+  static std::wstring VolumeKey(const std::wstring& folder) {
+    const wchar_t letter = folder.empty() ? 0 : UpperAtoZ(folder[0]);
+    if (folder.size() >= 3 && letter >= L'A' && letter <= L'Z' && folder[1] == L':' && folder[2] == L'\\')
+      return std::wstring(1, letter) + L':';
+    return folder;
+  }
+  bool Full(HANDLE h, const std::wstring& place, std::uint64_t& volume, std::uint64_t& index) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info)) return false;
     volume = info.dwVolumeSerialNumber;
     index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     std::lock_guard<std::mutex> hold(lock_);
-    serials_.emplace(folder, info.dwVolumeSerialNumber);
+    serials_.emplace(place, info.dwVolumeSerialNumber);
     return true;
   }
 
@@ -206,7 +220,46 @@ struct LookShared {
   LookKeys keys;
 };
 
-FirstLook LookAt(const TFile& f, std::vector<char>& buf, LookShared& shared, LinkedPathTest& linkTest) {
+struct XxhState {
+  XXH3_state_t* s = XXH3_createState();
+  ~XxhState() { XXH3_freeState(s); }
+  XxhState(const XxhState&) = delete;
+  XxhState& operator=(const XxhState&) = delete;
+  XxhState() = default;
+};
+
+// What a worker of ShareOut asks between the pieces of a big file: true to stop.
+using StopCheck = std::function<bool()>;
+
+// The hash of the whole file from the handle's start to its end, buf.size() at a time.
+// False when stopped, when the file cannot be read, or when it no longer has the size the
+// walk saw.
+bool HashOpen(HANDLE h, std::uint64_t size, std::vector<char>& buf, XXH3_state_t* st,
+              const StopCheck& stopNow, Hash128& out) {
+  if (!SeekTo(h, 0) || XXH3_128bits_reset(st) != XXH_OK) return false;
+  for (std::uint64_t left = size; left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size()));
+    if (!ReadExactly(h, buf.data(), n)) return false;
+    XXH3_128bits_update(st, buf.data(), n);
+    left -= n;
+    // A big file must not freeze the window nor ignore Stop.
+    if (stopNow()) return false;
+  }
+  DWORD extra = 0;
+  char probe;
+  if (::ReadFile(h, &probe, 1, &extra, nullptr) && extra != 0) return false;  // grew
+  out = ToHash(XXH3_128bits_digest(st));
+  return true;
+}
+
+// What one look thread keeps from file to file.
+struct LookWorker {
+  std::vector<char> buf = std::vector<char>(kChunk);
+  XxhState state;
+  LinkedPathTest linkTest;
+};
+
+FirstLook LookAt(const TFile& f, LookWorker& w, LookShared& shared, const StopCheck& stopNow) {
   FirstLook out;
   Handle h(OpenForReading(f));
   if (!h.ok()) return out;
@@ -221,6 +274,7 @@ FirstLook LookAt(const TFile& f, std::vector<char>& buf, LookShared& shared, Lin
       out.index = index;
     }
   }
+  std::vector<char>& buf = w.buf;
   if (f.Size <= kWholeAtFirstLook) {
     if (!ReadExactly(h.get(), buf.data(), static_cast<std::size_t>(f.Size))) return out;
     out.edges = ToHash(XXH3_128bits(buf.data(), static_cast<std::size_t>(f.Size)));
@@ -233,40 +287,20 @@ FirstLook LookAt(const TFile& f, std::vector<char>& buf, LookShared& shared, Lin
   }
   if (shared.keys.SeenBefore(f.Size, out.edges)) {
     out.linkKnown = true;
-    out.linked = linkTest(f.Path + f.Name, h.get());
+    out.linked = w.linkTest(f.Path + f.Name, h.get());
+    // A big file that matches an earlier one will be read whole anyway: reading it now,
+    // while it is open, spares opening it a second time.
+    if (!out.edgesAreAll && !out.linked && w.state.s)
+      out.wholeKnown = HashOpen(h.get(), f.Size, buf, w.state.s, stopNow, out.whole);
   }
   out.ok = true;
   return out;
 }
 
-struct XxhState {
-  XXH3_state_t* s = XXH3_createState();
-  ~XxhState() { XXH3_freeState(s); }
-  XxhState(const XxhState&) = delete;
-  XxhState& operator=(const XxhState&) = delete;
-  XxhState() = default;
-};
-
-// The hash of the whole file, read once from start to end. Stops (false) when work is
-// stopped, when the file cannot be read, or when it no longer has the size the walk saw.
-bool HashWhole(const TFile& f, std::vector<char>& buf, XXH3_state_t* st, Pacer& pacer,
-               Hash128& out) {
+// The hash of the whole file, read once from start to end (see HashOpen).
+bool HashWhole(const TFile& f, LookWorker& w, const StopCheck& stopNow, Hash128& out) {
   Handle h(OpenForReading(f));
-  if (!h.ok() || XXH3_128bits_reset(st) != XXH_OK) return false;
-  std::uint64_t left = f.Size;
-  while (left > 0) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
-    if (!ReadExactly(h.get(), buf.data(), n)) return false;
-    XXH3_128bits_update(st, buf.data(), n);
-    left -= n;
-    // A big file must not freeze the window nor ignore Stop.
-    if (pacer.Tick()) return false;
-  }
-  DWORD extra = 0;
-  char probe;
-  if (::ReadFile(h.get(), &probe, 1, &extra, nullptr) && extra != 0) return false;  // grew
-  out = ToHash(XXH3_128bits_digest(st));
-  return true;
+  return h.ok() && w.state.s && HashOpen(h.get(), f.Size, w.buf, w.state.s, stopNow, out);
 }
 
 // Splits idx (positions into files) into runs that share a key, keeping the order found
@@ -296,23 +330,31 @@ std::unique_ptr<TFile> MakeGroup(const std::vector<TFile>& files, const std::vec
 // Hands the items 0 to count-1 to up to `threads` threads, this one included, each with a
 // worker of its own that makeWorker() gives (with its own buffers). Under Wine every open,
 // first read and close is a round trip to its server; while one thread waits for it
-// another can read and hash. Only this thread pumps the window and shows progress (the
-// items done); with OnStop::End a Stop ends every thread after the item it is at, with
-// GoOn every item is still done. A worker writes the result of item k into a slot of its
-// own, so results do not depend on who did the work. True when work was stopped.
+// another can read and hash. Only this thread pumps the window and shows progress (base
+// plus the items done); with OnStop::End a Stop ends every thread after the item it is at
+// (a worker in a big file asks its StopCheck between pieces), with GoOn every item is
+// still done. A worker writes the result of item k into a slot of its own, so results do
+// not depend on who did the work. True when work was stopped.
 enum class OnStop { End, GoOn };
 template <class MakeWorker>
 bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* progress,
-              OnStop onStop, MakeWorker makeWorker) {
+              long long base, OnStop onStop, MakeWorker makeWorker) {
   bool stopped = onStop == OnStop::End && pacer.Stopped();
   std::atomic<std::size_t> next{0};
   std::atomic<long long> done{0};
   std::atomic<bool> halt{stopped};
-  const auto run = [&](auto& worker, const auto& goOn) {
+  const auto run = [&](auto& worker, const auto& goOn, const StopCheck& stopNow) {
     for (std::size_t k; goOn() && (k = next.fetch_add(1)) < count;) {
-      worker(k);
+      worker(k, stopNow);
       done.fetch_add(1);
     }
+  };
+  const StopCheck helperStop = [&] { return onStop == OnStop::End && halt.load(); };
+  // This thread keeps the window answering inside a big file too.
+  const StopCheck ownStop = [&] {
+    if (stopped) return true;
+    stopped = pacer.Tick() && onStop == OnStop::End;
+    return stopped;
   };
   std::vector<std::thread> helpers;
   try {
@@ -320,7 +362,7 @@ bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* p
       helpers.emplace_back([&] {
         try {
           auto worker = makeWorker();
-          run(worker, [&] { return !halt.load(); });
+          run(worker, [&] { return !halt.load(); }, helperStop);
         } catch (...) {
           // This helper ends (no memory); the others take the remaining items.
           TraceCaught(L"duplicates: helper thread");
@@ -333,11 +375,9 @@ bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* p
   try {
     auto worker = makeWorker();
     run(worker, [&] {
-      if (progress) progress->SetPosition(done.load());
-      if (stopped) return false;
-      stopped = pacer.Tick() && onStop == OnStop::End;
-      return !stopped;
-    });
+      if (progress) progress->SetPosition(base + done.load());
+      return !ownStop();
+    }, ownStop);
   } catch (...) {
     halt = true;
     for (auto& h : helpers) h.join();
@@ -345,7 +385,7 @@ bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* p
   }
   halt = true;
   for (auto& h : helpers) h.join();
-  if (progress) progress->SetPosition(done.load());
+  if (progress) progress->SetPosition(base + done.load());
   return stopped || pacer.Stopped();
 }
 
@@ -491,20 +531,15 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
     progress->SetMax(static_cast<long long>(toLook.size()));
     progress->SetPosition(0);
   }
-  std::vector<char> buf(kChunk);
   std::vector<FirstLook> looks(files.size());
   // After Stop nothing more is opened; only what was examined completely can form groups.
   Pacer pacer(work);
   LookShared shared;
-  bool stopped = ShareOut(toLook.size(), lookThreads_, pacer, progress, OnStop::End, [&] {
-    return [&, own = std::vector<char>(kWholeAtFirstLook), test = LinkedPathTest()](std::size_t k) mutable {
-      looks[toLook[k]] = LookAt(files[toLook[k]], own, shared, test);
+  bool stopped = ShareOut(toLook.size(), lookThreads_, pacer, progress, 0, OnStop::End, [&] {
+    return [&, w = std::make_unique<LookWorker>()](std::size_t k, const StopCheck& stopNow) {
+      looks[toLook[k]] = LookAt(files[toLook[k]], *w, shared, stopNow);
     };
   });
-  long long step = progress ? progress->Position() : 0;
-  auto advance = [&] {
-    if (progress) progress->SetPosition(++step);
-  };
 
   // Hard links of one file are one file: of each, the path found first stands for it.
   std::vector<std::size_t> distinct;
@@ -521,31 +556,30 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
       distinct, [&](std::size_t i) { return std::make_pair(files[i].Size, looks[i].edges); });
 
   std::vector<std::vector<std::size_t>> verified;
-  std::vector<std::size_t> toRead;
+  std::vector<std::size_t> inRuns, toRead;
   for (auto& run : byEdges) {
     if (looks[run[0]].edgesAreAll) verified.push_back(std::move(run));
-    else toRead.insert(toRead.end(), run.begin(), run.end());
+    else inRuns.insert(inRuns.end(), run.begin(), run.end());
   }
-  std::sort(toRead.begin(), toRead.end());
+  std::sort(inRuns.begin(), inRuns.end());
+  for (std::size_t i : inRuns)
+    if (!looks[i].wholeKnown) toRead.push_back(i);
   if (progress) progress->SetMax(static_cast<long long>(toLook.size() + toRead.size()));
 
-  std::vector<Hash128> whole(files.size());
-  std::vector<char> readOk(files.size(), 0);
-  {
-    XxhState st;
-    if (!st.s) return {};
-    for (std::size_t i : toRead) {
-      if (stopped) break;
-      readOk[i] = HashWhole(files[i], buf, st.s, pacer, whole[i]) ? 1 : 0;
-      advance();
-      stopped = pacer.Tick();
-    }
+  if (!stopped) {
+    stopped = ShareOut(toRead.size(), lookThreads_, pacer, progress, static_cast<long long>(toLook.size()),
+                       OnStop::End, [&] {
+      return [&, w = std::make_unique<LookWorker>()](std::size_t k, const StopCheck& stopNow) {
+        FirstLook& look = looks[toRead[k]];
+        look.wholeKnown = HashWhole(files[toRead[k]], *w, stopNow, look.whole);
+      };
+    });
   }
   std::vector<std::size_t> readable;
-  for (std::size_t i : toRead)
-    if (readOk[i]) readable.push_back(i);
+  for (std::size_t i : inRuns)
+    if (looks[i].wholeKnown) readable.push_back(i);
   auto byWhole = SplitBy<std::pair<std::uint64_t, Hash128>>(
-      readable, [&](std::size_t i) { return std::make_pair(files[i].Size, whole[i]); });
+      readable, [&](std::size_t i) { return std::make_pair(files[i].Size, looks[i].whole); });
   for (auto& run : byWhole) verified.push_back(std::move(run));
 
   // A symbolic link opens as its target, so it matches it byte for byte; but it is no
@@ -558,8 +592,8 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
     for (std::size_t i : run)
       if (!looks[i].linkKnown) toCheck.push_back(i);
   std::sort(toCheck.begin(), toCheck.end());
-  ShareOut(toCheck.size(), lookThreads_, pacer, nullptr, OnStop::GoOn, [&] {
-    return [&, test = LinkedPathTest()](std::size_t k) mutable {
+  ShareOut(toCheck.size(), lookThreads_, pacer, nullptr, 0, OnStop::GoOn, [&] {
+    return [&, test = LinkedPathTest()](std::size_t k, const StopCheck&) mutable {
       const TFile& f = files[toCheck[k]];
       try {
         looks[toCheck[k]].linked = test(f.Path + f.Name);

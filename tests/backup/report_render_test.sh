@@ -22,8 +22,15 @@ flags=(--headless --no-sandbox --disable-gpu --no-first-run --disable-dev-shm-us
        --user-data-dir="$out/profile" --allow-file-access-from-files)
 shot="$build/screenshots/report_page.png"
 rm -f "$shot"
-timeout 120 "$chromium" "${flags[@]}" --window-size=800,1100 --screenshot="$shot" "file://$page" >/dev/null 2>&1
-timeout 120 "$chromium" "${flags[@]}" --dump-dom "file://$page" >"$out/dom.html" 2>/dev/null
+# The browser keeps crash reports and settings under the user's home whatever the profile
+# folder says: it gets a home of its own in the build tree.
+browse() {
+  mkdir -p "$out/home"
+  HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_CACHE_HOME="$out/home/.cache" \
+    timeout 120 "$chromium" "${flags[@]}" "$@"
+}
+browse --window-size=800,1100 --screenshot="$shot" "file://$page" >/dev/null 2>&1
+browse --dump-dom "file://$page" >"$out/dom.html" 2>/dev/null
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 [ -s "$shot" ] && echo "ok: rendered $shot ($(stat -c %s "$shot") bytes)" || fail "no screenshot"

@@ -517,10 +517,11 @@ TEST(DuplicatesByContent, ProgressCountsTheFilesExamined) {
     finder.MatchDuplicate(Rec(dir.path() + L"\\", n, test::ReadFile(dir / n).size()));
   CountingProgress progress;
   ASSERT_EQ(finder.Complete({}, &progress).size(), 2u);
-  // Four first looks (the small pair is read whole there) and two full reads of the big
-  // pair; the file of a size of its own is never opened.
-  EXPECT_EQ(progress.max, 6);
-  EXPECT_EQ(progress.pos, 6);
+  // Four first looks (the small pair is read whole there, and so is the second file of the
+  // big pair, which matches the first one's edges) and one full read of the big pair's
+  // first file; the file of a size of its own is never opened.
+  EXPECT_EQ(progress.max, 5);
+  EXPECT_EQ(progress.pos, 5);
 }
 
 TEST(DuplicatesByContent, RemovingEveryCheckedCopyIsRecognised) {

@@ -24,6 +24,8 @@ check() { # description command...
 work="$build/setup-test"
 export WINEPREFIX="$work/prefix"
 export WINEDEBUG=-all
+# Shortcuts made in the prefix must not become menu entries and icons on the host.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
   wineserver -k >/dev/null 2>&1
   wineserver -w >/dev/null 2>&1
