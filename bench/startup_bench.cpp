@@ -158,12 +158,10 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("ours: main window shown      %8.0f ms\n", ours.main);
   std::printf("ours: splash alone           %8.0f ms (%.0f%% of the start)\n", ours.main - ours.first,
               100.0 * (ours.main - ours.first) / ours.main);
-  for (size_t k = 2; k < programs.size(); ++k) {
-    const std::wstring& p = programs[k];
-    const std::wstring name = p.substr(p.find_last_of(L"\\/") + 1);
-    std::printf("%-28ls %8.0f ms\n", (name + L" shown").c_str(), figures[k].main);
-  }
-  std::printf("minimal window shown         %8.0f ms\n", base.main);
+  const auto shown = [](const std::wstring& p) { return p.substr(p.find_last_of(L"\\/") + 1) + L" shown"; };
+  for (size_t k = 2; k < programs.size(); ++k)
+    std::printf("%-28ls %8.0f ms\n", shown(programs[k]).c_str(), figures[k].main);
+  std::printf("%-28ls %8.0f ms (the baseline)\n", shown(programs[1]).c_str(), base.main);
   std::printf("ratio %.2f\n", ours.main / base.main);
   return 0;
 }
