@@ -223,6 +223,14 @@ private:
 
   static voidpf Open(voidpf opaque, const void* name, int mode) {
     WriteBackIo& self = Self(opaque);
+    // The archive is written into the empty temporary GetTempFileNameW made: opened as it is,
+    // not truncated, since ext4 (where Wine runs) writes a file truncated on opening out to
+    // the disk when it is closed, at the cost of a wait of its own.
+    WIN32_FILE_ATTRIBUTE_DATA fad;
+    if ((mode & ZLIB_FILEFUNC_MODE_CREATE) &&
+        ::GetFileAttributesExW(static_cast<const wchar_t*>(name), GetFileExInfoStandard, &fad) &&
+        !(fad.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && fad.nFileSizeHigh == 0 && fad.nFileSizeLow == 0)
+      mode = (mode & ~ZLIB_FILEFUNC_MODE_CREATE) | ZLIB_FILEFUNC_MODE_EXISTING;
     voidpf inner = self.inner_.zopen64_file(self.inner_.opaque, name, mode);
     if (!inner) return nullptr;
     auto* s = new Stream;

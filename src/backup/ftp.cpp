@@ -352,7 +352,10 @@ FtpOutcome FtpDownload(const FtpSettings& s, const std::wstring& localPath, cons
     Fail(out, FtpStage::Transfer, FtpFailure::LocalFile);
     return out;
   }
-  Handle file(::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // The empty file GetTempFileNameW made is opened as it is: a file truncated on opening is
+  // written out to the disk when it is closed on ext4 (where Wine runs), which made the close
+  // of a 300 MiB download cost a tenth of a second.
+  Handle file(::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   bool ok = file.ok();
   if (!ok) Fail(out, FtpStage::Transfer, FtpFailure::LocalFile);
   std::string buf(kChunk, '\0');
