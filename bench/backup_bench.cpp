@@ -33,9 +33,9 @@ int wmain(int argc, wchar_t** argv) {
     ::GetTempPathW(MAX_PATH, temp);
     // As the backup page makes it: packed, then read back and checked before it counts.
     const BackupResult r = MakeBackupArchive(temp, archive, files, L"", _wtoi(argv[4]), {});
-    std::printf("zip with read-back: %zu entries, %s, %.3f s\n", files.size(), r.code == 0 ? "ok" : "FAILED",
+    std::printf("zip with read-back: %zu entries, %s, %.3f s\n", files.size(), r.Made() ? "ok" : "FAILED",
                 Seconds(t0));
-    return r.code;
+    return r.Made() ? 0 : 1;
   }
   if (mode == L"restore") {
     RestoreHooks hooks;

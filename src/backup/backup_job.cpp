@@ -120,15 +120,17 @@ BackupResult MakeBackupArchive(const std::wstring& workFolder, std::wstring& arc
                                const std::vector<std::wstring>& files, const std::wstring& password,
                                int level, const ArchiveHooks& hooks) {
   BackupResult res;
+  bool checkFailed = false;
   ArchiveHooks h = hooks;
   h.verify = [&](const std::wstring& finished) {
     bool ok = VerifyArchive(finished, password, hooks.work);
-    if (!ok && !hooks.work.Stopped()) res.verifyFailed = true;
+    if (!ok && !hooks.work.Stopped()) checkFailed = true;
     return ok;
   };
-  res.code = CreateArchive(workFolder, archivePath, true, files, password, level, h, &res.archive);
-  res.cancelled = res.archive.cancelled || hooks.work.Stopped();
-  if (res.cancelled) res.code = 1;
+  const int code = CreateArchive(workFolder, archivePath, true, files, password, level, h, &res.archive);
+  if (res.archive.cancelled || hooks.work.Stopped()) res.end = BackupEnd::Cancelled;
+  else if (checkFailed) res.end = BackupEnd::CheckFailed;
+  else res.end = code == 0 ? BackupEnd::Made : BackupEnd::Failed;
   return res;
 }
 

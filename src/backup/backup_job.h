@@ -42,11 +42,18 @@ std::vector<std::wstring> BuildBackupFileList(const std::vector<BackupEntry>& en
 bool VerifyArchive(const std::wstring& archivePath, const std::wstring& password,
                    const WorkControl& work = {});
 
+// How a backup run ended.
+enum class BackupEnd {
+  Made,         // written, read back whole and put in place
+  Failed,       // not written (archive.failure says why)
+  Cancelled,    // stopped by the user; nothing was put in place
+  CheckFailed,  // written, but it did not read back: not put in place
+};
+
 struct BackupResult {
-  int code = 1;               // 0 done and checked; 1 failed or cancelled
-  bool cancelled = false;
-  bool verifyFailed = false;  // the archive was written but did not read back
+  BackupEnd end = BackupEnd::Failed;
   ArchiveOutcome archive;
+  bool Made() const { return end == BackupEnd::Made; }
 };
 
 // Makes a backup archive with its list member and checks it; the archive is put in place

@@ -386,11 +386,8 @@ bool CreateFolderPath(const std::wstring& folder) {
   return IsFolder(full);
 }
 
-bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, MoveMethod method) {
-  auto fail = [](DWORD code) {
-    ::SetLastError(code);
-    return false;
-  };
+DisposeResult MoveFileToFolder(const std::wstring& path, const std::wstring& folder, MoveMethod method) {
+  auto fail = [](DWORD code) { return DisposeResult{code}; };
   try {
     if (folder.empty() || HasWildcards(folder) || PathRoot(folder).empty()) return fail(ERROR_INVALID_NAME);
     const size_t slash = path.find_last_of(L'\\');
@@ -403,7 +400,7 @@ bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, Move
     how.copyAllowed = true;
     how.viaShell = method == MoveMethod::ShellThenPlain;
     const door::Outcome o = door::Move(path, target, how);
-    return o ? true : fail(o.refusal == door::Refusal::Exists ? ERROR_FILE_EXISTS : o.Code());
+    return o ? DisposeResult{} : fail(o.refusal == door::Refusal::Exists ? ERROR_FILE_EXISTS : o.Code());
   } catch (...) {
     TraceCaught(L"moving to a folder", path);
     return fail(ERROR_GEN_FAILURE);

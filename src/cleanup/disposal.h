@@ -121,9 +121,9 @@ enum class MoveMethod {
 
 // Moves the file into the folder under its own name. Never replaces anything: when the
 // folder already holds an entry of that name, nothing is moved and both files stay. A
-// file that is already in that folder does not count as moved. True when it was moved;
-// otherwise GetLastError tells why (ERROR_FILE_EXISTS: the name is taken there).
-bool MoveFileToFolder(const std::wstring& path, const std::wstring& folder, MoveMethod method);
+// file that is already in that folder does not count as moved. Done when it was moved;
+// otherwise the result says why (ERROR_FILE_EXISTS: the name is taken there).
+DisposeResult MoveFileToFolder(const std::wstring& path, const std::wstring& folder, MoveMethod method);
 
 // After the folders in `removed` (full paths) were removed: the folders above them that now
 // hold nothing but removed folders or other folders of the result, up the whole empty

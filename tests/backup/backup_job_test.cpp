@@ -75,7 +75,7 @@ TEST(BackupArchive, IsCheckedBeforeItCountsAsDone) {
   Fixture f;
   std::wstring path = f.zip;
   BackupResult r = MakeBackupArchive(f.work, path, {f.a, f.b}, L"pw", 6, {});
-  ASSERT_EQ(r.code, 0) << r.archive.failure;
+  ASSERT_EQ(r.end, BackupEnd::Made) << r.archive.failure;
   EXPECT_TRUE(VerifyArchive(path, L"pw"));
   EXPECT_FALSE(VerifyArchive(path, L"wrong"));
   EXPECT_FALSE(VerifyArchive(path, L""));  // encrypted members cannot be checked without it
@@ -83,7 +83,7 @@ TEST(BackupArchive, IsCheckedBeforeItCountsAsDone) {
   // A flipped byte in a member's data fails the check.
   std::string bytes = test::ReadFile(path);
   std::wstring plain = f.dir / L"out\\plain.zip";
-  ASSERT_EQ(MakeBackupArchive(f.work, plain, {f.a, f.b}, L"", 0, {}).code, 0);
+  ASSERT_TRUE(MakeBackupArchive(f.work, plain, {f.a, f.b}, L"", 0, {}).Made());
   std::string p = test::ReadFile(plain);
   size_t at = p.find("alpha");
   ASSERT_NE(at, std::string::npos);
@@ -95,7 +95,7 @@ TEST(BackupArchive, IsCheckedBeforeItCountsAsDone) {
 TEST(BackupArchive, AFailedCheckLeavesAnExtendedArchiveAsItWas) {
   Fixture f;
   std::wstring path = f.zip;
-  ASSERT_EQ(MakeBackupArchive(f.work, path, {f.a}, L"", 6, {}).code, 0);
+  ASSERT_TRUE(MakeBackupArchive(f.work, path, {f.a}, L"", 6, {}).Made());
   const std::string before = test::ReadFile(f.zip);
   ArchiveHooks hooks;
   hooks.verify = [](const std::wstring&) { return false; };
@@ -117,9 +117,7 @@ TEST(BackupArchive, CancelLeavesNoArchiveAtANewPath) {
   hooks.work.stop = &stop;
   hooks.work.pump = [&] { stop = true; };
   BackupResult r = MakeBackupArchive(f.work, path, {f.a, f.b}, L"", 6, hooks);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.cancelled);
-  EXPECT_FALSE(r.verifyFailed);
+  EXPECT_EQ(r.end, BackupEnd::Cancelled);
   EXPECT_FALSE(test::Exists(f.zip));
 }
 

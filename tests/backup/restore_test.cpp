@@ -29,7 +29,7 @@ struct Source {
     std::wstring path = zip;
     std::vector<std::wstring> list = files;
     list.push_back(dir / L"Docs\\Sub");
-    if (MakeBackupArchive(work, path, list, password, 6, {}).code != 0) throw std::runtime_error("backup");
+    if (!MakeBackupArchive(work, path, list, password, 6, {}).Made()) throw std::runtime_error("backup");
   }
   void Mark(const std::string& text) {
     for (const std::wstring& f : files) test::WriteFile(f, text);
@@ -237,7 +237,7 @@ TEST(Restore, RecreatesAFolderRightBelowADriveRoot) {
     std::wstring zip = work / L"top.zip";
     std::vector<std::wstring> list = files;
     list.push_back(top + L"\\Sub");
-    ASSERT_EQ(MakeBackupArchive(work / L"Temp", zip, list, L"", 6, {}).code, 0);
+    ASSERT_TRUE(MakeBackupArchive(work / L"Temp", zip, list, L"", 6, {}).Made());
     test::RemoveTree(top);
     ASSERT_FALSE(test::Exists(top));
 
@@ -257,7 +257,7 @@ TEST(Restore, ADamagedMemberIsNamedAndReplacesNothing) {
   test::WriteFile(good, "good content");
   test::WriteFile(bad, "content that will be damaged");
   std::wstring zip = dir / L"d.zip";
-  ASSERT_EQ(MakeBackupArchive(dir / L"Temp", zip, {good, bad}, L"", 0, {}).code, 0);
+  ASSERT_TRUE(MakeBackupArchive(dir / L"Temp", zip, {good, bad}, L"", 0, {}).Made());
   std::string bytes = test::ReadFile(zip);
   const size_t at = bytes.find("will be damaged");  // stored, so the text is there as it is
   ASSERT_NE(at, std::string::npos);
@@ -299,7 +299,7 @@ TEST(Restore, GivesBackTheAttributesTheArchiveRecorded) {
     list.push_back(f.path);
   }
   std::wstring zip = dir / L"attr.zip";
-  ASSERT_EQ(MakeBackupArchive(dir / L"Temp", zip, list, L"", 6, {}).code, 0);
+  ASSERT_TRUE(MakeBackupArchive(dir / L"Temp", zip, list, L"", 6, {}).Made());
   constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
   for (int round = 0; round < 2; ++round) {
     if (round == 0) {

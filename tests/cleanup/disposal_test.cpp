@@ -527,23 +527,20 @@ TEST(MoveFileToFolder, ASameNameFileInTheTargetLeavesBothFilesWhereTheyAre) {
     WriteFile(dir / L"from\\big.iso", "the found file");
     WriteFile(dir / L"to\\big.iso", "the file already there");
 
-    EXPECT_FALSE(MoveFileToFolder(dir / L"from\\big.iso", dir / L"to", method));
+    EXPECT_TRUE(MoveFileToFolder(dir / L"from\\big.iso", dir / L"to", method).Failed());
 
     EXPECT_EQ(ReadFile(dir / L"from\\big.iso"), "the found file");
     EXPECT_EQ(ReadFile(dir / L"to\\big.iso"), "the file already there");
   }
 }
 
-TEST(MoveFileToFolder, AFailureTellsWhyThroughTheLastError) {
+TEST(MoveFileToFolder, AFailureTellsWhy) {
   DriveDir dir(L'D');
   WriteFile(dir / L"a.txt", "mine");
   WriteFile(dir / L"to\\a.txt", "theirs");
-  ::SetLastError(0);
-  EXPECT_FALSE(MoveFileToFolder(dir / L"a.txt", dir / L"to", MoveMethod::Plain));
-  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
-  ::SetLastError(0);
-  EXPECT_FALSE(MoveFileToFolder(dir / L"gone.txt", dir / L"to", MoveMethod::Plain));
-  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(MoveFileToFolder(dir / L"a.txt", dir / L"to", MoveMethod::Plain).error, static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(MoveFileToFolder(dir / L"gone.txt", dir / L"to", MoveMethod::Plain).error,
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(MoveFileToFolder, MovesUnderItsOwnNameWithinAndAcrossDrives) {
@@ -566,7 +563,7 @@ TEST(MoveFileToFolder, MovesUnderItsOwnNameWithinAndAcrossDrives) {
     const std::wstring folder = c.otherDrive ? other.path() : dir / L"to";
     MakeDirs(folder);
 
-    EXPECT_TRUE(MoveFileToFolder(dir / L"from\\old file.log", folder + L"\\", c.method));
+    EXPECT_TRUE(MoveFileToFolder(dir / L"from\\old file.log", folder + L"\\", c.method).Done());
 
     EXPECT_FALSE(Exists(dir / L"from\\old file.log"));
     EXPECT_EQ(ReadFile(folder + L"\\old file.log"), content);
@@ -576,11 +573,11 @@ TEST(MoveFileToFolder, MovesUnderItsOwnNameWithinAndAcrossDrives) {
 TEST(MoveFileToFolder, NothingMovesIntoItsOwnFolderOrFromAMissingFile) {
   TempDir dir;
   WriteFile(dir / L"a.txt", "a");
-  EXPECT_FALSE(MoveFileToFolder(dir / L"a.txt", dir.path(), MoveMethod::Plain));
-  EXPECT_FALSE(MoveFileToFolder(dir / L"A.TXT", dir.path() + L"\\", MoveMethod::ShellThenPlain));
-  EXPECT_FALSE(MoveFileToFolder(dir / L"gone.txt", dir / L"to", MoveMethod::Plain));
-  EXPECT_FALSE(MoveFileToFolder(dir / L"*.txt", dir / L"to", MoveMethod::Plain));
-  EXPECT_FALSE(MoveFileToFolder(dir / L"a.txt", L"relative", MoveMethod::Plain));
+  EXPECT_TRUE(MoveFileToFolder(dir / L"a.txt", dir.path(), MoveMethod::Plain).Failed());
+  EXPECT_TRUE(MoveFileToFolder(dir / L"A.TXT", dir.path() + L"\\", MoveMethod::ShellThenPlain).Failed());
+  EXPECT_TRUE(MoveFileToFolder(dir / L"gone.txt", dir / L"to", MoveMethod::Plain).Failed());
+  EXPECT_TRUE(MoveFileToFolder(dir / L"*.txt", dir / L"to", MoveMethod::Plain).Failed());
+  EXPECT_TRUE(MoveFileToFolder(dir / L"a.txt", L"relative", MoveMethod::Plain).Failed());
   EXPECT_EQ(ReadFile(dir / L"a.txt"), "a");
   EXPECT_FALSE(Exists(dir / L"to"));
 }
@@ -770,7 +767,7 @@ TEST(ForEachCheckedRow, MovingIntoAFolderWithASameNameFileKeepsThatRow) {
   std::vector<Row> rows = {{dir / L"a\\x.iso", true}, {dir / L"a\\y.iso", true}};
 
   ForEachCheckedRow(Over(rows), [&](size_t i, int) {
-    return MoveFileToFolder(rows[i].path, dir / L"to", MoveMethod::Plain);
+    return MoveFileToFolder(rows[i].path, dir / L"to", MoveMethod::Plain).Done();
   });
 
   ASSERT_EQ(rows.size(), 1u);

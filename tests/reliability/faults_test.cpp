@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_F(FullDisk, MoveArchiveSplitAndCombineFailCleanly) {
-  EXPECT_FALSE(MoveFileToFolder(big_.path, drive_ + L"\\", MoveMethod::Plain));
+  EXPECT_TRUE(MoveFileToFolder(big_.path, drive_ + L"\\", MoveMethod::Plain).Failed());
   ExpectClean("move");
 
   std::wstring archive = drive_ + L"\\backup.zip";

@@ -97,7 +97,6 @@ protected:
   std::wstring previous_, windows_, app_;
 };
 
-Result FromFailure(bool failed) { return {!failed, failed && ::GetLastError() != 0}; }
 Result Disposed(const DisposeResult& r) { return {r.Done(), r.Failed()}; }
 
 // A junction at `link` to the folder `target`, as Windows makes it; false where the system
@@ -167,7 +166,7 @@ TEST_F(HostilePaths, EveryFileRemovalRefusesThemAndSaysWhy) {
     return Result{done[0] == 0, done[0] != 0};
   });
   ExpectRefused("move from", [&](const std::wstring& p) {
-    return FromFailure(!MoveFileToFolder(p, dest.path(), MoveMethod::Plain));
+    return Disposed(MoveFileToFolder(p, dest.path(), MoveMethod::Plain));
   });
   EXPECT_EQ(ReadFile(dest / L"to-move.txt"), "mine");
   ExpectRefused("folder cleaner", [&](const std::wstring& p) {
@@ -335,7 +334,7 @@ TEST_F(HostilePaths, LinksAreRefusedByEveryEntryPoint) {
     EXPECT_TRUE(DisposeFile(l, false, false, tables.Recovery()).Failed()) << WideToUtf8(l);
     EXPECT_TRUE(DisposeFile(l, false, true, tables.Recovery()).Failed()) << WideToUtf8(l);
     EXPECT_NE(SecureDeleteFiles({l}, tables.Recovery())[0], 0u) << WideToUtf8(l);
-    EXPECT_FALSE(MoveFileToFolder(l, dir / L"R", MoveMethod::Plain)) << WideToUtf8(l);
+    EXPECT_TRUE(MoveFileToFolder(l, dir / L"R", MoveMethod::Plain).Failed()) << WideToUtf8(l);
     EXPECT_FALSE(EmptyListedFolder(l).outcome) << WideToUtf8(l);
     EXPECT_FALSE(RunFolderCleaner(l + L"|", env).notes.empty()) << WideToUtf8(l);
     TFileSplitter join;

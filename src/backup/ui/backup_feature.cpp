@@ -408,11 +408,11 @@ bool BackupFeature::MakeArchive(std::wstring& archive, bool& stop, std::vector<s
   hooks.work = work;
   hooks.progress = &p;
   BackupResult r = MakeBackupArchive(AppFolder() + L"Temp", archive, files, password, level, hooks);
-  if (p.Cancelled() || r.cancelled || stop) return false;
-  if (r.verifyFailed) Say(L"sBackupCheckFailed");
-  else if (r.code != 0) Say(L"sBackupNotCreated");
+  if (p.Cancelled() || stop || r.end == BackupEnd::Cancelled) return false;
+  if (r.end == BackupEnd::CheckFailed) Say(L"sBackupCheckFailed");
+  else if (r.end == BackupEnd::Failed) Say(L"sBackupNotCreated");
   for (const ArchiveSkipped& s : r.archive.skipped) leftOut.push_back(s.path);
-  return r.code == 0;
+  return r.Made();
 }
 
 void BackupFeature::btnBackupClick() {

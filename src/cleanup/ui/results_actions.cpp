@@ -355,8 +355,8 @@ void CleanupPages::mnMoveFileClick() {
   if (!folder) return;
   const std::wstring path = RowFullPath(*file);
   std::vector<Leftover> stayed;
-  if (MoveFileToFolder(path, *folder, MoveMethod::ShellThenPlain) ||
-      RowLeavesAfterFailure(path, ::GetLastError(), false, stayed))
+  const DisposeResult moved = MoveFileToFolder(path, *folder, MoveMethod::ShellThenPlain);
+  if (moved.Done() || RowLeavesAfterFailure(path, moved.error, false, stayed))
     RemoveFocusedRow();
   RefreshStatistics();
   RefreshGroupRow();
@@ -391,8 +391,8 @@ void CleanupPages::mnMoveFilesClick() {
           stop = progress.Cancelled();
           if (stop) return false;
           const std::wstring path = RowFullPath(f);
-          return MoveFileToFolder(path, folder, MoveMethod::Plain) ||
-                 RowLeavesAfterFailure(path, ::GetLastError(), false, stayed);
+          const DisposeResult moved = MoveFileToFolder(path, folder, MoveMethod::Plain);
+          return moved.Done() || RowLeavesAfterFailure(path, moved.error, false, stayed);
         },
         &stop);
     progress.CloseProgress();
