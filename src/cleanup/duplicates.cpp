@@ -342,14 +342,15 @@ bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* p
   bool stopped = onStop == OnStop::End && pacer.Stopped();
   std::atomic<std::size_t> next{0};
   std::atomic<long long> done{0};
-  std::atomic<bool> halt{stopped};
+  // halt: take no further item; abort: also leave the item at hand (only after a Stop).
+  std::atomic<bool> halt{stopped}, abort{stopped};
   const auto run = [&](auto& worker, const auto& goOn, const StopCheck& stopNow) {
     for (std::size_t k; goOn() && (k = next.fetch_add(1)) < count;) {
       worker(k, stopNow);
       done.fetch_add(1);
     }
   };
-  const StopCheck helperStop = [&] { return onStop == OnStop::End && halt.load(); };
+  const StopCheck helperStop = [&] { return abort.load(); };
   // This thread keeps the window answering inside a big file too.
   const StopCheck ownStop = [&] {
     if (stopped) return true;
@@ -379,10 +380,12 @@ bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* p
       return !ownStop();
     }, ownStop);
   } catch (...) {
+    abort = true;
     halt = true;
     for (auto& h : helpers) h.join();
     throw;
   }
+  if (stopped) abort = true;
   halt = true;
   for (auto& h : helpers) h.join();
   if (progress) progress->SetPosition(base + done.load());

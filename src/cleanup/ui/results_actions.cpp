@@ -21,6 +21,7 @@
 #include "frame/trace.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
+#include "frame/ui/popup_menu.h"
 #include "frame/ui/prompts.h"
 
 namespace vtl {
@@ -417,41 +418,19 @@ void CleanupPages::lvScanResultsDblClick() {
 
 void CleanupPages::btnScanResultsCleanAllClick() {
   if (!CheckedOrSaySo()) return;
-  const TLanguage& lang = Language();
-  HMENU menu = ::CreatePopupMenu();
-  ::AppendMenuW(menu, MF_STRING, idSecureDeleteAll, lang.GetMessage(L"mnSecureDeleteFiles").c_str());
-  ::AppendMenuW(menu, MF_STRING, idDeleteAll, lang.GetMessage(L"mnDeleteFiles").c_str());
-  ::AppendMenuW(menu, MF_STRING, idShredAll, lang.GetMessage(L"mnSchredFiles").c_str());
-  POINT pt;
-  ::GetCursorPos(&pt);
-  ::SetForegroundWindow(host_.Owner());
-  const UINT id = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, host_.Owner(), nullptr);
-  ::DestroyMenu(menu);
-  RunMenuCommand(id);
+  RunMenuCommand(ui::PopupMenu(host_.Owner(), {{idSecureDeleteAll, L"mnSecureDeleteFiles"},
+                                               {idDeleteAll, L"mnDeleteFiles"},
+                                               {idShredAll, L"mnSchredFiles"}}));
 }
 
 void CleanupPages::ShowRowMenu(POINT screen) {
   if (!FocusedFile()) return;
-  const TLanguage& lang = Language();
-  const bool archive = OffersArchiveActions(host_.Mode());
-  HMENU menu = ::CreatePopupMenu();
-  ::AppendMenuW(menu, MF_STRING, idSecureDelete, lang.GetMessage(L"mnSecureDeleteFile").c_str());
-  ::AppendMenuW(menu, MF_STRING, idDelete, lang.GetMessage(L"mnDeleteFile").c_str());
-  ::AppendMenuW(menu, MF_STRING, idShred, lang.GetMessage(L"mnSchredFile").c_str());
-  if (archive) {
-    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(menu, MF_STRING, idZip, lang.GetMessage(L"mnZipFile").c_str());
-    ::AppendMenuW(menu, MF_STRING, idBackup, lang.GetMessage(L"mnBackupFile").c_str());
-    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(menu, MF_STRING, idMove, lang.GetMessage(L"mnMoveFile").c_str());
-  }
-  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(menu, MF_STRING, idProperties, lang.GetMessage(L"sProperties").c_str());
-  ::SetForegroundWindow(host_.Owner());
-  const UINT id = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
-                                   host_.Owner(), nullptr);
-  ::DestroyMenu(menu);
-  RunMenuCommand(id);
+  std::vector<ui::MenuItem> items = {
+      {idSecureDelete, L"mnSecureDeleteFile"}, {idDelete, L"mnDeleteFile"}, {idShred, L"mnSchredFile"}};
+  if (OffersArchiveActions(host_.Mode()))
+    items.insert(items.end(), {{}, {idZip, L"mnZipFile"}, {idBackup, L"mnBackupFile"}, {}, {idMove, L"mnMoveFile"}});
+  items.insert(items.end(), {{}, {idProperties, L"sProperties"}});
+  RunMenuCommand(ui::PopupMenu(host_.Owner(), items, screen));
 }
 
 void CleanupPages::RunMenuCommand(unsigned id) {

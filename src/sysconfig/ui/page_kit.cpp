@@ -27,22 +27,6 @@ std::wstring Caption(const std::wstring& section, const std::wstring& fallback) 
   return lang.HasSection(section) ? lang.GetText(section, L"Caption") : fallback;
 }
 
-unsigned PopupMenu(HWND owner, std::initializer_list<MenuItem> items) {
-  HMENU menu = ::CreatePopupMenu();
-  for (const MenuItem& item : items) {
-    if (item.id == 0)
-      ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    else
-      ::AppendMenuW(menu, MF_STRING, item.id, Language().GetMessage(item.message).c_str());
-  }
-  POINT pt;
-  ::GetCursorPos(&pt);
-  ::SetForegroundWindow(owner);
-  const UINT id = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, owner, nullptr);
-  ::DestroyMenu(menu);
-  return id;
-}
-
 HWND PageKit::Label(const std::wstring& name, HWND parent, int x, int y, int w, int h, const std::wstring& text) {
   return Font(controls_.Add({.kind = ControlKind::Label, .name = name, .parent = parent, .x = x,
                              .y = y, .w = w, .h = h, .text = text.empty() ? Caption(name) : text,

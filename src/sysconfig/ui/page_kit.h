@@ -40,12 +40,5 @@ int NumberValue(HWND edit, int fallback);
 void SetNumber(HWND edit, int value);
 // The caption of a language section, or `fallback` when the language has none.
 std::wstring Caption(const std::wstring& section, const std::wstring& fallback = {});
-// Shows a pop-up menu at the mouse and returns the chosen item's id (0: none). Items with
-// id 0 are separators; texts are language messages.
-struct MenuItem {
-  unsigned id;
-  const wchar_t* message;
-};
-unsigned PopupMenu(HWND owner, std::initializer_list<MenuItem> items);
 
 }  // namespace vtl::sysui

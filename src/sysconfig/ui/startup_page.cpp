@@ -12,6 +12,7 @@
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
 #include "sysconfig/sysreg.h"
+#include "frame/ui/popup_menu.h"
 #include "sysconfig/ui/page_kit.h"
 
 namespace vtl {
@@ -213,7 +214,7 @@ void StartupPage::btnDeleteStartupClick() {
 }
 
 void StartupPage::ShowMenu() {
-  const unsigned id = sysui::PopupMenu(host_.Owner(), {{idAdd, L"sAdd"}, {idEdit, L"sEdit"}, {idDelete, L"sDelete"},
+  const unsigned id = ui::PopupMenu(host_.Owner(), {{idAdd, L"sAdd"}, {idEdit, L"sEdit"}, {idDelete, L"sDelete"},
                                                       {0, nullptr}, {idRefresh, L"sRefresh"}});
   switch (id) {
     case idAdd: btnAddStartupClick(); break;

@@ -12,6 +12,7 @@
 #include "frame/win/handles.h"
 #include "frame/ui/row_images.h"
 #include "sysconfig/sysreg.h"
+#include "frame/ui/popup_menu.h"
 #include "sysconfig/ui/page_kit.h"
 
 namespace vtl {
@@ -176,7 +177,7 @@ void UninstallPage::Properties1Click() {
 }
 
 void UninstallPage::ShowMenu() {
-  const unsigned id = sysui::PopupMenu(host_.Owner(), {{idUninstall, L"sUninstall"}, {idDelete, L"sDelete"}, {0, nullptr},
+  const unsigned id = ui::PopupMenu(host_.Owner(), {{idUninstall, L"sUninstall"}, {idDelete, L"sDelete"}, {0, nullptr},
                                                       {idRefresh, L"sRefresh"}, {0, nullptr}, {idProperties, L"sProperties"}});
   switch (id) {
     case idUninstall: btnAddRemoveProgramsUninstallClick(); break;
