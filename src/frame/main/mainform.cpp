@@ -32,6 +32,19 @@ namespace {
 
 using ui::ControlKind;
 
+// Every window below `root`, at any depth.
+std::vector<HWND> Descendants(HWND root) {
+  std::vector<HWND> all;
+  ::EnumChildWindows(
+      root,
+      [](HWND w, LPARAM lp) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
 constexpr COLORREF kLinkColour = RGB(20, 64, 120);
 constexpr COLORREF kLinkHover = RGB(0, 120, 215);
 constexpr COLORREF kFaceColour = RGB(250, 251, 253);
@@ -163,7 +176,7 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bo
 void TfrmMain::AddFeature(std::unique_ptr<Feature> feature) { features_.push_back(std::move(feature)); }
 
 bool TfrmMain::BuildNextFeature() {
-  // The hubs first: a feature may give a hub button a handler of its own.
+  // The hubs first: the user reaches the features' pages through them.
   if (!pendingHubs_.empty()) {
     const Page hub = pendingHubs_.front();
     pendingHubs_.erase(pendingHubs_.begin());
@@ -437,8 +450,8 @@ void TfrmMain::BuildHubPage(Page page) {
     const HWND pic = picControl.hwnd;
     const std::wstring button = f.button;
     auto click = [this, button, pic] {
-      // A feature built now may give this button a handler of its own, replacing this
-      // one while it runs: nothing of it is used after, and the click goes again.
+      // Features still waiting are built first and the click goes again, so that it
+      // reaches the feature it belongs to (FeatureButtonClick asks the built ones).
       TfrmMain* self = this;
       const HWND clicked = pic;
       if (self->BuildPendingFeatures()) {
@@ -503,8 +516,9 @@ void TfrmMain::ApplyTexts() {
 
 void TfrmMain::ApplyHints(HWND parent) {
   const TLanguage& lang = Language();
-  for (const auto& c : controls_.all()) {
-    if (parent && ::GetParent(c->hwnd) != parent) continue;
+  for (HWND w : Descendants(hwnd())) {
+    ui::Control* c = ui::ControlOf(w);
+    if (!c || (parent && ::GetParent(w) != parent)) continue;
     if (c->kind == ControlKind::ImageButton || c->kind == ControlKind::SpeedButton) {
       const std::wstring hint = lang.HasSection(c->name) ? lang.GetText(c->name, L"Hint") : L"";
       if (!hint.empty() && hint != c->name) c->hint = hint;
@@ -611,15 +625,7 @@ void TfrmMain::FitBackgroundToDpi() {
   bgPattern_.reset();
   // Pages and panels keep the background they were made with: hand them the new picture
   // before the old one goes.
-  std::vector<HWND> all;
-  ::EnumChildWindows(
-      hwnd(),
-      [](HWND w, LPARAM lp) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
-  for (HWND w : all) {
+  for (HWND w : Descendants(hwnd())) {
     wchar_t cls[32] = {};
     ::GetClassNameW(w, cls, 32);
     if (std::wstring_view(cls) != L"VantrelPanel") continue;

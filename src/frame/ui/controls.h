@@ -79,7 +79,6 @@ public:
   Control& Adopt(ControlKind kind, std::wstring name, std::unique_ptr<Window> object);
   // Names a window that someone else owns (a member of a form, for example).
   Control& Register(ControlKind kind, std::wstring name, HWND wnd);
-  const std::vector<std::unique_ptr<Control>>& all() const { return controls_; }
   void SetFont(HFONT font) const;
 
 private:

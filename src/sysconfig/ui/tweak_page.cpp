@@ -216,8 +216,14 @@ void TweakPage::SelectCategory(int item) {
   const bool enabled = !((item == kBootPage && env_.family != OsFamily::Win9x) || (item == kNtPage && !IsNtFamily(env_.family)));
   ::EnableWindow(notebook_->hwnd(), enabled);
   // Child windows keep their own look, so the page's controls follow the notebook.
-  for (const auto& c : host_.Controls().all())
-    if (c->hwnd && ::IsChild(notebook_->PageHandle(item), c->hwnd)) ::EnableWindow(c->hwnd, enabled);
+  BOOL on = enabled;
+  ::EnumChildWindows(
+      notebook_->PageHandle(item),
+      [](HWND w, LPARAM lp) -> BOOL {
+        if (ui::ControlOf(w)) ::EnableWindow(w, *reinterpret_cast<const BOOL*>(lp));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&on));
   if (item == kNtPage && enabled) chkTweakLogonEnabledClick();
 }
 
