@@ -6,10 +6,12 @@
 #include <wininet.h>
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "app/features.h"
+#include "cleanup/ui/cleanup_feature.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
 #include "frame/regfile.h"
@@ -321,4 +323,38 @@ TEST_F(PrivacyPages, RegistryScanRemovalAndUndoThroughThePages) {
   ::SendMessageW(test::Named(main_, L"btnRegistryCleanerUndo"), BM_CLICK, 0, 0);
   EXPECT_EQ(user_.asked().back(), Language().GetMessage(L"RegistryUndoDone"));
   EXPECT_EQ(now(), before);
+}
+
+// The registry cleaner scans on the clean-up's Scan page, and its Stop stops that scan,
+// whichever of the two features is built first.
+TEST(RegistryCleanerScanPage, ServesWhenThePrivacyFeatureIsBuiltBeforeTheCleanUp) {
+  Language().LoadFromFile(SourcePath(L"installation\\Languages\\english.lng"));
+  TestRegKey key, classes;
+  SetRegString(HKEY_CURRENT_USER, key.path(), L"missing",
+               L"C:\\VantrelGone_" + std::to_wstring(::GetCurrentProcessId()) + L"\\app.exe");
+  ScriptedPrompts user;
+  {
+    TfrmMain main;
+    main.AddFeature(std::make_unique<PrivacyFeature>());
+    main.AddFeature(std::make_unique<CleanupFeature>());
+    ASSERT_TRUE(main.Create());
+    RegistryCleanerPages& pages = main.FeatureOf<PrivacyFeature>()->Registry();
+    pages.Scope().roots = {{HKEY_CURRENT_USER, key.path()}};
+    pages.Scope().classes = {HKEY_CURRENT_USER, classes.path()};
+
+    main.FeatureButtonClick(L"btnRegistryCleaner");
+    EXPECT_EQ(ui::GetText(test::Named(main, L"labScanTitle")), Language().GetMessage(L"sScanningRegistry"));
+    ::SendMessageW(test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
+    EXPECT_EQ(main.CurrentPage(), Page::RegistryCleaner);
+    EXPECT_EQ(ui::RowCount(pages.List()), 1);
+    EXPECT_EQ(ui::GetText(test::Named(main, L"labScanningFileName")), L"");
+
+    // A click on Stop waiting in the queue is heard at the scan's first look at it.
+    ::SendMessageW(test::Named(main, L"btnRegistryCleanerReScan"), BM_CLICK, 0, 0);
+    ::PostMessageW(test::Named(main, L"btnStopScan"), BM_CLICK, 0, 0);
+    ::SendMessageW(test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
+    EXPECT_EQ(main.CurrentPage(), Page::RegistryCleaner);
+    EXPECT_EQ(ui::RowCount(pages.List()), 0);
+  }
+  Language().Unload();
 }
