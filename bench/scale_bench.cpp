@@ -20,6 +20,7 @@
 #include "cleanup/ui/cleanup_feature.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
+#include "support/control_names.h"
 #include "yes_prompts.h"
 
 namespace {
@@ -60,12 +61,12 @@ int wmain(int argc, wchar_t** argv) {
   pages.btnClearAllPathsClick();
   pages.AddTarget(folder);
   pages.LargeValue().SetValue(1);
-  ::SendMessageW(main[L"cmbSizeUM"], CB_SETCURSEL, 2, 0);  // MB
+  ::SendMessageW(vtl::test::Named(main, L"cmbSizeUM"), CB_SETCURSEL, 2, 0);  // MB
   vtl::ResultsList& list = pages.Results();
   const auto scan = [&] {
     main.FeatureButtonClick(L"btnLargeFiles");
-    ::SendMessageW(main[L"btnNext"], BM_CLICK, 0, 0);
-    if (main.CurrentPage() == vtl::Page::CleanOptions) ::SendMessageW(main[L"btnNext"], BM_CLICK, 0, 0);
+    ::SendMessageW(vtl::test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
+    if (main.CurrentPage() == vtl::Page::CleanOptions) ::SendMessageW(vtl::test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
   };
 
   const PROCESS_MEMORY_COUNTERS before = Memory();

@@ -14,6 +14,7 @@
 #include "frame/strings.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/listview.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -65,7 +66,7 @@ protected:
       for (const Record& r : t->ReadAll()) t->Delete(r.RowId);
   }
   std::wstring Msg(const wchar_t* key) { return Language().GetMessage(key); }
-  HWND C(const wchar_t* name) { return main_.Controls()[name]; }
+  HWND C(const wchar_t* name) { return test::Named(main_.Controls(), name); }
   // Shown on its page (the test's main window itself is never shown).
   bool Visible(const wchar_t* name) { return (::GetWindowLongW(C(name), GWL_STYLE) & WS_VISIBLE) != 0; }
 

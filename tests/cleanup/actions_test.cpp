@@ -14,6 +14,7 @@
 #include "frame/strings.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -286,7 +287,7 @@ TEST_F(Actions, ZipOfRowsOfOneNameKeepsEveryFileOrSaysWhatIsMissing) {
 }
 
 TEST_F(Actions, TheHostsRootIsListedButNotTickedAndAsksBeforeItIs) {
-  HWND drives = main_.Controls()[L"DrivesList"];
+  HWND drives = test::Named(main_.Controls(), L"DrivesList");
   int z = -1, c = -1;
   for (int i = 0; i < ui::RowCount(drives); ++i) {
     const std::wstring path = ui::CellText(drives, i, 1);

@@ -8,6 +8,7 @@
 #include "frame/main/mainform.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/spin.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -119,7 +120,7 @@ TEST_F(FilterPage, FirstUseKeepsTheClassesTickedAndClearShowsAllUnticked) {
   test::WhenIdle([] { ::SendMessageW(ui::FindControl(test::ActivePopup(), L"btnOK"), BM_CLICK, 0, 0); });
   pages_->btnScaResultsFilterClick();
   EXPECT_EQ(r.VisibleCount(), 3u);
-  EXPECT_EQ(ui::GetText(main_[L"labScanResultsFilesFoundValue"]), L"3");
+  EXPECT_EQ(ui::GetText(test::Named(main_, L"labScanResultsFilesFoundValue")), L"3");
 
   // A first filter by name alone shows the rows it matches.
   test::WhenIdle([] {
@@ -150,7 +151,7 @@ TEST_F(FilterPage, FirstUseKeepsTheClassesTickedAndClearShowsAllUnticked) {
   EXPECT_TRUE(r.RowAt(0).checked);   // shown rows keep their tick
   EXPECT_FALSE(r.RowAt(1).checked);  // hidden ones lose it
   // The counters count shown rows only; the statistics bars count every row.
-  EXPECT_EQ(ui::GetText(main_[L"labScanResultsWastingValue"]), L"10 bytes");
+  EXPECT_EQ(ui::GetText(test::Named(main_, L"labScanResultsWastingValue")), L"10 bytes");
   EXPECT_EQ(pages_->Bar(2).Max(), 60);
 
   test::WhenIdle([] { ::SendMessageW(ui::FindControl(test::ActivePopup(), L"btnCancel"), BM_CLICK, 0, 0); });
@@ -162,14 +163,14 @@ TEST_F(FilterPage, ASizeBeyondItsBoxShowsTheLimitThatIsUsed) {
   TfrmFilter& f = pages_->Filter();
   std::optional<FilterCriteria> used;
   test::WhenIdle([&] {
-    ::SetWindowTextW(f[L"edSmallerThan"], L"500");
-    ::SendMessageW(f[L"chkSmallerThan"], BM_CLICK, 0, 0);
-    ::SendMessageW(f[L"btnOK"], BM_CLICK, 0, 0);
+    ::SetWindowTextW(test::Named(f, L"edSmallerThan"), L"500");
+    ::SendMessageW(test::Named(f, L"chkSmallerThan"), BM_CLICK, 0, 0);
+    ::SendMessageW(test::Named(f, L"btnOK"), BM_CLICK, 0, 0);
   });
   used = f.AskFilter();
   ASSERT_TRUE(used.has_value());
   EXPECT_EQ(used->smallerLimit, FilterSizeLimit(100, 2));
-  EXPECT_EQ(ui::GetText(f[L"edSmallerThan"]), ui::FormatDecimal(100));
+  EXPECT_EQ(ui::GetText(test::Named(f, L"edSmallerThan")), ui::FormatDecimal(100));
 }
 
 TEST_F(FilterPage, AScriptedAnswerStandsInForTheDialog) {
@@ -189,10 +190,10 @@ TEST_F(FilterPage, AScriptedAnswerStandsInForTheDialog) {
 
 TEST_F(FilterPage, TypingANameTicksTheNameCriterion) {
   TfrmFilter& f = pages_->Filter();
-  ::SetWindowTextW(f[L"edName"], L"*.exe");
-  EXPECT_TRUE(ui::IsChecked(f[L"chkName"]));
-  ::SetWindowTextW(f[L"edName"], L"");
-  EXPECT_FALSE(ui::IsChecked(f[L"chkName"]));
+  ::SetWindowTextW(test::Named(f, L"edName"), L"*.exe");
+  EXPECT_TRUE(ui::IsChecked(test::Named(f, L"chkName")));
+  ::SetWindowTextW(test::Named(f, L"edName"), L"");
+  EXPECT_FALSE(ui::IsChecked(test::Named(f, L"chkName")));
 }
 
 TEST_F(FilterPage, OkRightAfterAddTakesTheAddedFolder) {
@@ -241,7 +242,7 @@ TEST_F(FilterPage, OrganizeDialogKeepsListAndTableInStep) {
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(user.asked(), std::vector<std::wstring>{Language().GetMessage(L"sOrganizeNoFolders")});
   EXPECT_EQ(org.ChosenFolder(), dir.path());
-  EXPECT_EQ(ui::RowCount(org[L"lvFolders"]), 1);
+  EXPECT_EQ(ui::RowCount(test::Named(org, L"lvFolders")), 1);
   EXPECT_EQ(table.ReadAll().size(), 1u);  // one row and one record removed
   for (const Record& r : table.ReadAll()) table.Delete(r.RowId);
 }

@@ -12,6 +12,7 @@
 #include "frame/strings.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -90,10 +91,10 @@ protected:
   }
   void Run(const wchar_t* feature) {
     main_.FeatureButtonClick(feature);
-    ::SendMessageW(main_[L"btnNext"], BM_CLICK, 0, 0);
-    if (main_.CurrentPage() == Page::CleanOptions) ::SendMessageW(main_[L"btnNext"], BM_CLICK, 0, 0);
+    ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
+    if (main_.CurrentPage() == Page::CleanOptions) ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
   }
-  std::wstring Value(const wchar_t* label) { return ui::GetText(main_[label]); }
+  std::wstring Value(const wchar_t* label) { return ui::GetText(test::Named(main_, label)); }
   // Shown by its own style (the main window itself is not on screen in these tests).
   bool Shown(HWND wnd) { return (::GetWindowLongW(wnd, GWL_STYLE) & WS_VISIBLE) != 0; }
 
@@ -118,7 +119,7 @@ TEST_F(Scans, JunkListsSafeMatchesOnly) {
   EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{L"data.bak", 0}, {L"x.tmp.tmp", 0}}));
   EXPECT_EQ(Value(L"labScanResultsFilesFoundValue"), L"2");
   EXPECT_EQ(Value(L"labScanResultsWastingValue"), L"12 bytes");
-  EXPECT_TRUE(Shown(main_[L"btnScanStatictics"]));
+  EXPECT_TRUE(Shown(test::Named(main_, L"btnScanStatictics")));
   // Junk statistics: one bar, the found bytes against the scanned drive's capacity.
   EXPECT_EQ(pages_->Bar(2).Position(), 12);
   EXPECT_GT(pages_->Bar(2).Max(), 0);
@@ -126,7 +127,7 @@ TEST_F(Scans, JunkListsSafeMatchesOnly) {
   EXPECT_TRUE(Shown(pages_->Bar(2).hwnd()));
 
   // The timer that showed the folder being scanned ended with the scan.
-  ui::SetText(main_[L"labScanningFileName"], L"-");
+  ui::SetText(test::Named(main_, L"labScanningFileName"), L"-");
   for (int i = 0; i < 4; ++i) {
     ::Sleep(60);
     test::Settle(2);
@@ -140,7 +141,7 @@ TEST_F(Scans, ResultColumnsFollowTheModeAndShowAWholeDate) {
   test::MakeDirs(dir_ / L"empty");
   test::ScriptedPrompts user;
   Run(L"btnJunkFiles");
-  HWND lv = main_[L"lvScanResults"];
+  HWND lv = test::Named(main_, L"lvScanResults");
   ASSERT_EQ(pages_->Results().Size(), 1u);
   const int widths[] = {135, 175, 50, 100};
   for (int c = 0; c < 4; ++c) EXPECT_EQ(ListView_GetColumnWidth(lv, c), widths[c]) << c;
@@ -201,7 +202,7 @@ TEST_F(Scans, LargeFilesAreStrictlyOverTheLimit) {
   test::WriteFile(dir_ / L"over.bin", std::string(2049, 'x'));
   test::WriteFile(dir_ / L"prog.exe", std::string(4096, 'x'));
   pages_->LargeValue().SetValue(2);
-  ::SendMessageW(main_[L"cmbSizeUM"], CB_SETCURSEL, 1, 0);  // KB
+  ::SendMessageW(test::Named(main_, L"cmbSizeUM"), CB_SETCURSEL, 1, 0);  // KB
   test::ScriptedPrompts user;
   Run(L"btnLargeFiles");
   EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{L"over.bin", 1}, {L"prog.exe", 2}}));
@@ -218,7 +219,7 @@ TEST_F(Scans, OldFilesUseTheLastAccessDay) {
   SetTimes(dir_ / L"midnight.txt", DaysAgo(365, 0));
   SetTimes(dir_ / L"recent.txt", DaysAgo(3, 0));
   pages_->OldValue().SetValue(1);
-  ::SendMessageW(main_[L"cmbPeriods"], CB_SETCURSEL, 3, 0);  // years
+  ::SendMessageW(test::Named(main_, L"cmbPeriods"), CB_SETCURSEL, 3, 0);  // years
   test::ScriptedPrompts user;
   Run(L"btnOldFiles");
   std::set<std::wstring> names;
@@ -250,8 +251,8 @@ TEST_F(Scans, EmptyFoldersReportTheInnermost) {
   Run(L"btnEmptyFolders");
   EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
   EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{dir_ / L"A\\B", 0}, {dir_ / L"C", 0}}));
-  EXPECT_FALSE(Shown(main_[L"btnScanStatictics"]));
-  EXPECT_FALSE(Shown(main_[L"labScanResultsWasting"]));
+  EXPECT_FALSE(Shown(test::Named(main_, L"btnScanStatictics")));
+  EXPECT_FALSE(Shown(test::Named(main_, L"labScanResultsWasting")));
 }
 
 TEST_F(Scans, StopEndsOnTheResultsWithWhatWasFound) {
@@ -262,7 +263,7 @@ TEST_F(Scans, StopEndsOnTheResultsWithWhatWasFound) {
   test::ScriptedPrompts user;
   // The user's click on Stop arrives while the walk runs: here after the fifth find, and
   // it is handled at the walk's next look at the window's messages.
-  HWND stop = main_[L"btnStopScan"];
+  HWND stop = test::Named(main_, L"btnStopScan");
   int found = 0;
   pages_->onFound = [&](const TFile&) {
     if (++found == 5) ::PostMessageW(stop, BM_CLICK, 0, 0);
@@ -321,7 +322,7 @@ TEST_F(Scans, PatternDialogAddsExactlyWhatWasTypedAndDeleteIsCaseSensitive) {
   pages_->btnAddJunkFilesOptionClick();
   typeAndPress(L"*.never", L"btnCancel");
   pages_->btnAddJunkFilesOptionClick();
-  HWND list = main_[L"lvJunkFilesOptions"];
+  HWND list = test::Named(main_, L"lvJunkFilesOptions");
   ASSERT_EQ(ui::RowCount(list), 4);
   EXPECT_EQ(ui::CellText(list, 3, 0), L"  *.log ");
   EXPECT_EQ(ui::CellText(list, 3, 1), L"typed by the test");
@@ -338,7 +339,7 @@ TEST_F(Scans, AddedFolderIsTickedSelectedAndThresholdsFollowTheOptions) {
   user.PickNextFolder(dir_ / L"picked");
   test::MakeDirs(dir_ / L"picked");
   pages_->btnAddScanDriveClick();
-  HWND drives = main_[L"DrivesList"];
+  HWND drives = test::Named(main_, L"DrivesList");
   EXPECT_EQ(ui::CellText(drives, 1, 1), dir_ / L"picked");
   EXPECT_TRUE(ui::IsRowChecked(drives, 1));
   EXPECT_EQ(ui::SelectedRow(drives), 1);
@@ -349,11 +350,11 @@ TEST_F(Scans, AddedFolderIsTickedSelectedAndThresholdsFollowTheOptions) {
   for (const Case& c : {Case{12.5, 1, 12800}, Case{0.5, 0, 0}, Case{2, 3, 2147483648ULL},
                         Case{100000, 3, 107374182400000ULL}}) {
     pages_->LargeValue().SetValue(c.value);
-    ::SendMessageW(main_[L"cmbSizeUM"], CB_SETCURSEL, static_cast<WPARAM>(c.unit), 0);
+    ::SendMessageW(test::Named(main_, L"cmbSizeUM"), CB_SETCURSEL, static_cast<WPARAM>(c.unit), 0);
     EXPECT_EQ(pages_->LargeLimit(), c.limit) << c.value;
   }
   pages_->OldValue().SetValue(1.9);
-  ::SendMessageW(main_[L"cmbPeriods"], CB_SETCURSEL, 1, 0);  // weeks
+  ::SendMessageW(test::Named(main_, L"cmbPeriods"), CB_SETCURSEL, 1, 0);  // weeks
   EXPECT_EQ(pages_->OldAgeDays(), 7);
   EXPECT_EQ(pages_->OldValue().Value(), 1.9);
   pages_->OldValue().SetValue(80);  // kept within its range
@@ -419,12 +420,12 @@ TEST_F(Scans, AllowedDuplicatesListAndMatchingChoice) {
   }
   main_.FeatureButtonClick(L"btnDuplicateFiles");
   EXPECT_EQ(pages_->AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"*.dll", L"thumbs.db"}));
-  EXPECT_EQ(ui::GetText(main_[L"labCleanOptionsTitleDescription"]),
+  EXPECT_EQ(ui::GetText(test::Named(main_, L"labCleanOptionsTitleDescription")),
             Language().GetMessage(L"sOptionsDuplicateFiles"));
-  EXPECT_TRUE(ui::IsChecked(main_[L"chkDupFileNameAndSize"]));
-  EXPECT_FALSE(ui::IsChecked(main_[L"chkDupFileNameOnly"]));
+  EXPECT_TRUE(ui::IsChecked(test::Named(main_, L"chkDupFileNameAndSize")));
+  EXPECT_FALSE(ui::IsChecked(test::Named(main_, L"chkDupFileNameOnly")));
 
-  ui::SelectRow(main_[L"lvDuplicatesOptions"], 0);
+  ui::SelectRow(test::Named(main_, L"lvDuplicatesOptions"), 0);
   pages_->btnDeleteAllowedDuplicatesClick();  // the first record of that text only
   EXPECT_EQ(pages_->AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"thumbs.db"}));
 
@@ -453,10 +454,10 @@ TEST_F(Scans, DuplicateGroupsFillTheResultsAndAContentGroupKeepsOneCopy) {
   EXPECT_EQ(pages_->Groups()[0]->DuplicateCount, 2u);
   EXPECT_EQ(pages_->Groups()[0]->DuplicateSize, 20u);
   EXPECT_EQ(pages_->Results().Size(), 2u);  // the selected group's files
-  EXPECT_TRUE((::GetWindowLongW(main_[L"lvDuplicatesScanResults"], GWL_STYLE) & WS_VISIBLE) != 0);
+  EXPECT_TRUE((::GetWindowLongW(test::Named(main_, L"lvDuplicatesScanResults"), GWL_STYLE) & WS_VISIBLE) != 0);
 
   // By content: the two .bin files whatever their names.
-  ::SendMessageW(main_[L"chkDupSameContent"], BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"chkDupSameContent"), BM_CLICK, 0, 0);
   Run(L"btnDuplicateFiles");
   ASSERT_EQ(pages_->Groups().size(), 2u);  // the two 10-byte a.txt and the two .bin files
   std::set<std::wstring> names;
@@ -483,7 +484,7 @@ TEST_F(Scans, ADuplicateGroupShowsWhatIsLeftOfItAfterADelete) {
   test::ScriptedPrompts user;
   main_.FeatureButtonClick(L"btnDuplicateFiles");
   Run(L"btnDuplicateFiles");
-  HWND groups = main_[L"lvDuplicatesScanResults"];
+  HWND groups = test::Named(main_, L"lvDuplicatesScanResults");
   ASSERT_EQ(ui::RowCount(groups), 1);
   EXPECT_EQ(ui::CellText(groups, 0, 1), L"3");
   ResultsList& r = pages_->Results();

@@ -6,6 +6,7 @@
 #include "frame/ui/flatform.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/msgbox_layout.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/ui_helpers.h"
 
@@ -117,15 +118,15 @@ TEST(FlatMessageBox, ButtonsEndItWithTheirResults) {
 TEST(FlatMessageBox, ShowMessageHasOkAndTheExclamationIcon) {
   TfrmFlatMessageBox box;
   ASSERT_TRUE(box.Build(nullptr, L"Vantrel 2", L"Done.", bsOk, iconExclamation));
-  EXPECT_NE(box[L"btnOk"], nullptr);
-  EXPECT_EQ(box.controls().Find(L"btnYes"), nullptr);
+  EXPECT_NE(test::Named(box, L"btnOk"), nullptr);
+  EXPECT_EQ(test::FindNamed(box.controls(), L"btnYes"), nullptr);
   EXPECT_EQ(box.icon(), iconExclamation);
   // Looked at while the box is on screen: it offers no title-bar close button.
   bool boxShown = false, closeShown = true;
   test::WhenIdle([&] {
     boxShown = ::IsWindowVisible(box.hwnd()) != FALSE;
     closeShown = ::IsWindowVisible(box.CloseButton()) != FALSE;
-    ::SendMessageW(box[L"btnOk"], BM_CLICK, 0, 0);
+    ::SendMessageW(test::Named(box, L"btnOk"), BM_CLICK, 0, 0);
   });
   EXPECT_EQ(box.FlatShowModal(), mrOk);
   EXPECT_TRUE(boxShown);
@@ -164,16 +165,16 @@ TEST(FlatMessageBox, LongTextsFitTheWorkArea) {
     EXPECT_LE(rc.right, work.right);
     EXPECT_LE(rc.bottom, work.bottom);
     RECT yes;
-    ::GetWindowRect(box[L"btnYes"], &yes);
+    ::GetWindowRect(test::Named(box, L"btnYes"), &yes);
     EXPECT_LE(yes.bottom, rc.bottom);
     wchar_t cls[32] = {};
-    ::GetClassNameW(box[L"Label1"], cls, 32);
+    ::GetClassNameW(test::Named(box, L"Label1"), cls, 32);
     if (c.scrolls != kEither) {
       EXPECT_EQ(_wcsicmp(cls, L"Edit") == 0, c.scrolls == kYes);
     }
-    const int n = ::GetWindowTextLengthW(box[L"Label1"]);
+    const int n = ::GetWindowTextLengthW(test::Named(box, L"Label1"));
     std::wstring shown(static_cast<size_t>(n) + 1, L'\0');
-    ::GetWindowTextW(box[L"Label1"], shown.data(), n + 1);
+    ::GetWindowTextW(test::Named(box, L"Label1"), shown.data(), n + 1);
     EXPECT_NE(shown.find(c.lastWords), std::wstring::npos);
   }
 }
@@ -250,22 +251,22 @@ TEST(PleaseWait, CancelSetsTheStopTargetAndEachShowStartsAfresh) {
   TfrmProgress progress;
   ASSERT_TRUE(progress.Create(nullptr));
   // Both windows' Cancel reads as the language file has it.
-  EXPECT_EQ(GetText(wait[L"btnCancel"]), L"Stop it");
-  EXPECT_EQ(GetText(progress[L"btnCancel"]), L"Stop it");
+  EXPECT_EQ(GetText(test::Named(wait, L"btnCancel")), L"Stop it");
+  EXPECT_EQ(GetText(test::Named(progress, L"btnCancel")), L"Stop it");
   Language().Unload();
   bool stop = false;
   wait.SetStopTarget(&stop);
   wait.ShowPleaseWait(L"Scanning", true);
-  EXPECT_TRUE(::IsWindowVisible(wait[L"btnCancel"]));
-  ::SendMessageW(wait[L"btnCancel"], BM_CLICK, 0, 0);
+  EXPECT_TRUE(::IsWindowVisible(test::Named(wait, L"btnCancel")));
+  ::SendMessageW(test::Named(wait, L"btnCancel"), BM_CLICK, 0, 0);
   EXPECT_TRUE(stop);
   EXPECT_TRUE(wait.Cancelled());
   EXPECT_FALSE(::IsWindowVisible(wait.hwnd()));
 
   wait.ShowPleaseWait(L"Again", false);
   EXPECT_FALSE(wait.Cancelled());
-  EXPECT_FALSE(::IsWindowVisible(wait[L"btnCancel"]));
-  EXPECT_EQ(GetText(wait[L"labText"]), L"Again");
+  EXPECT_FALSE(::IsWindowVisible(test::Named(wait, L"btnCancel")));
+  EXPECT_EQ(GetText(test::Named(wait, L"labText")), L"Again");
   // Without Cancel, neither the title bar's close nor Esc cancels or closes the wait.
   stop = false;
   ::SendMessageW(wait.hwnd(), WM_CLOSE, 0, 0);

@@ -20,6 +20,7 @@
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/picture_button.h"
+#include "support/control_names.h"
 #include "support/ui_helpers.h"
 
 using namespace vtl;
@@ -115,7 +116,7 @@ protected:
 }  // namespace
 
 TEST_F(Keys, TabVisitsThePageInReadingOrderAndShiftTabGoesBack) {
-  ::SendMessageW(main_[L"btnCleanMyComputer"], BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"btnCleanMyComputer"), BM_CLICK, 0, 0);
   ASSERT_EQ(main_.CurrentPage(), Page::CleanMyComputer);
   const std::vector<std::wstring> stops = Names(ui::TabStops(main_.hwnd()));
   // Line by line, left to right: the title buttons, the top row, then each row of the hub
@@ -152,8 +153,8 @@ TEST_F(Keys, TabVisitsThePageInReadingOrderAndShiftTabGoesBack) {
 TEST_F(Keys, SpaceAndEnterClickTheFocusedOwnButton) {
   for (WORD key : {VK_SPACE, VK_RETURN}) {
     main_.btnBackClick();
-    ::SendMessageW(main_[L"btnCleanMyComputer"], BM_CLICK, 0, 0);
-    HWND link = main_[L"labLargeFiles"];
+    ::SendMessageW(test::Named(main_, L"btnCleanMyComputer"), BM_CLICK, 0, 0);
+    HWND link = test::Named(main_, L"labLargeFiles");
     ::SetFocus(link);
     ASSERT_EQ(::GetFocus(), link);
     Press(key);
@@ -174,7 +175,7 @@ TEST_F(Keys, EnterIsNextWhereNextIsShown) {
     if (c.feature) main_.FeatureButtonClick(c.feature);
     main_.ShowPage(c.page);
     // The focus on something that is not a button: the page's list, or the page itself.
-    HWND list = main_[L"DrivesList"];
+    HWND list = test::Named(main_, L"DrivesList");
     ::SetFocus(c.page == Page::Drives ? list : main_.PageHandle(c.page));
     Press(VK_RETURN);
     EXPECT_EQ(main_.CurrentPage(), c.after) << static_cast<int>(c.page);
@@ -183,8 +184,8 @@ TEST_F(Keys, EnterIsNextWhereNextIsShown) {
 }
 
 TEST_F(Keys, FocusedOwnButtonShowsACue) {
-  ::SendMessageW(main_[L"btnCleanMyComputer"], BM_CLICK, 0, 0);
-  HWND link = main_[L"labJunkFiles"];
+  ::SendMessageW(test::Named(main_, L"btnCleanMyComputer"), BM_CLICK, 0, 0);
+  HWND link = test::Named(main_, L"labJunkFiles");
   ::SetFocus(main_.PageHandle(Page::CleanMyComputer));
   test::Settle();
   const auto without = ScreenPixels(link);
@@ -208,9 +209,9 @@ TEST(DialogKeys, EscClosesTheMessageBoxWithItsCancelAnswer) {
 }
 
 TEST_F(Keys, OwnButtonsArePushButtonsNamedByTheirText) {
-  ::SendMessageW(main_[L"btnCleanMyComputer"], BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"btnCleanMyComputer"), BM_CLICK, 0, 0);
   for (const wchar_t* name : {L"labJunkFiles", L"btnAbout", L"labMainCleanMyComputer", L"btnClose"}) {
-    HWND wnd = main_[name];
+    HWND wnd = test::Named(main_, name);
     IAccessible* acc = nullptr;
     ASSERT_EQ(::AccessibleObjectFromWindow(wnd, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
                                            reinterpret_cast<void**>(&acc)),
@@ -236,19 +237,19 @@ TEST_F(Keys, SideBarEntryKeepsItsPictureAndLinkWhenChosenFromTheHub) {
   // Chosen from the side bar, the entry paints inside its frame; chosen from the hub, it
   // must look the same.
   auto entry = [&] {
-    auto pixels = ScreenPixels(main_[L"btnICleanMyComputer"]);
-    const auto link = ScreenPixels(main_[L"labMainCleanMyComputer"]);
+    auto pixels = ScreenPixels(test::Named(main_, L"btnICleanMyComputer"));
+    const auto link = ScreenPixels(test::Named(main_, L"labMainCleanMyComputer"));
     pixels.insert(pixels.end(), link.begin(), link.end());
     return pixels;
   };
-  ::SendMessageW(main_[L"btnAdvancedFeatures"], BM_CLICK, 0, 0);
-  ::SendMessageW(main_[L"btnICleanMyComputer"], BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"btnAdvancedFeatures"), BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"btnICleanMyComputer"), BM_CLICK, 0, 0);
   test::Settle(10);
-  ASSERT_TRUE(::IsWindowVisible(main_[L"bvMainCleanMyComputer"]));
+  ASSERT_TRUE(::IsWindowVisible(test::Named(main_, L"bvMainCleanMyComputer")));
   const auto fromSideBar = entry();
   main_.btnBackClick();
   test::Settle(10);
-  ::SendMessageW(main_[L"btnCleanMyComputer"], BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"btnCleanMyComputer"), BM_CLICK, 0, 0);
   test::Settle(10);
   const auto fromHub = entry();
   EXPECT_EQ(fromHub, fromSideBar);
@@ -268,21 +269,21 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
   auto snap = [&] {
     Snapshot s{};
     ::GetClientRect(main_.hwnd(), &s.client);
-    s.next = RectIn(main_[L"btnNext"], main_.hwnd());
-    s.title = RectIn(main_[L"labActivePage"], main_.hwnd());
-    s.lv = RectIn(main_[L"DrivesList"], main_.PageHandle(Page::Drives));
+    s.next = RectIn(test::Named(main_, L"btnNext"), main_.hwnd());
+    s.title = RectIn(test::Named(main_, L"labActivePage"), main_.hwnd());
+    s.lv = RectIn(test::Named(main_, L"DrivesList"), main_.PageHandle(Page::Drives));
     LOGFONTW lf{};
-    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(main_[L"labActivePage"], WM_GETFONT, 0, 0)),
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(test::Named(main_, L"labActivePage"), WM_GETFONT, 0, 0)),
                  sizeof lf, &lf);
     s.titleFont = lf.lfHeight;
-    auto* pic = dynamic_cast<ui::PictureButton*>(ui::ControlOf(main_[L"btnICleanMyComputer"])->object.get());
+    auto* pic = dynamic_cast<ui::PictureButton*>(ui::ControlOf(test::Named(main_, L"btnICleanMyComputer"))->object.get());
     s.sidePicture = ui::BitmapSize(pic->ShownPicture());
-    s.column = ListView_GetColumnWidth(main_[L"DrivesList"], 0);
+    s.column = ListView_GetColumnWidth(test::Named(main_, L"DrivesList"), 0);
     int h = 0;
-    ImageList_GetIconSize(TreeView_GetImageList(main_[L"lvRecoveryFiles"], TVSIL_NORMAL), &s.rowPicture, &h);
-    ImageList_GetIconSize(ListView_GetImageList(main_[L"lvScanResults"], LVSIL_STATE), &s.statePicture, &h);
-    ImageList_GetIconSize(ListView_GetImageList(main_[L"lvRegistryCleaner"], LVSIL_SMALL), &s.registryPicture, &h);
-    ImageList_GetIconSize(ListView_GetImageList(main_[L"lvAddRemovePrograms"], LVSIL_SMALL), &s.programPicture, &h);
+    ImageList_GetIconSize(TreeView_GetImageList(test::Named(main_, L"lvRecoveryFiles"), TVSIL_NORMAL), &s.rowPicture, &h);
+    ImageList_GetIconSize(ListView_GetImageList(test::Named(main_, L"lvScanResults"), LVSIL_STATE), &s.statePicture, &h);
+    ImageList_GetIconSize(ListView_GetImageList(test::Named(main_, L"lvRegistryCleaner"), LVSIL_SMALL), &s.registryPicture, &h);
+    ImageList_GetIconSize(ListView_GetImageList(test::Named(main_, L"lvAddRemovePrograms"), LVSIL_SMALL), &s.programPicture, &h);
     return s;
   };
   auto changeTo = [&](int dpi, const RECT& window) {
@@ -296,7 +297,7 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
   RECT twice{window.left, window.top, window.left + 2 * (window.right - window.left),
              window.top + 2 * (window.bottom - window.top)};
   changeTo(2 * dpi, twice);
-  EXPECT_EQ(ui::DpiOf(main_[L"btnNext"]), 2 * dpi);
+  EXPECT_EQ(ui::DpiOf(test::Named(main_, L"btnNext")), 2 * dpi);
   const Snapshot after = snap();
   auto doubled = [](const RECT& a, const RECT& b) {
     return b.left == 2 * a.left && b.top == 2 * a.top && b.right == 2 * a.right && b.bottom == 2 * a.bottom;
@@ -391,7 +392,7 @@ TEST(Glyphs, ButtonWithATagShowsItsPictureAtItsDpiAndOtherTagsKeepNone) {
   test::Settle();
   auto glyphSize = [&](const wchar_t* name) {
     BUTTON_IMAGELIST bil{};
-    ::SendMessageW(controls[name], BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&bil));
+    ::SendMessageW(test::Named(controls, name), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&bil));
     int w = 0, h = 0;
     if (bil.himl) ImageList_GetIconSize(bil.himl, &w, &h);
     return w;
@@ -399,7 +400,7 @@ TEST(Glyphs, ButtonWithATagShowsItsPictureAtItsDpiAndOtherTagsKeepNone) {
   // Colours other than the button's face, its caption and its edges: the glyph's own.
   auto colourful = [&](const wchar_t* name) {
     int n = 0;
-    for (uint32_t p : ScreenPixels(controls[name])) {
+    for (uint32_t p : ScreenPixels(test::Named(controls, name))) {
       const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
       n += std::max({r, g, b}) - std::min({r, g, b}) > 40;
     }

@@ -10,6 +10,7 @@
 #include "frame/main/startup.h"
 #include "frame/shellutil.h"
 #include "frame/ui/flatform.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -34,11 +35,11 @@ protected:
     ::DeleteFileW(Settings::DefaultPath().c_str());
   }
   void Click(const wchar_t* name) {
-    HWND wnd = main_[name];
+    HWND wnd = test::Named(main_, name);
     ASSERT_NE(wnd, nullptr) << "no control";
     ::SendMessageW(wnd, BM_CLICK, 0, 0);
   }
-  bool Visible(const wchar_t* name) { return ::IsWindowVisible(main_[name]) != FALSE; }
+  bool Visible(const wchar_t* name) { return ::IsWindowVisible(test::Named(main_, name)) != FALSE; }
   std::wstring Msg(const wchar_t* key) { return Language().GetMessage(key); }
 
   std::vector<NextAction> asked_;
@@ -55,7 +56,7 @@ TEST_F(MainWindow, StartsOnTheHubWithNothingChosen) {
   EXPECT_FALSE(Visible(L"btnNext"));
   EXPECT_FALSE(Visible(L"btnICleanMyComputer"));  // no side bar on the hub
   EXPECT_EQ(main_.CurrentOptionsPage(), OptionsPage::JunkFiles);
-  EXPECT_EQ(ui::GetText(main_[L"labCleanOptionsTitleDescription"]), Msg(L"sModJunkFiles"));
+  EXPECT_EQ(ui::GetText(test::Named(main_, L"labCleanOptionsTitleDescription")), Msg(L"sModJunkFiles"));
   RECT rc;
   ::GetClientRect(main_.hwnd(), &rc);
   EXPECT_EQ(rc.right, 721);
@@ -117,10 +118,10 @@ TEST_F(MainWindow, FeatureButtonsSetModeOptionsAndDescriptions) {
     }
   }
   main_.FeatureButtonClick(L"btnLargeFiles");
-  EXPECT_EQ(ui::GetText(main_[L"labCleanOptionsTitleDescription"]),
+  EXPECT_EQ(ui::GetText(test::Named(main_, L"labCleanOptionsTitleDescription")),
             Language().GetText(L"labLargeFilesOptionsDescription", L"Caption"));
   main_.FeatureButtonClick(L"btnRegistryCleaner");
-  EXPECT_EQ(ui::GetText(main_[L"labCleanOptionsTitleDescription"]), L"");
+  EXPECT_EQ(ui::GetText(test::Named(main_, L"labCleanOptionsTitleDescription")), L"");
   // A button that leaves the Mode alone.
   main_.FeatureButtonClick(L"btnStartUpManager");
   EXPECT_EQ(main_.Mode(), mdRegistryCleaner);
@@ -184,7 +185,7 @@ TEST_F(MainWindow, BackupGroupButtonEndsABackupOfFoundFiles) {
 
 TEST_F(MainWindow, TopicButtonsTakeTheirHintFromTheLanguageFile) {
   for (const wchar_t* name : {L"RoundedFlatSpeedButton1", L"RoundedFlatSpeedButton4"}) {
-    const ui::Control* c = main_.Controls().Find(name);
+    const ui::Control* c = test::FindNamed(main_.Controls(), name);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->hint, Language().GetText(name, L"Hint"));
     EXPECT_NE(c->hint, name);
@@ -236,12 +237,12 @@ TEST(MainWindowStart, FeaturesBuildWhenIdleOrWhenFirstUsed) {
     main.ShowCentred(SW_SHOWNOACTIVATE);
     EXPECT_EQ(ui::FindControl(main.hwnd(), L"lvScanResults"), nullptr);
     EXPECT_EQ(ui::FindControl(main.hwnd(), L"labJunkFiles"), nullptr);  // another hub
-    EXPECT_EQ(ui::GetText(main[L"labCleanMyComputer"]), L"Clean My Computer");
+    EXPECT_EQ(ui::GetText(test::Named(main, L"labCleanMyComputer")), L"Clean My Computer");
     EXPECT_TRUE(pumpUntil([&] { return ui::FindControl(main.hwnd(), L"edSplitFilesFileToSplit") != nullptr; }));
     EXPECT_NE(ui::FindControl(main.hwnd(), L"lvScanResults"), nullptr);
     // A hub built late has its texts as one built with the window.
-    EXPECT_EQ(ui::GetText(main[L"labJunkFiles"]), L"Junk Files");
-    EXPECT_EQ(ui::GetText(main[L"btnJunkFilesDesc"]), L"Find and remove temporary and leftover files");
+    EXPECT_EQ(ui::GetText(test::Named(main, L"labJunkFiles")), L"Junk Files");
+    EXPECT_EQ(ui::GetText(test::Named(main, L"btnJunkFilesDesc")), L"Find and remove temporary and leftover files");
     EXPECT_EQ(main.CurrentPage(), Page::MainForm);
     ::SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
   }
@@ -250,10 +251,10 @@ TEST(MainWindowStart, FeaturesBuildWhenIdleOrWhenFirstUsed) {
     AddFeatures(main);
     ASSERT_TRUE(main.Create({}, true));
     main.ShowCentred(SW_SHOWNOACTIVATE);
-    ::SendMessageW(main[L"btnCleanMyComputer"], BM_CLICK, 0, 0);
+    ::SendMessageW(test::Named(main, L"btnCleanMyComputer"), BM_CLICK, 0, 0);
     EXPECT_NE(ui::FindControl(main.hwnd(), L"edSplitFilesFileToSplit"), nullptr);
     EXPECT_TRUE(pumpUntil([&] { return main.CurrentPage() == Page::CleanMyComputer; }));
-    ::SendMessageW(main[L"btnJunkFiles"], BM_CLICK, 0, 0);
+    ::SendMessageW(test::Named(main, L"btnJunkFiles"), BM_CLICK, 0, 0);
     EXPECT_EQ(main.CurrentPage(), Page::Drives);
     EXPECT_EQ(main.Mode(), mdJunkFiles);
     ::SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
@@ -319,6 +320,6 @@ TEST_F(MainWindow, DraggedByTheBackgroundOnly) {
     return r;
   };
   EXPECT_EQ(hit(main_.hwnd(), 200, 20), HTCAPTION);                 // the header picture
-  EXPECT_EQ(hit(main_[L"labActivePage"], 5, 5), HTCLIENT);          // a label
-  EXPECT_EQ(hit(main_[L"btnAbout"], 5, 5), HTCLIENT);               // a top button
+  EXPECT_EQ(hit(test::Named(main_, L"labActivePage"), 5, 5), HTCLIENT);          // a label
+  EXPECT_EQ(hit(test::Named(main_, L"btnAbout"), 5, 5), HTCLIENT);               // a top button
 }

@@ -6,10 +6,12 @@
 #include <wininet.h>
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "app/features.h"
+#include "cleanup/ui/cleanup_feature.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
 #include "frame/regfile.h"
@@ -19,6 +21,7 @@
 #include "privacy/ui/privacy_feature.h"
 #include "frame/regutil.h"
 #include "frame/strings.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -64,7 +67,7 @@ protected:
   }
   // Clicks a picture or link of the main window as the user does.
   void Click(const wchar_t* name) {
-    ui::Control* c = ui::ControlOf(main_[name]);
+    ui::Control* c = ui::ControlOf(test::Named(main_, name));
     ASSERT_TRUE(c && c->onClick);
     c->onClick();
   }
@@ -139,7 +142,7 @@ TEST_F(PrivacyPages, CookieListOffersFourLineFilesAndDeletesOnlyTheTicked) {
     EXPECT_GE(rowOf(L"other.example/"), 0);
     EXPECT_EQ(rowOf(L"three.example/"), -1);  // three lines: never offered
     ui::SetRowChecked(dialog.List(), rowOf(L"four.example/"), true);
-    ::SendMessageW(dialog[L"btnClose"], BM_CLICK, 0, 0);
+    ::SendMessageW(test::Named(dialog, L"btnClose"), BM_CLICK, 0, 0);
   });
   Click(L"btnCleanInternetCookieFiles");
   EXPECT_TRUE(user_.asked().empty());
@@ -150,7 +153,7 @@ TEST_F(PrivacyPages, CookieListOffersFourLineFilesAndDeletesOnlyTheTicked) {
   WhenIdle([&] {
     EXPECT_FALSE(ui::IsRowChecked(dialog.List(), rowOf(L"four.example/")));  // each showing starts unticked
     ui::SetRowChecked(dialog.List(), rowOf(L"four.example/"), true);
-    ::SendMessageW(dialog[L"btnCookiesListRemove"], BM_CLICK, 0, 0);
+    ::SendMessageW(test::Named(dialog, L"btnCookiesListRemove"), BM_CLICK, 0, 0);
   });
   user_.AnswerNext(ui::mrOk);
   Click(L"labCleanInternetCookieFiles");
@@ -162,7 +165,7 @@ TEST_F(PrivacyPages, CookieListOffersFourLineFilesAndDeletesOnlyTheTicked) {
   for (int run = 0; run < 2; ++run) {
     WhenIdle([&] {
       dialog.btnSelectAllClick();
-      ::SendMessageW(dialog[L"btnCookiesListRemove"], BM_CLICK, 0, 0);
+      ::SendMessageW(test::Named(dialog, L"btnCookiesListRemove"), BM_CLICK, 0, 0);
     });
     user_.AnswerNext(ui::mrOk);
     Click(L"btnCleanInternetCookieFiles");
@@ -288,27 +291,27 @@ TEST_F(PrivacyPages, RegistryScanRemovalAndUndoThroughThePages) {
 
   main_.FeatureButtonClick(L"btnRegistryCleaner");
   EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
-  EXPECT_TRUE(ui::IsChecked(main_[L"rdRegistryCleanerSimple"]));
-  ::SendMessageW(main_[L"btnNext"], BM_CLICK, 0, 0);
+  EXPECT_TRUE(ui::IsChecked(test::Named(main_, L"rdRegistryCleanerSimple")));
+  ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
   EXPECT_EQ(main_.CurrentPage(), Page::RegistryCleaner);
   ASSERT_EQ(ui::RowCount(pages.List()), 1);
   EXPECT_EQ(ui::CellText(pages.List(), 0, 1), L"missing");
 
   // Advanced mode: the undecided text and the class registration join.
-  ::SendMessageW(main_[L"btnRegistryCleanerReScan"], BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"btnRegistryCleanerReScan"), BM_CLICK, 0, 0);
   EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
-  ui::SetChecked(main_[L"rdRegistryCleanerSimple"], false);
-  ui::SetChecked(main_[L"rdRegistryCleanerAdvanced"], true);
-  ::SendMessageW(main_[L"btnNext"], BM_CLICK, 0, 0);
+  ui::SetChecked(test::Named(main_, L"rdRegistryCleanerSimple"), false);
+  ui::SetChecked(test::Named(main_, L"rdRegistryCleanerAdvanced"), true);
+  ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
   ASSERT_EQ(ui::RowCount(pages.List()), 3);
 
   // A No removes nothing; Yes removes the ticked rows after saving them.
-  ::SendMessageW(main_[L"btnRegistryCleanerSelectAll"], BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"btnRegistryCleanerSelectAll"), BM_CLICK, 0, 0);
   user_.AnswerNext(ui::mrNo);
-  ::SendMessageW(main_[L"btnRegistryCleanerRemove"], BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"btnRegistryCleanerRemove"), BM_CLICK, 0, 0);
   EXPECT_EQ(now(), before);
   user_.AnswerNext(ui::mrYes);
-  ::SendMessageW(main_[L"btnRegistryCleanerRemove"], BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"btnRegistryCleanerRemove"), BM_CLICK, 0, 0);
   EXPECT_EQ(ui::RowCount(pages.List()), 0);
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"missing"));
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, classes / L"{vtl-class}"));
@@ -317,7 +320,41 @@ TEST_F(PrivacyPages, RegistryScanRemovalAndUndoThroughThePages) {
 
   user_.AnswerNext(ui::mrYes);
   user_.AnswerNext(ui::mrOk);
-  ::SendMessageW(main_[L"btnRegistryCleanerUndo"], BM_CLICK, 0, 0);
+  ::SendMessageW(test::Named(main_, L"btnRegistryCleanerUndo"), BM_CLICK, 0, 0);
   EXPECT_EQ(user_.asked().back(), Language().GetMessage(L"RegistryUndoDone"));
   EXPECT_EQ(now(), before);
+}
+
+// The registry cleaner scans on the clean-up's Scan page, and its Stop stops that scan,
+// whichever of the two features is built first.
+TEST(RegistryCleanerScanPage, ServesWhenThePrivacyFeatureIsBuiltBeforeTheCleanUp) {
+  Language().LoadFromFile(SourcePath(L"installation\\Languages\\english.lng"));
+  TestRegKey key, classes;
+  SetRegString(HKEY_CURRENT_USER, key.path(), L"missing",
+               L"C:\\VantrelGone_" + std::to_wstring(::GetCurrentProcessId()) + L"\\app.exe");
+  ScriptedPrompts user;
+  {
+    TfrmMain main;
+    main.AddFeature(std::make_unique<PrivacyFeature>());
+    main.AddFeature(std::make_unique<CleanupFeature>());
+    ASSERT_TRUE(main.Create());
+    RegistryCleanerPages& pages = main.FeatureOf<PrivacyFeature>()->Registry();
+    pages.Scope().roots = {{HKEY_CURRENT_USER, key.path()}};
+    pages.Scope().classes = {HKEY_CURRENT_USER, classes.path()};
+
+    main.FeatureButtonClick(L"btnRegistryCleaner");
+    EXPECT_EQ(ui::GetText(test::Named(main, L"labScanTitle")), Language().GetMessage(L"sScanningRegistry"));
+    ::SendMessageW(test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
+    EXPECT_EQ(main.CurrentPage(), Page::RegistryCleaner);
+    EXPECT_EQ(ui::RowCount(pages.List()), 1);
+    EXPECT_EQ(ui::GetText(test::Named(main, L"labScanningFileName")), L"");
+
+    // A click on Stop waiting in the queue is heard at the scan's first look at it.
+    ::SendMessageW(test::Named(main, L"btnRegistryCleanerReScan"), BM_CLICK, 0, 0);
+    ::PostMessageW(test::Named(main, L"btnStopScan"), BM_CLICK, 0, 0);
+    ::SendMessageW(test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
+    EXPECT_EQ(main.CurrentPage(), Page::RegistryCleaner);
+    EXPECT_EQ(ui::RowCount(pages.List()), 0);
+  }
+  Language().Unload();
 }

@@ -12,6 +12,7 @@
 #include "frame/ui/listview.h"
 #include "scheduler/params.h"
 #include "scheduler/ui/schedmain.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -40,9 +41,9 @@ protected:
     EXPECT_TRUE(win_->Create(options));
     return *win_;
   }
-  HWND Ctl(const wchar_t* name) { return (*win_)[name]; }
+  HWND Ctl(const wchar_t* name) { return test::Named(*win_, name); }
   void Click(const wchar_t* name) {
-    ui::Control* c = win_->controls().Find(name);
+    ui::Control* c = test::FindNamed(win_->controls(), name);
     ASSERT_NE(c, nullptr);
     c->onClick();
   }

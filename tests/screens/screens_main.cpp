@@ -31,6 +31,7 @@
 #include "frame/win/handles.h"
 #include "privacy/ui/privacy_feature.h"
 #include "scheduler/ui/schedmain.h"
+#include "support/control_names.h"
 #include "support/sample_run.h"
 #include "sysconfig/shutdown_job.h"
 #include "sysconfig/ui/shutdown_page.h"
@@ -177,8 +178,8 @@ int wmain(int argc, wchar_t** argv) {
     SaveWindow(main.hwnd(), L"scan_01_Drives");
     main.ShowPage(vtl::Page::CleanOptions);
     SaveWindow(main.hwnd(), L"scan_02_CleanOptions_Junk");
-    for (int i = 0; i < ListView_GetItemCount(main[L"DrivesList"]) - 1; ++i)
-      ListView_SetCheckState(main[L"DrivesList"], i, FALSE);
+    for (int i = 0; i < ListView_GetItemCount(vtl::test::Named(main, L"DrivesList")) - 1; ++i)
+      ListView_SetCheckState(vtl::test::Named(main, L"DrivesList"), i, FALSE);
     cleanup.StartScan();
     cleanup.Results().CheckAllVisible(true);
     SaveWindow(main.hwnd(), L"scan_03_ScanResults_Junk");
@@ -196,15 +197,15 @@ int wmain(int argc, wchar_t** argv) {
     main.ShowPage(vtl::Page::CleanOptions);
     SaveWindow(main.hwnd(), L"scan_08_CleanOptions_Old");
     main.ShowPage(vtl::Page::Scan);
-    vtl::ui::SetText(main[L"labScanTitle"], vtl::Language().GetMessage(L"sScanningDrives"));
-    vtl::ui::SetText(main[L"labScanningFileName"], tree + L"\\Projects\\build\\");
+    vtl::ui::SetText(vtl::test::Named(main, L"labScanTitle"), vtl::Language().GetMessage(L"sScanningDrives"));
+    vtl::ui::SetText(vtl::test::Named(main, L"labScanningFileName"), tree + L"\\Projects\\build\\");
     SaveWindow(main.hwnd(), L"scan_09_Scan");
 
     // The results page with its menus, and the two dialogs it uses.
     main.FeatureButtonClick(L"btnLargeFiles");
     cleanup.StartScan();
     cleanup.Results().CheckAllVisible(true);
-    vtl::ui::SelectRow(main[L"lvScanResults"], 1);
+    vtl::ui::SelectRow(vtl::test::Named(main, L"lvScanResults"), 1);
     static HWND s_main;
     s_main = main.hwnd();
     ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
@@ -215,7 +216,7 @@ int wmain(int argc, wchar_t** argv) {
       ::EndMenu();
     });
     RECT lr;
-    ::GetWindowRect(main[L"lvScanResults"], &lr);
+    ::GetWindowRect(vtl::test::Named(main, L"lvScanResults"), &lr);
     cleanup.ShowRowMenu(POINT{lr.left + 120, lr.top + 60});
     ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
@@ -225,7 +226,7 @@ int wmain(int argc, wchar_t** argv) {
       ::EndMenu();
     });
     RECT cb;
-    ::GetWindowRect(main[L"btnScanResultsCleanAll"], &cb);
+    ::GetWindowRect(vtl::test::Named(main, L"btnScanResultsCleanAll"), &cb);
     ::SetCursorPos(cb.left + 10, cb.top - 70);
     cleanup.btnScanResultsCleanAllClick();
     cleanup.Filter().FlatShow();
@@ -249,7 +250,7 @@ int wmain(int argc, wchar_t** argv) {
     main.FeatureButtonClick(L"btnDuplicateFiles");
     main.ShowPage(vtl::Page::CleanOptions);
     SaveWindow(main.hwnd(), L"dups_01_Options");
-    ::SendMessageW(main[L"chkDupSameContent"], BM_CLICK, 0, 0);
+    ::SendMessageW(vtl::test::Named(main, L"chkDupSameContent"), BM_CLICK, 0, 0);
     cleanup.StartScan();
     SaveWindow(main.hwnd(), L"dups_02_Groups");
     {
@@ -293,14 +294,14 @@ int wmain(int argc, wchar_t** argv) {
     backup.AddEntry({tree + L"\\Downloads\\video-raw.avi", false});
     SaveWindow(main.hwnd(), L"backup_01_SelectFiles");
     main.btnNextClick();
-    vtl::ui::SetText(main[L"edZipPassword"], L"secret");
+    vtl::ui::SetText(vtl::test::Named(main, L"edZipPassword"), L"secret");
     SaveWindow(main.hwnd(), L"backup_02_Options_Local");
     main.FeatureButtonClick(L"btnBackupRemote");
     main.btnNextClick();
     for (auto [name, text] : {std::pair{L"edBackupFTPSession", L"Office server"}, {L"edBackupFTPHost", L"ftp.example.com"},
                               {L"edBackupFTPUser", L"backup"}, {L"edBackupFTPPassword", L"secret"},
                               {L"edBackupFTPRemoteDir", L"/nightly"}})
-      vtl::ui::SetText(main[name], text);
+      vtl::ui::SetText(vtl::test::Named(main, name), text);
     SaveWindow(main.hwnd(), L"backup_03_Options_Remote");
     vtl::Table& connections = main.tables().FTPConnections();
     vtl::SaveFtpConnection(connections, {L"Office server", L"ftp.example.com", L"21", L"backup", L"secret", L"/nightly"});
@@ -360,8 +361,8 @@ int wmain(int argc, wchar_t** argv) {
     registry.Scope().roots = {{HKEY_CURRENT_USER, key}};
     registry.Scope().classes = {HKEY_CURRENT_USER, key + L"\\Classes"};
     main.FeatureButtonClick(L"btnRegistryCleaner");
-    ::SendMessageW(main[L"rdRegistryCleanerSimple"], BM_SETCHECK, BST_UNCHECKED, 0);
-    ::SendMessageW(main[L"rdRegistryCleanerAdvanced"], BM_SETCHECK, BST_CHECKED, 0);
+    ::SendMessageW(vtl::test::Named(main, L"rdRegistryCleanerSimple"), BM_SETCHECK, BST_UNCHECKED, 0);
+    ::SendMessageW(vtl::test::Named(main, L"rdRegistryCleanerAdvanced"), BM_SETCHECK, BST_CHECKED, 0);
     SaveWindow(main.hwnd(), L"registry_01_Options");
     registry.ScanRegistry();
     vtl::ui::SetRowChecked(registry.List(), 0, true);
@@ -385,11 +386,11 @@ int wmain(int argc, wchar_t** argv) {
     main.FeatureButtonClick(L"btnSplitCombineFiles");
     SaveWindow(main.hwnd(), L"split_01_SplitCombine");
     main.FeatureButtonClick(L"btnSplitFiles");
-    vtl::ui::SetText(main[L"edSplitFilesFileToSplit"], L"C:\\Users\\Tom\\Videos\\holiday-2026.avi");
-    vtl::ui::SetText(main[L"edSplitFilesDestination"], L"F:\\");
-    vtl::ui::SetText(main[L"edSplitFilesVolumeSize"], L"650");
-    ::SendMessageW(main[L"cmbSplitFilesSizeUM"], CB_SETCURSEL, 2, 0);
-    ::SendMessageW(main[L"chkSplitFilesDeleteFile"], BM_SETCHECK, BST_CHECKED, 0);
+    vtl::ui::SetText(vtl::test::Named(main, L"edSplitFilesFileToSplit"), L"C:\\Users\\Tom\\Videos\\holiday-2026.avi");
+    vtl::ui::SetText(vtl::test::Named(main, L"edSplitFilesDestination"), L"F:\\");
+    vtl::ui::SetText(vtl::test::Named(main, L"edSplitFilesVolumeSize"), L"650");
+    ::SendMessageW(vtl::test::Named(main, L"cmbSplitFilesSizeUM"), CB_SETCURSEL, 2, 0);
+    ::SendMessageW(vtl::test::Named(main, L"chkSplitFilesDeleteFile"), BM_SETCHECK, BST_CHECKED, 0);
     SaveWindow(main.hwnd(), L"split_02_SplitFiles");
     vtl::Table& splits = main.tables().Split();
     const auto before = splits.ReadAll();
@@ -404,7 +405,7 @@ int wmain(int argc, wchar_t** argv) {
       splits.Append(r);
     }
     main.FeatureButtonClick(L"btnCombineFiles");
-    vtl::ui::SelectRow(main[L"lvUnSplitFiles"], 0);
+    vtl::ui::SelectRow(vtl::test::Named(main, L"lvUnSplitFiles"), 0);
     SaveWindow(main.hwnd(), L"split_03_UnsplitFiles");
     for (const vtl::Record& r : splits.ReadAll()) {
       bool kept = false;
@@ -446,9 +447,9 @@ int wmain(int argc, wchar_t** argv) {
     sys.Shutdown().SetStartsSchedulerService(false);
     sys.Shutdown().SetJobName(L"Vantrel Screens Shutdown Task");
     main.FeatureButtonClick(L"btnShutDownManager");
-    ::SendMessageW(main[L"chkShutdownManagerEnable"], BM_CLICK, 0, 0);
+    ::SendMessageW(vtl::test::Named(main, L"chkShutdownManagerEnable"), BM_CLICK, 0, 0);
     SaveWindow(main.hwnd(), L"sysconfig_03_ShutdownManager");
-    ::SendMessageW(main[L"cmbShutdownManagerWhen"], CB_SETCURSEL, 2, 0);
+    ::SendMessageW(vtl::test::Named(main, L"cmbShutdownManagerWhen"), CB_SETCURSEL, 2, 0);
     sys.Shutdown().cmbShutdownManagerWhenClick();
     SaveWindow(main.hwnd(), L"sysconfig_04_ShutdownManagerWeekly");
     vtl::DeleteShutdownJob(L"Vantrel Screens Shutdown Task");

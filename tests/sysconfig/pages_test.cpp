@@ -9,6 +9,7 @@
 #include "frame/ui/controls.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -37,7 +38,7 @@ protected:
     test::CancelWhenIdle();
     Language().Unload();
   }
-  HWND C(const wchar_t* name) { return main_.Controls()[name]; }
+  HWND C(const wchar_t* name) { return test::Named(main_.Controls(), name); }
   // The control's own visibility (the test's main window itself is not shown).
   bool Visible(const wchar_t* name) { return (::GetWindowLongW(C(name), GWL_STYLE) & WS_VISIBLE) != 0; }
   static void FillDialog(const std::wstring& name, const std::wstring& cmd, int source, const wchar_t* button) {

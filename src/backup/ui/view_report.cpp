@@ -47,10 +47,10 @@ bool TfrmViewReport::Create(HWND owner, const RunState& run, const ReportFiles& 
 
   // Captions and hints from the buttons' own language sections.
   auto button = [&](const wchar_t* name, int x, int width, std::function<void()> click) {
-    HWND b = ui::AddButton(controls(), name, hwnd(), x, h - 42, width, std::move(click)).hwnd;
+    ui::Control& b = ui::AddButton(controls(), name, hwnd(), x, h - 42, width, std::move(click));
     const std::wstring hint = lang.GetText(name, L"Hint");
-    if (hint != name) controls().Find(name)->hint = hint;
-    return b;
+    if (hint != name) b.hint = hint;
+    return b.hwnd;
   };
   button(L"btnViewInBrowser", 16, 130, [this] { btnViewInBrowserClick(); });
   button(L"btnSave", w - 16 - 96 - 8 - 96, 96, [this] { btnSaveClick(); });

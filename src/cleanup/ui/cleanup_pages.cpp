@@ -220,6 +220,7 @@ void CleanupPages::BuildOptionsPages() {
   large_ = ui::MakeDecimalSpin(controls_, L"edLargeOldLarge", largePage, 16, 36, 120, 0, 100000.0, 20.0);
   auto& units = controls_.Add({.kind = ControlKind::ComboBox, .name = L"cmbSizeUM",
                                .parent = largePage, .x = 144, .y = 36, .w = 90, .h = 200});
+  sizeUnits_ = units.hwnd;
   UseFont(units.hwnd, ui::UiFont());
   for (const wchar_t* u : {L"Bytes", L"KB", L"MB", L"GB"})
     ::SendMessageW(units.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
@@ -230,6 +231,7 @@ void CleanupPages::BuildOptionsPages() {
   old_ = ui::MakeDecimalSpin(controls_, L"edLargeOldOld", oldPage, 16, 36, 120, 0, 50.0, 5.0);
   auto& periods = controls_.Add({.kind = ControlKind::ComboBox, .name = L"cmbPeriods",
                                  .parent = oldPage, .x = 144, .y = 36, .w = 110, .h = 200});
+  agePeriods_ = periods.hwnd;
   UseFont(periods.hwnd, ui::UiFont());
   for (const wchar_t* key : {L"sDays", L"sWeeks", L"sMonths", L"sYears"}) {
     const std::wstring text = lang.GetMessage(key);
@@ -247,15 +249,18 @@ void CleanupPages::BuildOptionsPages() {
   Button(L"btnAddAllowedDuplicates", dups, 16, 272, 96, [this] { btnAddAllowedDuplicatesClick(); });
   Button(L"btnDeleteAllowedDuplicates", dups, 118, 272, 96, [this] { btnDeleteAllowedDuplicatesClick(); });
   int y = 8;
-  for (const wchar_t* name : {L"chkDupFileNameOnly", L"chkDupFileNameAndSize", L"chkDupSameContent"}) {
+  for (auto [name, radioWnd] : {std::pair{L"chkDupFileNameOnly", &matchNameOnly_},
+                                std::pair{L"chkDupFileNameAndSize", &matchNameAndSize_},
+                                std::pair{L"chkDupSameContent", &matchContent_}}) {
     auto& radio = controls_.Add({.kind = ControlKind::RadioButton, .name = name, .parent = dups,
                                  .x = 446, .y = y, .w = 120, .h = 20, .text = Caption(name),
                                  .style = static_cast<DWORD>(y == 8 ? WS_GROUP : 0)});
     UseFont(radio.hwnd, ui::UiFont());
+    *radioWnd = radio.hwnd;
     y += 26;
   }
   // Matching by name and size is the choice at every start.
-  ui::SetChecked(controls_[L"chkDupFileNameAndSize"], true);
+  ui::SetChecked(matchNameAndSize_, true);
 }
 
 void CleanupPages::ReloadAllowedDuplicates() {
@@ -316,12 +321,12 @@ std::wstring CleanupPages::JunkMaskText() const {
 
 uint64_t CleanupPages::LargeLimit() const {
   return LargeFileLimit(large_.Value(),
-                        static_cast<int>(::SendMessageW(controls_[L"cmbSizeUM"], CB_GETCURSEL, 0, 0)));
+                        static_cast<int>(::SendMessageW(sizeUnits_, CB_GETCURSEL, 0, 0)));
 }
 
 int CleanupPages::OldAgeDays() const {
   return OldFileAgeDays(old_.Value(),
-                        static_cast<int>(::SendMessageW(controls_[L"cmbPeriods"], CB_GETCURSEL, 0, 0)));
+                        static_cast<int>(::SendMessageW(agePeriods_, CB_GETCURSEL, 0, 0)));
 }
 
 // --- The scan -----------------------------------------------------------------------
@@ -330,18 +335,41 @@ void CleanupPages::BuildScanPage() {
   HWND page = host_.PageHandle(Page::Scan);
   auto indicator = std::make_unique<ui::ActivityIndicator>();
   indicator->Create(page, 40, 40, 48);
+  scanPage_.indicator = indicator.get();
   controls_.Adopt(ControlKind::Animation, L"ScanAnimate", std::move(indicator));
-  Label(L"labScanTitle", page, 104, 52, 420, 22, true);
-  Label(L"labScanFile", page, 40, 120, 300, 18);
+  scanPage_.title = Label(L"labScanTitle", page, 104, 52, 420, 22, true);
+  scanPage_.fileLabel = Label(L"labScanFile", page, 40, 120, 300, 18);
   auto& name = controls_.Add({.kind = ControlKind::Other, .name = L"labScanningFileName",
                               .parent = page, .x = 40, .y = 142, .w = 500, .h = 18,
                               .style = SS_NOPREFIX | SS_PATHELLIPSIS});
+  scanPage_.current = name.hwnd;
   UseFont(name.hwnd, ui::UiFont());
-  Button(L"btnStopScan", page, 40, 190, 96, [this] { btnStopScanClick(); });
+  Button(L"btnStopScan", page, 40, 190, 96, [this] {
+    if (scanPage_.onStop) scanPage_.onStop();
+    btnStopScanClick();
+  });
+  host_.SetSharedScanPage(&scanPage_);
+}
+
+void CleanupPages::ScanPageControls::SetTitle(const std::wstring& text) { ui::SetText(title, text); }
+
+void CleanupPages::ScanPageControls::Begin(const std::wstring& text, std::function<void()> stop) {
+  SetTitle(text);
+  SetCurrent(L"");
+  indicator->Start();
+  onStop = std::move(stop);
+}
+
+void CleanupPages::ScanPageControls::SetCurrent(const std::wstring& text) { ui::SetText(current, text); }
+
+void CleanupPages::ScanPageControls::End() {
+  indicator->Stop();
+  SetCurrent(L"");
+  onStop = nullptr;
 }
 
 void CleanupPages::btnStopScanClick() {
-  if (auto* a = dynamic_cast<ui::ActivityIndicator*>(controls_.Find(L"ScanAnimate")->object.get())) a->Stop();
+  scanPage_.indicator->Stop();
   walker_.StopRequested = true;
   stopEmptyScan_ = true;
   StopScanTimer();
@@ -366,8 +394,8 @@ void CleanupPages::PrepareResultsForMode() {
                                 {lang.GetMessage(L"sSize"), 56}});
   }
   const bool wasting = mode != mdEmptyFolders;
-  ui::Show(controls_[L"labScanResultsWasting"], wasting);
-  ui::Show(controls_[L"labScanResultsWastingValue"], wasting);
+  ui::Show(wastingLabel_, wasting);
+  ui::Show(wastingValue_, wasting);
 }
 
 void CleanupPages::StartScan() {
@@ -389,16 +417,16 @@ void CleanupPages::StartScan() {
   settings.protectedFolders = host_.ProtectedFolders();
   FileScanner scanner(settings);
 
-  auto* indicator = dynamic_cast<ui::ActivityIndicator*>(controls_.Find(L"ScanAnimate")->object.get());
+  ui::ActivityIndicator* indicator = scanPage_.indicator;
   indicator->Start();
   currentFolder_.clear();
   g_timerOwner = this;
   StopScanTimer();
   scanTimer_ = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
     if (g_timerOwner)
-      ui::SetText(g_timerOwner->host_.Controls()[L"labScanningFileName"], g_timerOwner->currentFolder_);
+      ui::SetText(g_timerOwner->scanPage_.current, g_timerOwner->currentFolder_);
   });
-  ui::SetText(controls_[L"labScanTitle"], Language().GetMessage(L"sScanningDrives"));
+  scanPage_.SetTitle(Language().GetMessage(L"sScanningDrives"));
   host_.ShowPage(Page::Scan);
 
   results_.Clear();
@@ -434,12 +462,12 @@ void CleanupPages::StartScan() {
 void CleanupPages::RunEmptyFolderScan() {
   if (scanning_) return;
   scanning_ = true;
-  auto* indicator = dynamic_cast<ui::ActivityIndicator*>(controls_.Find(L"ScanAnimate")->object.get());
+  ui::ActivityIndicator* indicator = scanPage_.indicator;
   indicator->Start();
-  ui::SetText(controls_[L"labScanTitle"], Language().GetMessage(L"sScanningDrives"));
+  scanPage_.SetTitle(Language().GetMessage(L"sScanningDrives"));
   host_.ShowPage(Page::Scan);
-  ui::Show(controls_[L"labScanFile"], false);
-  ui::Show(controls_[L"labScanningFileName"], false);
+  ui::Show(scanPage_.fileLabel, false);
+  ui::Show(scanPage_.current, false);
   ui::ProcessMessages();
   HCURSOR old = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
 
@@ -470,8 +498,8 @@ void CleanupPages::RunEmptyFolderScan() {
   else if (results_.Size() == 0)
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), L"No 'empty folders' found.", ui::bsOk,
                        ui::iconInformation);
-  ui::Show(controls_[L"labScanFile"], true);
-  ui::Show(controls_[L"labScanningFileName"], true);
+  ui::Show(scanPage_.fileLabel, true);
+  ui::Show(scanPage_.current, true);
   scanning_ = false;
 }
 
@@ -492,9 +520,9 @@ void CleanupPages::EndScan(const std::wstring& failure) {
 void CleanupPages::BuildResultsPage() {
   HWND page = host_.PageHandle(Page::ScanResults);
   Label(L"labScanResultsFilesFound", page, 16, 8, 90, 18, true);
-  Label(L"labScanResultsFilesFoundValue", page, 108, 8, 90, 18);
-  Label(L"labScanResultsWasting", page, 210, 8, 70, 18, true);
-  Label(L"labScanResultsWastingValue", page, 282, 8, 150, 18);
+  foundValue_ = Label(L"labScanResultsFilesFoundValue", page, 108, 8, 90, 18);
+  wastingLabel_ = Label(L"labScanResultsWasting", page, 210, 8, 70, 18, true);
+  wastingValue_ = Label(L"labScanResultsWastingValue", page, 282, 8, 150, 18);
   auto& list = controls_.Add({.kind = ControlKind::ListView, .name = L"lvScanResults",
                               .parent = page, .x = 8, .y = 30, .w = 557, .h = 262,
                               .style = LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHAREIMAGELISTS});
@@ -522,11 +550,11 @@ void CleanupPages::BuildResultsPage() {
   Button(L"btnScanResultsUnSelectAll", page, 108, 300, 96, [this] { results_.CheckAllVisible(false); });
   Button(L"btnScaResultsFilter", page, 208, 300, 84, [this] { btnScaResultsFilterClick(); });
   Button(L"btnScaResultsClearFilter", page, 296, 300, 96, [this] { btnScaResultsClearFilterClick(); });
-  ui::PlaceWindow(controls_[L"btnScanStatictics"], 430, 304, 135, 20);
+  ui::PlaceWindow(statsButton_, 430, 304, 135, 20);
   Button(L"btnScanResultsCleanAll", page, 8, 332, 96, [this] { btnScanResultsCleanAllClick(); });
-  Button(L"btnScanResultsPack", page, 108, 332, 84, [this] { mnZipFilesClick(); });
-  Button(L"btnScanResultsBackup", page, 196, 332, 84, [this] { mnBackupFilesClick(); });
-  Button(L"btnScanResultsOrganize", page, 284, 332, 96, [this] { mnMoveFilesClick(); });
+  archiveActions_ = {Button(L"btnScanResultsPack", page, 108, 332, 84, [this] { mnZipFilesClick(); }),
+                     Button(L"btnScanResultsBackup", page, 196, 332, 84, [this] { mnBackupFilesClick(); }),
+                     Button(L"btnScanResultsOrganize", page, 284, 332, 96, [this] { mnMoveFilesClick(); })};
 }
 
 void CleanupPages::ApplyFilter(const FilterCriteria& criteria) {
@@ -566,7 +594,7 @@ void CleanupPages::BuildStatisticsPage() {
     bars_[static_cast<size_t>(i)] = bar.get();
     controls_.Adopt(ControlKind::Other, L"Progress" + std::to_wstring(i + 1), std::move(bar));
     const std::wstring label = L"labProgress" + std::to_wstring(i + 1);
-    Label(label.c_str(), page, 16, 70 + i * 64, 400, 18);
+    barLabels_[static_cast<size_t>(i)] = Label(label.c_str(), page, 16, 70 + i * 64, 400, 18);
   }
 }
 
@@ -575,8 +603,8 @@ void CleanupPages::RefreshStatistics() {
   // The counters: rows the filter shows.
   uint64_t visibleBytes = 0;
   for (size_t i : results_.Visible()) visibleBytes += results_.RowAt(i).file->Size;
-  ui::SetText(controls_[L"labScanResultsFilesFoundValue"], std::to_wstring(results_.VisibleCount()));
-  ui::SetText(controls_[L"labScanResultsWastingValue"], FormatSize(visibleBytes, lang.GetMessage(L"sBytes")));
+  ui::SetText(foundValue_, std::to_wstring(results_.VisibleCount()));
+  ui::SetText(wastingValue_, FormatSize(visibleBytes, lang.GetMessage(L"sBytes")));
 
   // Scanned capacity: each drive letter of the target list once, ticked or not.
   long long capacity = 0;
@@ -601,7 +629,7 @@ void CleanupPages::RefreshStatistics() {
   const uint8_t mode = host_.Mode();
   auto show = [&](int n, bool on) {
     ui::Show(bars_[static_cast<size_t>(n - 1)]->hwnd(), on);
-    ui::Show(controls_[L"labProgress" + std::to_wstring(n)], on);
+    ui::Show(barLabels_[static_cast<size_t>(n - 1)], on);
   };
   if (mode == mdJunkFiles || mode == mdBrokenLinks) {
     bars_[1]->SetMax(capacity);
@@ -610,7 +638,7 @@ void CleanupPages::RefreshStatistics() {
     show(2, true);
     show(3, false);
     show(4, false);
-    ui::SetText(controls_[L"labProgress2"], lang.GetMessage(L"sSafeToDeleteOfTotalSpace"));
+    ui::SetText(barLabels_[1], lang.GetMessage(L"sSafeToDeleteOfTotalSpace"));
   } else {
     for (int n = 2; n <= 4; ++n) bars_[static_cast<size_t>(n - 1)]->SetMax(all);
     bars_[0]->SetPosition(all);
@@ -618,8 +646,8 @@ void CleanupPages::RefreshStatistics() {
     bars_[2]->SetPosition(bySafety[sfWarning]);
     bars_[3]->SetPosition(bySafety[sfCritical]);
     for (int n = 1; n <= 4; ++n) show(n, true);
-    ui::SetText(controls_[L"labProgress1"], Caption(L"labProgress1"));
-    ui::SetText(controls_[L"labProgress2"], Caption(L"labProgress2"));
+    ui::SetText(barLabels_[0], Caption(L"labProgress1"));
+    ui::SetText(barLabels_[1], Caption(L"labProgress2"));
   }
 }
 

@@ -155,9 +155,26 @@ private:
   HWND Button(const wchar_t* name, HWND parent, int x, int y, int w, std::function<void()> onClick);
   HWND Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold = false);
 
+  // The Scan page's controls, lent to other features' scans through the host.
+  struct ScanPageControls final : ScanPage {
+    void SetTitle(const std::wstring& text) override;
+    void Begin(const std::wstring& text, std::function<void()> stop) override;
+    void SetCurrent(const std::wstring& text) override;
+    void End() override;
+    ui::ActivityIndicator* indicator = nullptr;
+    HWND title = nullptr, fileLabel = nullptr, current = nullptr;
+    std::function<void()> onStop;  // the borrowing scan's, between Begin and End
+  };
+
   FeatureHost& host_;
   ui::ControlSet& controls_;
   HWND drives_ = nullptr, patterns_ = nullptr, allowed_ = nullptr;
+  HWND sizeUnits_ = nullptr, agePeriods_ = nullptr, matchNameAndSize_ = nullptr, matchNameOnly_ = nullptr,
+       matchContent_ = nullptr;
+  ScanPageControls scanPage_;
+  HWND foundValue_ = nullptr, wastingLabel_ = nullptr, wastingValue_ = nullptr, splitter_ = nullptr;
+  std::array<HWND, 3> archiveActions_{};  // pack, backup, organize
+  std::array<HWND, 4> barLabels_{};
   bool quietTargets_ = false;  // ticks made by the program itself ask nothing
   ui::DecimalSpin large_, old_;
   TMatch matcher_;

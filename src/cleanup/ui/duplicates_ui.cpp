@@ -38,21 +38,21 @@ void CleanupPages::BuildDuplicateList() {
     return 0;
   };
   // The splitter is the gap between the two lists.
-  controls_.Add({.kind = ControlKind::Other, .name = L"spScanResultsSplitter", .parent = page,
-                 .x = 8 + kGroupListWidth, .y = 30, .w = 4, .h = 262});
+  splitter_ = controls_.Add({.kind = ControlKind::Other, .name = L"spScanResultsSplitter", .parent = page,
+                             .x = 8 + kGroupListWidth, .y = 30, .w = 4, .h = 262}).hwnd;
   ShowDuplicateList(false);
 }
 
 void CleanupPages::ShowDuplicateList(bool show) {
   ui::Show(groupList_, show);
-  ui::Show(controls_[L"spScanResultsSplitter"], show);
+  ui::Show(splitter_, show);
   const int x = show ? 8 + kGroupListWidth + 4 : 8;
   ui::PlaceWindow(results_.hwnd(), x, 30, 565 - x, 262);
 }
 
 DuplicateMode CleanupPages::ChosenDuplicateMode() const {
-  if (ui::IsChecked(controls_[L"chkDupSameContent"])) return DuplicateMode::SameContent;
-  if (ui::IsChecked(controls_[L"chkDupFileNameOnly"])) return DuplicateMode::NameOnly;
+  if (ui::IsChecked(matchContent_)) return DuplicateMode::SameContent;
+  if (ui::IsChecked(matchNameOnly_)) return DuplicateMode::NameOnly;
   return DuplicateMode::NameAndSize;
 }
 

@@ -56,23 +56,24 @@ bool TfrmFilter::Create(HWND owner) {
     for (const wchar_t* u : {L"Bytes", L"KB", L"MB", L"GB"})
       ::SendMessageW(c.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
     ::SendMessageW(c.hwnd, CB_SETCURSEL, 2, 0);
+    return c.hwnd;
   };
 
   auto& keep = controls().Add({.kind = ControlKind::Label, .name = L"labKeepFiles",
                                .parent = hwnd(), .x = 16, .y = 36, .w = w - 32, .h = 18,
                                .text = Caption(L"labKeepFiles")});
+  keepLabel_ = keep.hwnd;
   font(keep.hwnd);
 
-  HWND byName = group(L"grpByName", 12, 58, w - 24, 52);
-  check(L"chkName", byName, 10, 20, 130);
+  HWND byName = nameGroup_ = group(L"grpByName", 12, 58, w - 24, 52);
+  byName_ = check(L"chkName", byName, 10, 20, 130);
   auto& name = controls().Add({.kind = ControlKind::Edit, .name = L"edName", .parent = byName,
                                .x = 146, .y = 19, .w = w - 24 - 160, .h = 22,
                                .exStyle = WS_EX_CLIENTEDGE});
   ::SetWindowLongW(name.hwnd, GWL_STYLE, ::GetWindowLongW(name.hwnd, GWL_STYLE) & ~WS_BORDER);
+  name_ = name.hwnd;
   font(name.hwnd);
-  name.onChange = [this] {
-    ui::SetChecked((*this)[L"chkName"], !ui::GetText((*this)[L"edName"]).empty());
-  };
+  name.onChange = [this] { ui::SetChecked(byName_, !ui::GetText(name_).empty()); };
 
   // The calendars take the size they need for the dialog font; the dialog follows them.
   RECT need{0, 0, 0, 0};
@@ -89,14 +90,15 @@ bool TfrmFilter::Create(HWND owner) {
             calH = std::max<int>(ui::Unscale(need.bottom, dpi), 150);
   const int dateW = 10 + calW + 12 + calW + 10;
   HWND byDate = group(L"grpByDate", 12, 114, dateW, calH + 56);
-  check(L"chkNotOlderThan", byDate, 10, 20, calW);
-  check(L"chkNewerThan", byDate, 10 + calW + 12, 20, calW);
+  notOlder_ = check(L"chkNotOlderThan", byDate, 10, 20, calW);
+  newer_ = check(L"chkNewerThan", byDate, 10 + calW + 12, 20, calW);
   for (int i = 0; i < 2; ++i) {
     const std::wstring calName = L"MonthCalendar" + std::to_wstring(i + 1);
     auto& cal = controls().Register(ControlKind::Other, calName,
                                     ::CreateWindowExW(0, MONTHCAL_CLASSW, L"", WS_CHILD | WS_VISIBLE | MCS_WEEKNUMBERS,
                                                       0, 0, 0, 0, byDate, nullptr,
                                                       ::GetModuleHandleW(nullptr), nullptr));
+    calendars_[i] = cal.hwnd;
     font(cal.hwnd);
     ui::PlaceWindow(cal.hwnd, 10 + i * (calW + 12), 44, calW, calH);
   }
@@ -104,18 +106,18 @@ bool TfrmFilter::Create(HWND owner) {
   // Everything under the calendars moves with them.
   const int shift = below - 324;
   HWND bySize = group(L"grpBySize", 12, 324 + shift, dateW, 82);
-  check(L"chkSmallerThan", bySize, 10, 22, 130);
+  smallerOn_ = check(L"chkSmallerThan", bySize, 10, 22, 130);
   smaller_ = ui::MakeDecimalSpin(controls(), L"edSmallerThan", bySize, 146, 21, 110, 0, 100.0, 0, 0.5);
-  units(L"cmbSmallerThan", bySize, 264, 21);
-  check(L"chkLargerThan", bySize, 10, 50, 130);
+  smallerUnit_ = units(L"cmbSmallerThan", bySize, 264, 21);
+  largerOn_ = check(L"chkLargerThan", bySize, 10, 50, 130);
   larger_ = ui::MakeDecimalSpin(controls(), L"edLargenThan", bySize, 146, 49, 110, 0, 100.0, 0, 0.5);
-  units(L"cmbLargenThan", bySize, 264, 49);
+  largerUnit_ = units(L"cmbLargenThan", bySize, 264, 49);
 
   HWND bySafety = group(L"grpBySecurity", 12, 410 + shift, 300, 52);
-  check(L"chkSafe", bySafety, 10, 20, 90);
-  check(L"chkWarning", bySafety, 104, 20, 90);
-  check(L"chkCritical", bySafety, 198, 20, 90);
-  for (const wchar_t* c : {L"chkSafe", L"chkWarning", L"chkCritical"}) ui::SetChecked((*this)[c], true);
+  safe_ = check(L"chkSafe", bySafety, 10, 20, 90);
+  warning_ = check(L"chkWarning", bySafety, 104, 20, 90);
+  critical_ = check(L"chkCritical", bySafety, 198, 20, 90);
+  for (HWND c : {safe_, warning_, critical_}) ui::SetChecked(c, true);
 
   auto button = [&](const wchar_t* bname, const wchar_t* fallback, int x, int y, int result, DWORD style) {
     const TLanguage& lang = Language();
@@ -126,31 +128,30 @@ bool TfrmFilter::Create(HWND owner) {
                         .style = style});
     font(b.hwnd);
     b.onClick = [this, result] { SetModalResult(result); };
+    return b.hwnd;
   };
-  button(L"btnOK", L"OK", w - 148, 420, ui::mrOk, BS_DEFPUSHBUTTON);
-  button(L"btnCancel", L"Cancel", w - 78, 420, ui::mrCancel, 0);
+  ok_ = button(L"btnOK", L"OK", w - 148, 420, ui::mrOk, BS_DEFPUSHBUTTON);
+  cancel_ = button(L"btnCancel", L"Cancel", w - 78, 420, ui::mrCancel, 0);
   const int width = 12 + dateW + 12, height = 410 + shift + 52 + 16;
   // Design units, like every position here: scaled for the window's DPI.
   const auto px = [this](int v) { return ui::Scaled(hwnd(), v); };
   ::SetWindowPos(hwnd(), nullptr, 0, 0, px(width), px(height), SWP_NOMOVE | SWP_NOZORDER);
-  ui::PlaceWindow((*this)[L"btnOK"], width - 12 - 70 - 6 - 70, 410 + shift + 20, 70, 25);
-  ui::PlaceWindow((*this)[L"btnCancel"], width - 12 - 70, 410 + shift + 20, 70, 25);
+  ui::PlaceWindow(ok_, width - 12 - 70 - 6 - 70, 410 + shift + 20, 70, 25);
+  ui::PlaceWindow(cancel_, width - 12 - 70, 410 + shift + 20, 70, 25);
   ::SetWindowPos(CloseButton(), nullptr, px(width - 14 - 22), px(5), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  for (const wchar_t* g : {L"grpByName"})
-    ::SetWindowPos((*this)[g], nullptr, 0, 0, px(dateW), px(52), SWP_NOMOVE | SWP_NOZORDER);
-  ::SetWindowPos((*this)[L"edName"], nullptr, 0, 0, px(dateW - 160), px(22), SWP_NOMOVE | SWP_NOZORDER);
-  ::SetWindowPos((*this)[L"labKeepFiles"], nullptr, 0, 0, px(dateW), px(18), SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos(nameGroup_, nullptr, 0, 0, px(dateW), px(52), SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos(name_, nullptr, 0, 0, px(dateW - 160), px(22), SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos(keepLabel_, nullptr, 0, 0, px(dateW), px(18), SWP_NOMOVE | SWP_NOZORDER);
   return true;
 }
 
 void TfrmFilter::OnFirstShow() {
   // The first use in a run starts from no criterion chosen; the three safety classes stay
   // ticked, so a first filter by name alone shows the rows it matches.
-  for (const wchar_t* c : {L"chkName", L"chkNotOlderThan", L"chkNewerThan", L"chkSmallerThan", L"chkLargerThan"})
-    ui::SetChecked((*this)[c], false);
-  for (const wchar_t* c : {L"chkSafe", L"chkWarning", L"chkCritical"}) ui::SetChecked((*this)[c], true);
-  ui::SetText((*this)[L"edName"], L"");
-  ui::SetChecked((*this)[L"chkName"], false);
+  for (HWND c : {byName_, notOlder_, newer_, smallerOn_, largerOn_}) ui::SetChecked(c, false);
+  for (HWND c : {safe_, warning_, critical_}) ui::SetChecked(c, true);
+  ui::SetText(name_, L"");
+  ui::SetChecked(byName_, false);
   smaller_.SetValue(0);
   larger_.SetValue(0);
 }
@@ -169,27 +170,25 @@ std::optional<FilterCriteria> TfrmFilter::AskFilter() {
 }
 
 FilterCriteria TfrmFilter::Criteria() const {
-  auto on = [this](const wchar_t* c) { return ui::IsChecked((*this)[c]); };
-  auto unit = [this](const wchar_t* c) {
-    return static_cast<int>(::SendMessageW((*this)[c], CB_GETCURSEL, 0, 0));
-  };
+  auto on = [](HWND c) { return ui::IsChecked(c); };
+  auto unit = [](HWND c) { return static_cast<int>(::SendMessageW(c, CB_GETCURSEL, 0, 0)); };
   FilterCriteria c;
-  c.byName = on(L"chkName");
-  c.nameMask = ui::GetText((*this)[L"edName"]);
-  c.notOlderThan = on(L"chkNotOlderThan");
-  c.notOlderDate = CalendarDate((*this)[L"MonthCalendar1"]);
-  c.newerThan = on(L"chkNewerThan");
-  c.newerDate = CalendarDate((*this)[L"MonthCalendar2"]);
+  c.byName = on(byName_);
+  c.nameMask = ui::GetText(name_);
+  c.notOlderThan = on(notOlder_);
+  c.notOlderDate = CalendarDate(calendars_[0]);
+  c.newerThan = on(newer_);
+  c.newerDate = CalendarDate(calendars_[1]);
   // The boxes show the values the filter uses (a typed 500 in a box of 0 to 100 reads 100).
   smaller_.SetValue(smaller_.Value());
   larger_.SetValue(larger_.Value());
-  c.smallerThan = on(L"chkSmallerThan");
-  c.smallerLimit = FilterSizeLimit(smaller_.Value(), unit(L"cmbSmallerThan"));
-  c.largerThan = on(L"chkLargerThan");
-  c.largerLimit = FilterSizeLimit(larger_.Value(), unit(L"cmbLargenThan"));
-  c.safe = on(L"chkSafe");
-  c.warning = on(L"chkWarning");
-  c.critical = on(L"chkCritical");
+  c.smallerThan = on(smallerOn_);
+  c.smallerLimit = FilterSizeLimit(smaller_.Value(), unit(smallerUnit_));
+  c.largerThan = on(largerOn_);
+  c.largerLimit = FilterSizeLimit(larger_.Value(), unit(largerUnit_));
+  c.safe = on(safe_);
+  c.warning = on(warning_);
+  c.critical = on(critical_);
   return c;
 }
 

@@ -23,6 +23,10 @@ protected:
 
 private:
   ui::DecimalSpin smaller_, larger_;
+  HWND keepLabel_ = nullptr, nameGroup_ = nullptr, byName_ = nullptr, name_ = nullptr, notOlder_ = nullptr,
+       newer_ = nullptr, smallerOn_ = nullptr, largerOn_ = nullptr, smallerUnit_ = nullptr, largerUnit_ = nullptr,
+       safe_ = nullptr, warning_ = nullptr, critical_ = nullptr, ok_ = nullptr, cancel_ = nullptr;
+  HWND calendars_[2] = {};
 };
 
 }  // namespace vtl

@@ -11,6 +11,7 @@ bool TfrmFieldsEdit::Create(HWND owner, const std::wstring& formName, const std:
                             const std::vector<Field>& fields) {
   const int w = 380, h = 106 + 32 * static_cast<int>(fields.size());
   if (!CreateForm(owner, formName, w, h)) return false;
+  edits_.clear();
   const TLanguage& lang = Language();
   SetFormCaption(caption);
   ui::Show(HelpButton(), false);
@@ -25,6 +26,7 @@ bool TfrmFieldsEdit::Create(HWND owner, const std::wstring& formName, const std:
                               .x = 114, .y = y, .w = w - 134, .h = 22, .exStyle = WS_EX_CLIENTEDGE});
     ::SetWindowLongW(e.hwnd, GWL_STYLE, ::GetWindowLongW(e.hwnd, GWL_STYLE) & ~WS_BORDER);
     font(e.hwnd);
+    edits_.push_back(e.hwnd);
     y += 32;
   }
   auto button = [&](const wchar_t* name, const wchar_t* fallback, int x, int result, DWORD style) {
@@ -39,12 +41,12 @@ bool TfrmFieldsEdit::Create(HWND owner, const std::wstring& formName, const std:
   button(L"btnOk", L"OK", w - 20 - 84 - 8 - 84, ui::mrOk, BS_DEFPUSHBUTTON);
   button(L"btnCancel", L"Cancel", w - 20 - 84, ui::mrCancel, 0);
   CentreOn(owner);
-  if (!fields.empty()) ::SetFocus((*this)[fields.front().editName]);
+  if (!edits_.empty()) ::SetFocus(edits_.front());
   return true;
 }
 
-std::wstring TfrmFieldsEdit::Value(const std::wstring& editName) const {
-  return ui::GetText((*this)[editName]);
+std::wstring TfrmFieldsEdit::Value(size_t index) const {
+  return index < edits_.size() ? ui::GetText(edits_[index]) : std::wstring();
 }
 
 bool TfrmJunkFilesOptionsEdit::Create(HWND owner) {

@@ -19,20 +19,24 @@ public:
   };
   bool Create(HWND owner, const std::wstring& formName, const std::wstring& caption,
               const std::vector<Field>& fields);
-  std::wstring Value(const std::wstring& editName) const;
+  // What was typed into the field at `index`, in the order the fields were given.
+  std::wstring Value(size_t index) const;
+
+private:
+  std::vector<HWND> edits_;
 };
 
 class TfrmJunkFilesOptionsEdit : public TfrmFieldsEdit {
 public:
   bool Create(HWND owner);
-  std::wstring Extension() const { return Value(L"edExtension"); }
-  std::wstring Description() const { return Value(L"edDescription"); }
+  std::wstring Extension() const { return Value(0); }
+  std::wstring Description() const { return Value(1); }
 };
 
 class TfrmDuplicatesOptionsEdit : public TfrmFieldsEdit {
 public:
   bool Create(HWND owner);
-  std::wstring FileName() const { return Value(L"edFileName"); }
+  std::wstring FileName() const { return Value(0); }
 };
 
 // Show the dialog; on OK append what was typed, exactly. True when a record was added.

@@ -463,8 +463,7 @@ void CleanupPages::mnSchredFilesClick() {
 }
 
 void CleanupPages::ShowArchiveActions(bool show) {
-  for (const wchar_t* name : {L"btnScanResultsPack", L"btnScanResultsBackup", L"btnScanResultsOrganize"})
-    ui::Show(controls_[name], show);
+  for (HWND action : archiveActions_) ui::Show(action, show);
 }
 
 }  // namespace vtl

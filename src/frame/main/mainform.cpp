@@ -32,6 +32,19 @@ namespace {
 
 using ui::ControlKind;
 
+// Every window below `root`, at any depth.
+std::vector<HWND> Descendants(HWND root) {
+  std::vector<HWND> all;
+  ::EnumChildWindows(
+      root,
+      [](HWND w, LPARAM lp) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
 constexpr COLORREF kLinkColour = RGB(20, 64, 120);
 constexpr COLORREF kLinkHover = RGB(0, 120, 215);
 constexpr COLORREF kFaceColour = RGB(250, 251, 253);
@@ -79,6 +92,7 @@ constexpr GroupInfo kGroups[] = {
     {L"btnRestoreDeletedFiles", L"btnIRestoreDeletedFiles", L"labMainRestoreDeletedFiles",
      L"bvMainRestoreDeleted", L"restore deleted.bmp", Page::RecoveryFiles},
 };
+static_assert(std::size(kGroups) == TfrmMain::kGroupCount);
 
 constexpr UINT_PTR kBuildTimer = 0x5642;  // builds the next feature while nothing else waits
 
@@ -153,7 +167,7 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bo
     BuildPendingFeatures();
   }
   ShowPage(Page::MainForm);
-  ui::SetText(controls_[L"labActivePage"], L"");
+  ui::SetText(title_, L"");
   ::SetFocus(mainNotebook_->hwnd());
   created_ = true;
   return true;
@@ -162,7 +176,7 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bo
 void TfrmMain::AddFeature(std::unique_ptr<Feature> feature) { features_.push_back(std::move(feature)); }
 
 bool TfrmMain::BuildNextFeature() {
-  // The hubs first: a feature may give a hub button a handler of its own.
+  // The hubs first: the user reaches the features' pages through them.
   if (!pendingHubs_.empty()) {
     const Page hub = pendingHubs_.front();
     pendingHubs_.erase(pendingHubs_.begin());
@@ -192,7 +206,7 @@ bool TfrmMain::BuildPendingFeatures() {
 }
 
 void TfrmMain::SetOptionsDescription(const std::wstring& text) {
-  ui::SetText(controls_[L"labCleanOptionsTitleDescription"], text);
+  ui::SetText(optionsDescription_, text);
 }
 
 void TfrmMain::SetBusy(bool busy) {
@@ -273,17 +287,15 @@ void TfrmMain::LoadTitles() {
       modeTitles_[static_cast<size_t>(m)] = lang.GetMessage(ModeTitleKey(static_cast<uint8_t>(m)));
 }
 
-HWND TfrmMain::AddPictureButton(std::wstring name, HWND parent, int x, int y, int w, int h,
-                                const std::wstring& picture, bool big) {
+ui::Control& TfrmMain::AddPictureButton(std::wstring name, HWND parent, int x, int y, int w, int h,
+                                        const std::wstring& picture, bool big) {
   auto button = std::make_unique<ui::PictureButton>();
   ui::PictureButton::Style style;
   style.tabStop = false;  // its link beside it does the same and is the one Tab visits
   button->Create(parent, x, y, w, h, style);
   button->SetPictures(ui::LoadBitmapFile(AppFolder() + (big ? L"Data\\Buttons\\Big\\" : L"Data\\Buttons\\Small\\") + picture),
                       nullptr);
-  HWND wnd = button->hwnd();
-  controls_.Adopt(ControlKind::ImageButton, std::move(name), std::move(button));
-  return wnd;
+  return controls_.Adopt(ControlKind::ImageButton, std::move(name), std::move(button));
 }
 
 HWND TfrmMain::AddLink(std::wstring name, HWND parent, int x, int y, int w, int h, bool bold,
@@ -322,6 +334,7 @@ void TfrmMain::BuildHeader() {
     b->Create(hwnd(), x, 36, t.width, 18, style, t.text);
     auto& c = controls_.Adopt(ControlKind::ImageButton, t.name, std::move(b));
     c.onClick = t.click;
+    captionedButtons_.push_back(&c);
     x += t.width + 6;
   }
   const std::wstring main = AppFolder() + L"Data\\Buttons\\Main\\";
@@ -330,20 +343,21 @@ void TfrmMain::BuildHeader() {
   plain.key = CLR_INVALID;
   minimize->Create(hwnd(), kClientWidth - 14 - 48, 6, 19, 22, plain);
   minimize->SetPictures(ui::LoadBitmapFile(main + L"minimize.bmp"), ui::LoadBitmapFile(main + L"minimize.over.bmp"));
-  controls_.Adopt(ControlKind::SpeedButton, L"btnMinimize", std::move(minimize)).onClick = [this] {
-    ::ShowWindow(hwnd(), SW_MINIMIZE);
-  };
+  auto& minimizeControl = controls_.Adopt(ControlKind::SpeedButton, L"btnMinimize", std::move(minimize));
+  minimizeControl.onClick = [this] { ::ShowWindow(hwnd(), SW_MINIMIZE); };
+  captionedButtons_.push_back(&minimizeControl);
   auto close = std::make_unique<ui::PictureButton>();
   close->Create(hwnd(), kClientWidth - 14 - 22, 6, 19, 22, plain);
   close->SetPictures(ui::LoadBitmapFile(main + L"x.bmp"), ui::LoadBitmapFile(main + L"x.over.bmp"));
-  controls_.Adopt(ControlKind::SpeedButton, L"btnClose", std::move(close)).onClick = [this] {
-    ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
-  };
+  auto& closeControl = controls_.Adopt(ControlKind::SpeedButton, L"btnClose", std::move(close));
+  closeControl.onClick = [this] { ::PostMessageW(hwnd(), WM_CLOSE, 0, 0); };
+  captionedButtons_.push_back(&closeControl);
 
   auto& title = controls_.Add({.kind = ControlKind::Label, .name = L"labActivePage",
                                .parent = hwnd(), .x = 164, .y = 74, .w = 540, .h = 26,
                                .style = SS_NOPREFIX | SS_ENDELLIPSIS});
-  ::SendMessageW(title.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), FALSE);
+  title_ = title.hwnd;
+  ::SendMessageW(title_, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), FALSE);
 }
 
 void TfrmMain::BuildSideBar() {
@@ -355,14 +369,16 @@ void TfrmMain::BuildSideBar() {
                                  .x = 6, .y = y - 6, .w = kSideBarWidth - 12, .h = 80,
                                  .style = SS_ETCHEDFRAME});
     ui::Show(frame.hwnd, false);
-    HWND pic = AddPictureButton(info.smallButton, hwnd(), (kSideBarWidth - 32) / 2, y, 32, 32,
-                                info.picture, false);
-    controls_.Find(info.smallButton)->onClick = [this, group] { GroupButtonClick(group); };
+    ui::Control& pic = AddPictureButton(info.smallButton, hwnd(), (kSideBarWidth - 32) / 2, y, 32, 32,
+                                        info.picture, false);
+    pic.onClick = [this, group] { GroupButtonClick(group); };
     // The link lies inside the frame: at larger scales its text would paint over the
     // frame's sides.
-    AddLink(info.sideLabel, hwnd(), 8, y + 34, kSideBarWidth - 16, 30, false,
-            [this, group] { GroupButtonClick(group); }, true);
-    (void)pic;
+    HWND link = AddLink(info.sideLabel, hwnd(), 8, y + 34, kSideBarWidth - 16, 30, false,
+                        [this, group] { GroupButtonClick(group); }, true);
+    groups_[g].button = pic.hwnd;
+    groups_[g].link = link;
+    groups_[g].frame = frame.hwnd;
     // The frame surrounds the picture and the link: it must lie under them, or (clipped
     // as siblings are) they never paint inside it once it shows.
     ::SetWindowPos(frame.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -401,6 +417,7 @@ void TfrmMain::BuildPages(bool allHubs) {
   auto& desc = controls_.Add({.kind = ControlKind::Label,
                               .name = L"labCleanOptionsTitleDescription", .parent = options,
                               .x = 16, .y = 6, .w = 540, .h = 34, .style = SS_NOPREFIX});
+  optionsDescription_ = desc.hwnd;
   ::SendMessageW(desc.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
   auto onb = std::make_unique<ui::Notebook>();
   onb->Create(options, 0, 44, kPageArea.right - kPageArea.left, kPageArea.bottom - kPageArea.top - 44,
@@ -429,11 +446,12 @@ void TfrmMain::BuildHubPage(Page page) {
   for (int i = 0; i < count; ++i) {
     const HubButton& f = buttons[static_cast<size_t>(i)];
     const int x = colX[i % 2], y = 14 + (i / 2) * rowH;
-    HWND pic = AddPictureButton(f.button, parent, x, y, 64, 64, f.picture, true);
+    ui::Control& picControl = AddPictureButton(f.button, parent, x, y, 64, 64, f.picture, true);
+    const HWND pic = picControl.hwnd;
     const std::wstring button = f.button;
     auto click = [this, button, pic] {
-      // A feature built now may give this button a handler of its own, replacing this
-      // one while it runs: nothing of it is used after, and the click goes again.
+      // Features still waiting are built first and the click goes again, so that it
+      // reaches the feature it belongs to (FeatureButtonClick asks the built ones).
       TfrmMain* self = this;
       const HWND clicked = pic;
       if (self->BuildPendingFeatures()) {
@@ -445,13 +463,16 @@ void TfrmMain::BuildHubPage(Page page) {
         if (button == kGroups[g].bigButton) return GroupButtonClick(static_cast<Group>(g));
       FeatureButtonClick(button);
     };
-    controls_.Find(f.button)->onClick = click;
-    AddLink(f.label, parent, x + 74, y + 6, 176, 20, true, click);
+    picControl.onClick = click;
+    const HWND link = AddLink(f.label, parent, x + 74, y + 6, 176, 20, true, click);
+    for (size_t g = 0; g < std::size(kGroups); ++g)
+      if (EqualsNoCase(f.button, kGroups[g].bigButton)) groups_[g].hubLink = link;
     // A short description under the link: the button's hint text.
     auto& desc = controls_.Add({.kind = ControlKind::Other,
                                 .name = std::wstring(f.button) + L"Desc", .parent = parent,
                                 .x = x + 74, .y = y + 28, .w = 176, .h = 44, .style = SS_NOPREFIX});
     ::SendMessageW(desc.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_.get()), FALSE);
+    hubDescriptions_.push_back({f, desc.hwnd});
     if (f.topicButton) {
       auto help = std::make_unique<ui::TRoundedFlatSpeedButton>();
       help->Create(parent, x + 250, y + 4, 22, 22);
@@ -474,6 +495,10 @@ void TfrmMain::BuildBottom() {
     ::SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
   back.onClick = [this] { btnBackClick(); };
   next.onClick = [this] { btnNextClick(); };
+  back_ = back.hwnd;
+  next_ = next.hwnd;
+  captionedButtons_.push_back(&back);
+  captionedButtons_.push_back(&next);
 }
 
 void TfrmMain::ApplyTexts() {
@@ -482,27 +507,18 @@ void TfrmMain::ApplyTexts() {
   // Captions the loader does not reach: buttons, and the side-bar links copied from the
   // hub labels once those have their texts.
   // The minimise and close pictures show no caption; theirs names them for accessibility tools.
-  for (const wchar_t* name : {L"btnBack", L"btnNext", L"btnAbout", L"btnHelp", L"btnSupport",
-                              L"btnTellAFriend", L"btnScheduler", L"btnMinimize", L"btnClose"}) {
-    if (lang.HasSection(name)) ui::SetText(controls_[name], lang.GetText(name, L"Caption"));
-  }
-  const std::pair<const wchar_t*, const wchar_t*> copies[] = {
-      {L"labMainCleanMyComputer", L"labCleanMyComputer"},
-      {L"labMainSystemConfiguration", L"labSystemConfiguration"},
-      {L"labMainBackupYourData", L"labBackupData"},
-      {L"labMainAdvancedFeatures", L"labAdvancedFeatures"},
-      {L"labMainRestoreDeletedFiles", L"labRestoreDeletedFiles"},
-  };
-  for (const auto& [to, from] : copies) ui::SetText(controls_[to], ui::GetText(controls_[from]));
+  for (const ui::Control* c : captionedButtons_)
+    if (lang.HasSection(c->name)) ui::SetText(c->hwnd, lang.GetText(c->name, L"Caption"));
+  for (const GroupControls& g : groups_) ui::SetText(g.link, ui::GetText(g.hubLink));
   ApplyHints(nullptr);
-  for (const HubButton& f : hubButtons_)
-    if (controls_.Find(f.button)) ApplyHubDescription(f);
+  for (const HubDescription& d : hubDescriptions_) ApplyHubDescription(d);
 }
 
 void TfrmMain::ApplyHints(HWND parent) {
   const TLanguage& lang = Language();
-  for (const auto& c : controls_.all()) {
-    if (parent && ::GetParent(c->hwnd) != parent) continue;
+  for (HWND w : Descendants(hwnd())) {
+    ui::Control* c = ui::ControlOf(w);
+    if (!c || (parent && ::GetParent(w) != parent)) continue;
     if (c->kind == ControlKind::ImageButton || c->kind == ControlKind::SpeedButton) {
       const std::wstring hint = lang.HasSection(c->name) ? lang.GetText(c->name, L"Hint") : L"";
       if (!hint.empty() && hint != c->name) c->hint = hint;
@@ -511,17 +527,19 @@ void TfrmMain::ApplyHints(HWND parent) {
   }
 }
 
-void TfrmMain::ApplyHubDescription(const HubButton& f) {
+void TfrmMain::ApplyHubDescription(const HubDescription& d) {
   const TLanguage& lang = Language();
-  const std::wstring hint = lang.HasSection(f.button) ? lang.GetText(f.button, L"Hint") : L"";
-  ui::SetText(controls_[std::wstring(f.button) + L"Desc"], hint == f.button ? L"" : hint);
+  const wchar_t* button = d.button.button;
+  const std::wstring hint = lang.HasSection(button) ? lang.GetText(button, L"Hint") : L"";
+  ui::SetText(d.text, hint == button ? L"" : hint);
 }
 
 void TfrmMain::ApplyHubTexts(Page hub) {
   const HWND page = PageHandle(hub);
   ui::ApplyLanguage(page, Language());
   ApplyHints(page);
-  for (const HubButton& f : HubButtonsOf(hub)) ApplyHubDescription(f);
+  for (const HubDescription& d : hubDescriptions_)
+    if (d.button.hub == hub) ApplyHubDescription(d);
 }
 
 HWND TfrmMain::PageHandle(Page p) const {
@@ -541,26 +559,26 @@ void TfrmMain::ShowOptionsPage(OptionsPage p) {
   optionsNotebook_->SetActivePage(static_cast<int>(p));
 }
 
-std::wstring TfrmMain::ActiveTitle() const { return ui::GetText(controls_[L"labActivePage"]); }
+std::wstring TfrmMain::ActiveTitle() const { return ui::GetText(title_); }
 
 void TfrmMain::PageChanged(int index) {
   const Page p = static_cast<Page>(index);
-  ui::SetText(controls_[L"labActivePage"],
+  ui::SetText(title_,
               HasFixedTitle(p) ? pageTitles_[static_cast<size_t>(index)] : modeTitles_[mode_ < kModeCount ? mode_ : 0]);
   const NavButtons nav = NavButtonsFor(p);
-  ui::Show(controls_[L"btnBack"], nav.back);
-  ui::Show(controls_[L"btnNext"], nav.next);
+  ui::Show(back_, nav.back);
+  ui::Show(next_, nav.next);
   const bool side = SideBarVisible(p);
-  for (const GroupInfo& g : kGroups) {
-    ui::Show(controls_[g.smallButton], side);
-    ui::Show(controls_[g.sideLabel], side);
-    if (!side) ui::Show(controls_[g.frame], false);
+  for (const GroupControls& g : groups_) {
+    ui::Show(g.button, side);
+    ui::Show(g.link, side);
+    if (!side) ui::Show(g.frame, false);
   }
   for (const auto& f : BuiltFeatures()) f->PageShown(p);
 }
 
 void TfrmMain::HideGroupFrames() {
-  for (const GroupInfo& g : kGroups) ui::Show(controls_[g.frame], false);
+  for (const GroupControls& g : groups_) ui::Show(g.frame, false);
 }
 
 void TfrmMain::GroupButtonClick(Group g) {
@@ -570,7 +588,7 @@ void TfrmMain::GroupButtonClick(Group g) {
   const GroupInfo& info = kGroups[static_cast<size_t>(g)];
   // Entering the backup by its own button: a backup of found files marked earlier is over.
   if (info.page == Page::BackupRestore) backupFromResults_ = false;
-  ui::Show(controls_[info.frame], true);
+  ui::Show(groups_[static_cast<size_t>(g)].frame, true);
   for (const auto& f : features_) f->FeatureChosen(info.bigButton);
   ShowPage(info.page);
 }
@@ -582,7 +600,11 @@ void TfrmMain::FeatureButtonClick(std::wstring_view buttonName) {
     return;
   }
   const FeatureTarget* t = TargetOf(buttonName);
-  if (!t) return;
+  if (!t) {
+    for (const auto& f : BuiltFeatures())
+      if (f->HubButtonPressed(buttonName)) return;
+    return;
+  }
   BuildPendingFeatures();
   if (t->mode) mode_ = *t->mode;
   if (t->optionsPage) ShowOptionsPage(*t->optionsPage);
@@ -592,8 +614,7 @@ void TfrmMain::FeatureButtonClick(std::wstring_view buttonName) {
 
 void TfrmMain::EnterPressed() {
   // Enter is Next on the wizard pages that show it.
-  HWND next = controls_[L"btnNext"];
-  if (ui::IsShown(next) && ::IsWindowEnabled(next)) btnNextClick();
+  if (ui::IsShown(next_) && ::IsWindowEnabled(next_)) btnNextClick();
 }
 
 void TfrmMain::FitBackgroundToDpi() {
@@ -604,15 +625,7 @@ void TfrmMain::FitBackgroundToDpi() {
   bgPattern_.reset();
   // Pages and panels keep the background they were made with: hand them the new picture
   // before the old one goes.
-  std::vector<HWND> all;
-  ::EnumChildWindows(
-      hwnd(),
-      [](HWND w, LPARAM lp) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
-  for (HWND w : all) {
+  for (HWND w : Descendants(hwnd())) {
     wchar_t cls[32] = {};
     ::GetClassNameW(w, cls, 32);
     if (std::wstring_view(cls) != L"VantrelPanel") continue;

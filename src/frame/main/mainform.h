@@ -33,6 +33,7 @@ class TfrmMain : public ui::Window, public FeatureHost {
 public:
   static constexpr int kClientWidth = 721;
   static constexpr int kClientHeight = 535;
+  static constexpr size_t kGroupCount = 5;
 
   // Features are added before Create: their hub buttons are laid out with the pages.
   void AddFeature(std::unique_ptr<Feature> feature);
@@ -63,6 +64,8 @@ public:
   uint8_t Mode() const override { return mode_; }
   void SetOptionsDescription(const std::wstring& text) override;
   ui::ControlSet& Controls() override { return controls_; }
+  ScanPage* SharedScanPage() const override { return scanPage_; }
+  void SetSharedScanPage(ScanPage* page) override { scanPage_ = page; }
   const ui::Background& PageBackground() const override { return pageBg_; }
   void SetHint(HWND control, const std::wstring& text) override { hints_.Set(control, text); }
   // Made at their first use when the window was made for the program's own start.
@@ -94,7 +97,6 @@ public:
   RunState& run() { return run_; }
   TableStore& tables() { return tables_; }
   const Settings& settings() const { return settings_; }
-  HWND operator[](std::wstring_view name) const { return controls_[name]; }
   // The feature of a given type, when it was added (its pages built).
   template <class T> T* FeatureOf() {
     BuildPendingFeatures();
@@ -135,7 +137,12 @@ private:
   void ApplyHubTexts(Page hub);
   // The hints of the picture and speed buttons: all of them, or those of one parent.
   void ApplyHints(HWND parent);
-  void ApplyHubDescription(const HubButton& f);
+  // A hub button's short description under its link, kept from when it was built.
+  struct HubDescription {
+    HubButton button;
+    HWND text;
+  };
+  void ApplyHubDescription(const HubDescription& d);
   const FeatureTarget* TargetOf(std::wstring_view button) const;
   void BuildBottom();
   void LoadTitles();
@@ -146,12 +153,23 @@ private:
   void FitBackgroundToDpi();
   void MakeFolders();
   void OfferReport();
-  HWND AddPictureButton(std::wstring name, HWND parent, int x, int y, int w, int h,
-                        const std::wstring& picture, bool big);
+  ui::Control& AddPictureButton(std::wstring name, HWND parent, int x, int y, int w, int h,
+                                const std::wstring& picture, bool big);
   HWND AddLink(std::wstring name, HWND parent, int x, int y, int w, int h, bool bold,
                std::function<void()> onClick, bool centred = false);
 
   ui::ControlSet controls_;
+  HWND title_ = nullptr, optionsDescription_ = nullptr, back_ = nullptr, next_ = nullptr;
+  // Of each side-bar group: its picture, link and frame, and the link of its hub button
+  // whose text the side-bar link takes.
+  struct GroupControls {
+    HWND button = nullptr, link = nullptr, frame = nullptr, hubLink = nullptr;
+  };
+  std::array<GroupControls, kGroupCount> groups_{};
+  // The buttons whose captions the language file gives under their own names.
+  std::vector<const ui::Control*> captionedButtons_;
+  std::vector<HubDescription> hubDescriptions_;
+  ScanPage* scanPage_ = nullptr;
   ui::Notebook* mainNotebook_ = nullptr;
   ui::Notebook* optionsNotebook_ = nullptr;
   ui::Bitmap bg_, bgShown_;

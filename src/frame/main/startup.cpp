@@ -69,7 +69,8 @@ bool TfrmSplash::Create() {
   auto& status = controls().Add({.kind = ui::ControlKind::Other, .name = L"labStatus",
                                  .parent = hwnd(), .x = 20, .y = h - 34, .w = w - 40, .h = 18,
                                  .style = SS_NOPREFIX | SS_ENDELLIPSIS});
-  ::SendMessageW(status.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
+  status_ = status.hwnd;
+  ::SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
   CentreOnScreen();
   return true;
 }
@@ -89,7 +90,7 @@ void TfrmSplash::PaintFace(HDC dc) {
 }
 
 void TfrmSplash::SetStatus(const std::wstring& text) {
-  ui::SetText((*this)[L"labStatus"], text);
+  ui::SetText(status_, text);
   log_.Add(text);
   ::RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   ui::ProcessMessages();

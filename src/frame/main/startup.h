@@ -44,6 +44,7 @@ protected:
 private:
   StartupLog& log_;
   ui::Bitmap logo_;
+  HWND status_ = nullptr;
 };
 
 }  // namespace vtl

@@ -42,26 +42,11 @@ NativeClass NativeFor(ControlKind kind) {
   }
 }
 
-Control* Search(HWND root, std::wstring_view name) {
-  for (HWND child = ::GetWindow(root, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    if (Control* c = ControlOf(child); c && EqualsNoCase(c->name, name)) return c;
-    if (Control* c = Search(child, name)) return c;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 Control* ControlOf(HWND wnd) {
   return wnd ? static_cast<Control*>(::GetPropW(wnd, kControlProp)) : nullptr;
 }
-
-HWND FindControl(HWND root, std::wstring_view name) {
-  Control* c = Search(root, name);
-  return c ? c->hwnd : nullptr;
-}
-
-Control* FindControlObject(HWND root, std::wstring_view name) { return Search(root, name); }
 
 bool RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_COMMAND && lp != 0) {

@@ -53,9 +53,6 @@ struct Control {
 };
 
 Control* ControlOf(HWND wnd);
-// Depth-first search below root (root itself excluded) by component name, ignoring case.
-HWND FindControl(HWND root, std::wstring_view name);
-Control* FindControlObject(HWND root, std::wstring_view name);
 
 // Routes a child's WM_COMMAND / WM_NOTIFY / WM_DRAWITEM to its Control. Containers call it
 // first; true means handled and `result` holds the answer.
@@ -82,14 +79,18 @@ public:
   Control& Adopt(ControlKind kind, std::wstring name, std::unique_ptr<Window> object);
   // Names a window that someone else owns (a member of a form, for example).
   Control& Register(ControlKind kind, std::wstring name, HWND wnd);
+  void SetFont(HFONT font) const;
+
+private:
+  // Code keeps the Control& it made a control with. A lookup by component name is only for
+  // where the name is the point: the language texts, and tests driving a window as a user
+  // would (they define ControlNames; the program does not).
+  friend struct ControlNames;
   // nullptr when no control has the name.
   Control* Find(std::wstring_view name) const;
   // The control's window; a name that no control has is a fault (see frame/checks.h).
   HWND operator[](std::wstring_view name) const;
-  const std::vector<std::unique_ptr<Control>>& all() const { return controls_; }
-  void SetFont(HFONT font) const;
 
-private:
   std::vector<std::unique_ptr<Control>> controls_;
 };
 

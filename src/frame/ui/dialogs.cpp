@@ -123,6 +123,7 @@ bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const st
   ::SendMessageW(label.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
 
   bool first = true;
+  HWND firstButton = nullptr;
   for (const PlacedButton& pb : l.buttons) {
     auto& b = controls().Add(
         {.kind = ControlKind::Button,
@@ -140,9 +141,10 @@ bool TfrmFlatMessageBox::Build(HWND owner, const std::wstring& caption, const st
     const int result = pb.button;
     b.onClick = [this, result] { SetModalResult(result); };
     if (pb.button == mbCancel || (pb.button == mbOk && l.buttons.size() == 1)) escapeResult_ = result;
+    if (first) firstButton = b.hwnd;
     first = false;
   }
-  if (!l.buttons.empty()) ::SetFocus(controls()[ButtonName(l.buttons.front().button)]);
+  if (firstButton) ::SetFocus(firstButton);
   CentreOnScreen(owner);
   return true;
 }
@@ -195,6 +197,7 @@ bool TfrmInputQuery::Build(HWND owner, const InputQueryArgs& args) {
                                .x = 20, .y = 64, .w = w - 40, .h = 22, .text = args.value,
                                .style = static_cast<DWORD>(args.passwordChar ? ES_PASSWORD : 0),
                                .exStyle = WS_EX_CLIENTEDGE});
+  edit_ = edit.hwnd;
   ::SetWindowLongW(edit.hwnd, GWL_STYLE, ::GetWindowLongW(edit.hwnd, GWL_STYLE) & ~WS_BORDER);
   if (args.passwordChar) ::SendMessageW(edit.hwnd, EM_SETPASSWORDCHAR, args.passwordChar, 0);
   if (args.maxLength > 0) ::SendMessageW(edit.hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(args.maxLength), 0);
@@ -229,7 +232,7 @@ bool TfrmInputQuery::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
   return false;
 }
 
-std::wstring TfrmInputQuery::Value() const { return GetText((*this)[L"edSession"]); }
+std::wstring TfrmInputQuery::Value() const { return GetText(edit_); }
 
 int FlatDialogPrompts::MessageBox(HWND owner, const std::wstring& caption,
                                   const std::wstring& text, ButtonSet buttonSet, MsgIcon icon) {

@@ -34,6 +34,9 @@ public:
 
 protected:
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+  HWND edit_ = nullptr;
 };
 
 // The prompts the programs use: flat dialogs and the system's folder and file pickers.

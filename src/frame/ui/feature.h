@@ -44,6 +44,21 @@ struct FeatureTarget {
   std::optional<OptionsPage> optionsPage;  // nothing: the options notebook stays
 };
 
+// The shared Scan page: its title, the line naming what is being looked at, the moving
+// picture and Stop. The disk clean-up makes it; other features run their scans on it.
+class ScanPage {
+public:
+  virtual void SetTitle(const std::wstring& title) = 0;
+  // A scan starts: the title, an empty current line and the picture moving. Until End,
+  // Stop calls `onStop` as well as stopping the page's own scans.
+  virtual void Begin(const std::wstring& title, std::function<void()> onStop) = 0;
+  virtual void SetCurrent(const std::wstring& text) = 0;
+  virtual void End() = 0;
+
+protected:
+  ~ScanPage() = default;
+};
+
 class FeatureHost {
 public:
   virtual HWND Owner() const = 0;  // owner of the feature's dialogs
@@ -56,8 +71,13 @@ public:
   virtual uint8_t Mode() const = 0;
   // The line under the title of CleanOptions.
   virtual void SetOptionsDescription(const std::wstring& text) = 0;
-  // The controls of the main window by component name (language sections, tests).
+  // Where a feature makes its controls on the main window (they carry their component
+  // names for the language texts).
   virtual ui::ControlSet& Controls() = 0;
+  // The Scan page once its owner has built it; nullptr before. A feature asks for it when
+  // it scans, so the order in which features are built does not matter.
+  virtual ScanPage* SharedScanPage() const = 0;
+  virtual void SetSharedScanPage(ScanPage* page) = 0;
   virtual const ui::Background& PageBackground() const = 0;
   // The tooltip of a control of the main window.
   virtual void SetHint(HWND control, const std::wstring& text) = 0;
@@ -100,6 +120,9 @@ public:
   // A hub or group button was pressed: the host has set the Mode and options page and is
   // about to show the target page.
   virtual void FeatureChosen(std::wstring_view button) {}
+  // A hub button of this feature that leads to no page was pressed (its picture or link);
+  // true when the feature acted on it.
+  virtual bool HubButtonPressed(std::wstring_view button) { return false; }
   // A Next step; true when this feature took it.
   virtual bool Next(NextAction action) { return false; }
   virtual void PageShown(Page page) {}

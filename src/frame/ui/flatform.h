@@ -56,7 +56,6 @@ public:
   bool CreateForm(HWND owner, const std::wstring& name, int width, int height, DWORD exStyle = 0);
   const std::wstring& name() const { return name_; }
   ControlSet& controls() { return controls_; }
-  HWND operator[](std::wstring_view control) const { return controls_[control]; }
 
   void SetFormCaption(const std::wstring& caption);
   const std::wstring& FormCaption() const { return caption_; }

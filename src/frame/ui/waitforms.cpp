@@ -78,17 +78,20 @@ bool TfrmPleaseWait::Create(HWND owner) {
   if (!CreateForm(owner, L"frmPleaseWait", w, h, WS_EX_TOPMOST)) return false;
   auto& head = controls().Add({.kind = ControlKind::Other, .name = L"labPleaseWait",
                                .parent = hwnd(), .x = 76, .y = 42, .w = w - 96, .h = 18});
-  UseFont(head.hwnd, UiBoldFont());
+  heading_ = head.hwnd;
+  UseFont(heading_, UiBoldFont());
   auto& text = controls().Add({.kind = ControlKind::Other, .name = L"labText", .parent = hwnd(),
                                .x = 76, .y = 64, .w = w - 96, .h = 36,
                                .style = SS_NOPREFIX | SS_PATHELLIPSIS});
-  UseFont(text.hwnd, UiFont());
+  text_ = text.hwnd;
+  UseFont(text_, UiFont());
   indicator_.Create(hwnd(), 22, 44, 40);
   controls().Register(ControlKind::Animation, L"Animate", indicator_.hwnd());
   auto& cancel = controls().Add({.kind = ControlKind::Button, .name = L"btnCancel",
                                  .parent = hwnd(), .x = (w - 84) / 2, .y = h - 38, .w = 84, .h = 25,
                                  .text = CancelCaption()});
-  UseFont(cancel.hwnd, UiFont());
+  cancel_ = cancel.hwnd;
+  UseFont(cancel_, UiFont());
   cancel.onClick = [this] { btnCancelClick(); };
   CentreOnScreen();
   return true;
@@ -97,7 +100,7 @@ bool TfrmPleaseWait::Create(HWND owner) {
 void TfrmPleaseWait::OnEveryShow() {
   const std::wstring heading = Language().GetMessage(L"sPleaseWait");
   SetFormCaption(heading);
-  ui::SetText((*this)[L"labPleaseWait"], heading);
+  ui::SetText(heading_, heading);
   indicator_.Start();
   ::SetTimer(hwnd(), kPumpTimer, 100, nullptr);
   cancelled_ = false;
@@ -105,14 +108,14 @@ void TfrmPleaseWait::OnEveryShow() {
 
 void TfrmPleaseWait::ShowPleaseWait(const std::wstring& text, bool showCancel) {
   indicator_.Start();
-  ui::SetText((*this)[L"labText"], text);
+  ui::SetText(text_, text);
   Show(HelpButton(), false);
-  Show((*this)[L"btnCancel"], showCancel);
+  Show(cancel_, showCancel);
   FlatShow();
   ProcessMessages();
 }
 
-void TfrmPleaseWait::SetText(const std::wstring& text) { ui::SetText((*this)[L"labText"], text); }
+void TfrmPleaseWait::SetText(const std::wstring& text) { ui::SetText(text_, text); }
 
 void TfrmPleaseWait::CloseWait() {
   indicator_.Stop();
@@ -129,7 +132,7 @@ void TfrmPleaseWait::btnCancelClick() {
 void TfrmPleaseWait::OnClose(CloseAction& action) {
   // The title bar's close button and Esc are a Cancel, where the caller offers one; a wait
   // that cannot be cancelled stays until its caller closes it.
-  if (Offered((*this)[L"btnCancel"])) btnCancelClick();
+  if (Offered(cancel_)) btnCancelClick();
   action = CloseAction::None;
 }
 
@@ -153,14 +156,17 @@ bool TfrmProgress::Create(HWND owner) {
   auto& file = controls().Add({.kind = ControlKind::Other, .name = L"labFile", .parent = hwnd(),
                                .x = 70, .y = 46, .w = w - 90, .h = 30,
                                .style = SS_NOPREFIX | SS_PATHELLIPSIS});
-  UseFont(file.hwnd, UiFont());
+  file_ = file.hwnd;
+  UseFont(file_, UiFont());
   auto& bar = controls().Add({.kind = ControlKind::ProgressBar, .name = L"ProgressBar",
                               .parent = hwnd(), .x = 22, .y = 88, .w = w - 44, .h = 18});
-  ::SendMessageW(bar.hwnd, PBM_SETRANGE32, 0, 100);
+  bar_ = bar.hwnd;
+  ::SendMessageW(bar_, PBM_SETRANGE32, 0, 100);
   auto& cancel = controls().Add({.kind = ControlKind::Button, .name = L"btnCancel",
                                  .parent = hwnd(), .x = (w - 84) / 2, .y = h - 40, .w = 84, .h = 25,
                                  .text = CancelCaption()});
-  UseFont(cancel.hwnd, UiFont());
+  cancel_ = cancel.hwnd;
+  UseFont(cancel_, UiFont());
   cancel.onClick = [this] { btnCancelClick(); };
   return true;
 }
@@ -169,7 +175,7 @@ void TfrmProgress::OnEveryShow() {
   Show(HelpButton(), false);
   // The title bar's close button acts as Cancel; the window stays until its caller closes it.
   if (Control* close = ControlOf(CloseButton())) close->onClick = [this] {
-    if (Offered((*this)[L"btnCancel"])) btnCancelClick();
+    if (Offered(cancel_)) btnCancelClick();
   };
   cancelled_ = false;
   if (::IsWindowVisible(indicator_.hwnd())) indicator_.Start();
@@ -193,12 +199,12 @@ void TfrmProgress::btnCancelClick() {
 }
 
 void TfrmProgress::OnClose(CloseAction& action) {
-  if (Offered((*this)[L"btnCancel"])) btnCancelClick();
+  if (Offered(cancel_)) btnCancelClick();
   action = CloseAction::None;
 }
 
-void TfrmProgress::SetFileText(const std::wstring& text) { ui::SetText((*this)[L"labFile"], text); }
-void TfrmProgress::SetCancelVisible(bool visible) { Show((*this)[L"btnCancel"], visible); }
+void TfrmProgress::SetFileText(const std::wstring& text) { ui::SetText(file_, text); }
+void TfrmProgress::SetCancelVisible(bool visible) { Show(cancel_, visible); }
 void TfrmProgress::SetAnimationVisible(bool visible) {
   Show(indicator_.hwnd(), visible);
   if (visible) indicator_.Start();
@@ -222,7 +228,7 @@ int TfrmProgress::Percent() const {
 }
 
 void TfrmProgress::UpdateBar() {
-  ::SendMessageW((*this)[L"ProgressBar"], PBM_SETPOS, static_cast<WPARAM>(Percent()), 0);
+  ::SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(Percent()), 0);
 }
 
 }  // namespace vtl::ui

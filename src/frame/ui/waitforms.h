@@ -50,6 +50,7 @@ protected:
 
 private:
   ActivityIndicator indicator_;
+  HWND heading_ = nullptr, text_ = nullptr, cancel_ = nullptr;
   bool cancelled_ = false;
   bool* stopTarget_ = nullptr;
 };
@@ -83,6 +84,7 @@ protected:
 private:
   void UpdateBar();
   ActivityIndicator indicator_;
+  HWND file_ = nullptr, bar_ = nullptr, cancel_ = nullptr;
   bool cancelled_ = false;
   long long max_ = 100, position_ = 0;
 };

@@ -48,20 +48,26 @@ std::span<const FeatureTarget> PrivacyFeature::Targets() const { return kTargets
 
 void PrivacyFeature::Build(FeatureHost& host) {
   host_ = &host;
-  // Each cleaner runs when its picture or its link is clicked; they lead to no page.
-  struct Cleaner { const wchar_t* button; const wchar_t* label; void (PrivacyFeature::*click)(); };
-  const Cleaner cleaners[] = {
-      {L"btnCleanInternetCache", L"labCleanInternetCache", &PrivacyFeature::btnCleanInternetCacheClick},
-      {L"btnCleanInternetCookieFiles", L"labCleanInternetCookieFiles", &PrivacyFeature::btnCleanInternetCookieFilesClick},
-      {L"btnCleanInternetRecentURL", L"labCleanInternetRecentURL", &PrivacyFeature::btnCleanInternetRecentURLClick},
-      {L"btnCleanInternetHistory", L"labCleanInternetHistory", &PrivacyFeature::btnCleanInternetHistoryClick},
-      {L"btnCleanRecentDocuments", L"labCleanRecentDocuments", &PrivacyFeature::btnCleanRecentDocumentsClick},
-  };
-  for (const Cleaner& c : cleaners)
-    for (const wchar_t* name : {c.button, c.label})
-      if (ui::Control* control = host.Controls().Find(name)) control->onClick = [this, f = c.click] { (this->*f)(); };
   cookies_.Create(host.Owner());
   registry_ = std::make_unique<RegistryCleanerPages>(host);
+}
+
+bool PrivacyFeature::HubButtonPressed(std::wstring_view button) {
+  // Each cleaner runs when its picture or its link is clicked; they lead to no page.
+  struct Cleaner { const wchar_t* button; void (PrivacyFeature::*click)(); };
+  static constexpr Cleaner kCleaners[] = {
+      {L"btnCleanInternetCache", &PrivacyFeature::btnCleanInternetCacheClick},
+      {L"btnCleanInternetCookieFiles", &PrivacyFeature::btnCleanInternetCookieFilesClick},
+      {L"btnCleanInternetRecentURL", &PrivacyFeature::btnCleanInternetRecentURLClick},
+      {L"btnCleanInternetHistory", &PrivacyFeature::btnCleanInternetHistoryClick},
+      {L"btnCleanRecentDocuments", &PrivacyFeature::btnCleanRecentDocumentsClick},
+  };
+  for (const Cleaner& c : kCleaners)
+    if (EqualsNoCase(button, c.button)) {
+      (this->*c.click)();
+      return true;
+    }
+  return false;
 }
 
 void PrivacyFeature::FeatureChosen(std::wstring_view button) {

@@ -17,6 +17,7 @@ public:
   std::span<const FeatureTarget> Targets() const override;
   void Build(FeatureHost& host) override;
   void FeatureChosen(std::wstring_view button) override;
+  bool HubButtonPressed(std::wstring_view button) override;
   bool Next(NextAction action) override;
 
   void btnCleanInternetCacheClick();

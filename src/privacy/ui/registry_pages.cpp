@@ -28,24 +28,11 @@ std::wstring Title() { return Language().GetText(L"Application", L"Caption"); }
 
 using ui::UseFont;
 
-ui::ActivityIndicator* ScanAnimation(FeatureHost& host) {
-  ui::Control* c = host.Controls().Find(L"ScanAnimate");
-  return c ? dynamic_cast<ui::ActivityIndicator*>(c->object.get()) : nullptr;
-}
-
 }  // namespace
 
 RegistryCleanerPages::RegistryCleanerPages(FeatureHost& host) : host_(host) {
   BuildOptionsPage();
   BuildFindingsPage();
-  // The shared Scan page's Stop button also stops this scan.
-  if (ui::Control* stop = host_.Controls().Find(L"btnStopScan")) {
-    auto previous = stop->onClick;
-    stop->onClick = [this, previous] {
-      if (host_.Mode() == mdRegistryCleaner) btnStopScanClick();
-      if (previous) previous();
-    };
-  }
 }
 
 void RegistryCleanerPages::BuildOptionsPage() {
@@ -64,14 +51,15 @@ void RegistryCleanerPages::BuildOptionsPage() {
     auto& r = controls.Add({.kind = ControlKind::RadioButton, .name = name, .parent = page, .x = 32,
                             .y = y, .w = 300, .h = 20, .text = Caption(name), .style = style});
     UseFont(r.hwnd, ui::UiBoldFont());
+    return r.hwnd;
   };
   label(L"labRegistryCleanerMode", 16, 8, 500, 18, ui::UiBoldFont());
-  radio(L"rdRegistryCleanerSimple", 36, WS_GROUP);
+  simple_ = radio(L"rdRegistryCleanerSimple", 36, WS_GROUP);
   label(L"labRegistryCleanerSimpleDetails", 52, 58, 480, 34, ui::UiFont());
-  radio(L"rdRegistryCleanerAdvanced", 102, 0);
+  advanced_ = radio(L"rdRegistryCleanerAdvanced", 102, 0);
   label(L"labRegistryCleanerAdvancedDetails", 52, 124, 480, 34, ui::UiFont());
   // Simple mode at every start; the choice is not kept.
-  ui::SetChecked(controls[L"rdRegistryCleanerSimple"], true);
+  ui::SetChecked(simple_, true);
 }
 
 void RegistryCleanerPages::BuildFindingsPage() {
@@ -101,7 +89,7 @@ void RegistryCleanerPages::SetColumns() {
 }
 
 void RegistryCleanerPages::btnRegistryCleanerClick() {
-  ui::SetText(host_.Controls()[L"labScanTitle"], Message(L"sScanningRegistry"));
+  if (ScanPage* scan = host_.SharedScanPage()) scan->SetTitle(Message(L"sScanningRegistry"));
   SetColumns();
   host_.ShowOptionsPage(OptionsPage::RegistryCleaner);
   host_.SetOptionsDescription(L"");
@@ -125,16 +113,15 @@ void RegistryCleanerPages::AddRow(const RegFinding& f) {
 void RegistryCleanerPages::ScanRegistry() {
   if (scanning_) return;
   scanning_ = true;
-  ui::ControlSet& controls = host_.Controls();
-  HWND current = controls[L"labScanningFileName"];
-  ui::SetText(controls[L"labScanTitle"], Message(L"sScanningRegistry"));
-  ui::SetText(current, L"");
-  ui::ActivityIndicator* animation = ScanAnimation(host_);
-  if (animation) animation->Start();
+  ScanPage* scanPage = host_.SharedScanPage();
+  // Stop on the shared page stops this scan while the registry cleaner is the chosen feature.
+  if (scanPage) scanPage->Begin(Message(L"sScanningRegistry"), [this] {
+    if (host_.Mode() == mdRegistryCleaner) btnStopScanClick();
+  });
   host_.ShowPage(Page::Scan);
 
   RegScanOptions options = scope_;
-  options.mode = ui::IsChecked(controls[L"rdRegistryCleanerAdvanced"]) ? RegCleanMode::Advanced : RegCleanMode::Simple;
+  options.mode = ui::IsChecked(advanced_) ? RegCleanMode::Advanced : RegCleanMode::Simple;
   options.protectedFolders = host_.ProtectedFolders();
   TMatch junk;
   std::vector<std::wstring> patterns;
@@ -153,7 +140,7 @@ void RegistryCleanerPages::ScanRegistry() {
                      const ULONGLONG now = ::GetTickCount64();
                      if (now - last < kDisplayEveryMs) return;
                      last = now;
-                     ui::SetText(current, currentKey_);
+                     if (scanPage) scanPage->SetCurrent(currentKey_);
                      ui::ProcessMessages();
                    },
                    &stop_};
@@ -164,8 +151,7 @@ void RegistryCleanerPages::ScanRegistry() {
       findings_.push_back(std::move(f));
     });
   }
-  if (animation) animation->Stop();
-  ui::SetText(current, L"");
+  if (scanPage) scanPage->End();
   host_.ShowPage(Page::RegistryCleaner);
   scanning_ = false;
 }

@@ -45,7 +45,7 @@ private:
   void AddRow(const RegFinding& f);
 
   FeatureHost& host_;
-  HWND list_ = nullptr;
+  HWND list_ = nullptr, simple_ = nullptr, advanced_ = nullptr;
   std::vector<RegFinding> findings_;  // one per row, in row order
   RegScanOptions scope_;
   std::wstring currentKey_;

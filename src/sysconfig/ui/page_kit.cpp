@@ -63,10 +63,10 @@ HWND PageKit::Combo(const std::wstring& name, HWND parent, int x, int y, int w,
   return Font(c.hwnd);
 }
 
-HWND PageKit::Number(const std::wstring& name, HWND parent, int x, int y, int w, int min, int max) {
+PageKit::NumberField PageKit::Number(const std::wstring& name, HWND parent, int x, int y, int w, int min,
+                                     int max) {
   HWND edit = Edit(name, parent, x, y, w, ES_NUMBER);
-  ui::AddWholeNumberArrows(controls_, name, edit, min, max);
-  return edit;
+  return {edit, ui::AddWholeNumberArrows(controls_, name, edit, min, max)};
 }
 
 HWND PageKit::Group(const std::wstring& name, HWND parent, int x, int y, int w, int h) {

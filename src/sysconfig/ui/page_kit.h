@@ -25,7 +25,10 @@ public:
   HWND Combo(const std::wstring& name, HWND parent, int x, int y, int w,
              std::initializer_list<std::wstring> items, bool editable = false);
   // A whole-number edit with up/down arrows (named `name` + "Arrows").
-  HWND Number(const std::wstring& name, HWND parent, int x, int y, int w, int min, int max);
+  struct NumberField {
+    HWND edit = nullptr, arrows = nullptr;
+  };
+  NumberField Number(const std::wstring& name, HWND parent, int x, int y, int w, int min, int max);
   // A framed box whose caption comes from the language file.
   HWND Group(const std::wstring& name, HWND parent, int x, int y, int w, int h);
 

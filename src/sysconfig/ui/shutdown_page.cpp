@@ -15,17 +15,6 @@ namespace vtl {
 
 namespace {
 
-// Everything that follows the enable box.
-constexpr const wchar_t* kScheduleControls[] = {
-    L"labShutdownManagerShutdown", L"cmbShutdownManagerWhen", L"labShutdownManagerStartTime", L"edShutdownManagerHour",
-    L"Label32", L"edShutdownManagerMin", L"labShutdownManagerEvery", L"edShutdownManagerEvery",
-    L"lablShutdownManagerUM", L"chkShutdownManagerAsk", L"labShutdownRunOn", L"cbWeekDay", L"edMonthlyDay",
-    L"labMonthlyMonth", L"labNextRun", L"labNextRunTime", L"labShutdownRunAs", L"edShutdownManUsername",
-    L"labShutdownPassword", L"edShutdownManPassword", L"edShutdownRunDay", L"edShutdownRunMonth",
-    L"edShutdownRunYear", L"labShutdownUsernameHint", L"labDD", L"labMM", L"labYY",
-    L"edShutdownManagerHourArrows", L"edShutdownManagerMinArrows", L"edShutdownManagerEveryArrows",
-    L"edMonthlyDayArrows", L"edShutdownRunDayArrows", L"edShutdownRunMonthArrows", L"edShutdownRunYearArrows"};
-
 std::wstring RunTimeText(const SYSTEMTIME& t) {
   wchar_t date[128] = {}, time[128] = {};
   ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, date, 128, nullptr);
@@ -39,90 +28,110 @@ ShutdownPage::ShutdownPage(FeatureHost& host) : host_(host) {
   HWND p = host_.PageHandle(Page::ShutdownManager);
   sysui::PageKit kit(host_.Controls());
   const TLanguage& lang = Language();
-  kit.Check(L"chkShutdownManagerEnable", p, 16, 12, 420);
-  host_.Controls().Find(L"chkShutdownManagerEnable")->onClick = [this] { chkShutdownManagerEnableClick(); };
+  enable_ = kit.Check(L"chkShutdownManagerEnable", p, 16, 12, 420);
+  ui::ControlOf(enable_)->onClick = [this] { chkShutdownManagerEnableClick(); };
+  auto scheduled = [this](HWND wnd) {
+    schedule_.push_back(wnd);
+    return wnd;
+  };
+  auto scheduledNumber = [this](sysui::PageKit::NumberField field) {
+    schedule_.push_back(field.edit);
+    schedule_.push_back(field.arrows);
+    return field;
+  };
 
-  kit.Label(L"labShutdownManagerShutdown", p, 16, 47, 110);
-  HWND when = kit.Combo(L"cmbShutdownManagerWhen", p, 130, 44, 150,
-                        {lang.GetMessage(L"sOnce"), lang.GetMessage(L"sDaily"), lang.GetMessage(L"sWeekly"),
-                         lang.GetMessage(L"sMonthly")});
-  host_.Controls().Find(L"cmbShutdownManagerWhen")->onChange = [this] { cmbShutdownManagerWhenClick(); };
-  (void)when;
-  kit.Label(L"labShutdownManagerStartTime", p, 16, 79, 110);
-  kit.Number(L"edShutdownManagerHour", p, 130, 76, 56, 0, 23);
-  kit.Label(L"Label32", p, 190, 79, 8);
-  kit.Number(L"edShutdownManagerMin", p, 200, 76, 56, 0, 59);
+  scheduled(kit.Label(L"labShutdownManagerShutdown", p, 16, 47, 110));
+  when_ = scheduled(kit.Combo(L"cmbShutdownManagerWhen", p, 130, 44, 150,
+                              {lang.GetMessage(L"sOnce"), lang.GetMessage(L"sDaily"), lang.GetMessage(L"sWeekly"),
+                               lang.GetMessage(L"sMonthly")}));
+  ui::ControlOf(when_)->onChange = [this] { cmbShutdownManagerWhenClick(); };
+  scheduled(kit.Label(L"labShutdownManagerStartTime", p, 16, 79, 110));
+  hour_ = scheduledNumber(kit.Number(L"edShutdownManagerHour", p, 130, 76, 56, 0, 23));
+  scheduled(kit.Label(L"Label32", p, 190, 79, 8));
+  minute_ = scheduledNumber(kit.Number(L"edShutdownManagerMin", p, 200, 76, 56, 0, 59));
 
-  kit.Label(L"labShutdownManagerEvery", p, 16, 111, 110);
-  kit.Number(L"edShutdownManagerEvery", p, 130, 108, 56, 1, 23);
-  kit.Label(L"lablShutdownManagerUM", p, 192, 111, 120);
-  kit.Label(L"labDD", p, 130, 111, 40);
-  kit.Number(L"edShutdownRunDay", p, 172, 108, 50, 1, 31);
-  kit.Label(L"labMM", p, 232, 111, 44);
-  kit.Number(L"edShutdownRunMonth", p, 278, 108, 50, 1, 12);
-  kit.Label(L"labYY", p, 338, 111, 36);
-  kit.Number(L"edShutdownRunYear", p, 376, 108, 64, 2000, 2030);
+  everyLabel_ = scheduled(kit.Label(L"labShutdownManagerEvery", p, 16, 111, 110));
+  every_ = scheduledNumber(kit.Number(L"edShutdownManagerEvery", p, 130, 108, 56, 1, 23));
+  everyUnit_ = scheduled(kit.Label(L"lablShutdownManagerUM", p, 192, 111, 120));
+  dayLabel_ = scheduled(kit.Label(L"labDD", p, 130, 111, 40));
+  day_ = scheduledNumber(kit.Number(L"edShutdownRunDay", p, 172, 108, 50, 1, 31));
+  monthLabel_ = scheduled(kit.Label(L"labMM", p, 232, 111, 44));
+  month_ = scheduledNumber(kit.Number(L"edShutdownRunMonth", p, 278, 108, 50, 1, 12));
+  yearLabel_ = scheduled(kit.Label(L"labYY", p, 338, 111, 36));
+  year_ = scheduledNumber(kit.Number(L"edShutdownRunYear", p, 376, 108, 64, 2000, 2030));
 
-  kit.Label(L"labShutdownRunOn", p, 16, 143, 110);
-  kit.Combo(L"cbWeekDay", p, 130, 140, 150, {L"Monday", L"Tuesday", L"Wednesday", L"Thursday", L"Friday", L"Saturday", L"Sunday"});
-  kit.Number(L"edMonthlyDay", p, 130, 140, 56, 1, 31);
-  host_.Controls().Find(L"edMonthlyDay")->onChange = [this] { chkShutdownManagerEnableClick(); };
-  kit.Label(L"labMonthlyMonth", p, 192, 143, 160);
+  runOnLabel_ = scheduled(kit.Label(L"labShutdownRunOn", p, 16, 143, 110));
+  weekDay_ = scheduled(kit.Combo(L"cbWeekDay", p, 130, 140, 150,
+                                 {L"Monday", L"Tuesday", L"Wednesday", L"Thursday", L"Friday", L"Saturday", L"Sunday"}));
+  monthDay_ = scheduledNumber(kit.Number(L"edMonthlyDay", p, 130, 140, 56, 1, 31));
+  ui::ControlOf(monthDay_.edit)->onChange = [this] { chkShutdownManagerEnableClick(); };
+  monthDayLabel_ = scheduled(kit.Label(L"labMonthlyMonth", p, 192, 143, 160));
 
-  kit.Check(L"chkShutdownManagerAsk", p, 16, 174, 420);
+  ask_ = scheduled(kit.Check(L"chkShutdownManagerAsk", p, 16, 174, 420));
 
-  kit.Label(L"labShutdownRunAs", p, 16, 209, 110);
-  HWND users = kit.Combo(L"edShutdownManUsername", p, 130, 206, 200, {});
+  scheduled(kit.Label(L"labShutdownRunAs", p, 16, 209, 110));
+  user_ = scheduled(kit.Combo(L"edShutdownManUsername", p, 130, 206, 200, {}));
   for (const std::wstring& name : LocalAccounts())
-    ::SendMessageW(users, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  kit.Label(L"labShutdownPassword", p, 16, 241, 110);
-  HWND password = kit.Edit(L"edShutdownManPassword", p, 130, 238, 200, ES_PASSWORD);
-  ::SendMessageW(password, EM_SETPASSWORDCHAR, L'*', 0);
+    ::SendMessageW(user_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  scheduled(kit.Label(L"labShutdownPassword", p, 16, 241, 110));
+  password_ = scheduled(kit.Edit(L"edShutdownManPassword", p, 130, 238, 200, ES_PASSWORD));
+  ::SendMessageW(password_, EM_SETPASSWORDCHAR, L'*', 0);
   // The hint's caption marks its line break with "|".
   std::wstring hint = sysui::Caption(L"labShutdownUsernameHint");
   for (wchar_t& ch : hint)
     if (ch == L'|') ch = L'\n';
-  kit.Label(L"labShutdownUsernameHint", p, 130, 266, 420, 34, hint);
+  scheduled(kit.Label(L"labShutdownUsernameHint", p, 130, 266, 420, 34, hint));
 
-  kit.Label(L"labNextRun", p, 16, 308, 110);
-  kit.Label(L"labNextRunTime", p, 130, 308, 300);
+  scheduled(kit.Label(L"labNextRun", p, 16, 308, 110));
+  nextRunTime_ = scheduled(kit.Label(L"labNextRunTime", p, 130, 308, 300));
   ui::AddButton(host_.Controls(), L"btnShutdownManOk", p, 467, 332, 90, [this] { btnShutdownManOkClick(); });
 }
 
+HWND ShutdownPage::NumberField(int ShutdownSettings::*field) const {
+  const std::pair<int ShutdownSettings::*, HWND> fields[] = {
+      {&ShutdownSettings::Hour, hour_.edit},         {&ShutdownSettings::Min, minute_.edit},
+      {&ShutdownSettings::Every, every_.edit},       {&ShutdownSettings::MonthDay, monthDay_.edit},
+      {&ShutdownSettings::Day, day_.edit},           {&ShutdownSettings::Month, month_.edit},
+      {&ShutdownSettings::Year, year_.edit},
+  };
+  for (const auto& [f, wnd] : fields)
+    if (f == field) return wnd;
+  return nullptr;
+}
+
 void ShutdownPage::LoadControls(const ShutdownSettings& s) {
-  ui::SetChecked(C(L"chkShutdownManagerEnable"), s.Enabled);
-  sysui::SetComboIndex(C(L"cmbShutdownManagerWhen"), s.Type);
-  sysui::SetNumber(C(L"edShutdownManagerHour"), s.Hour);
-  sysui::SetNumber(C(L"edShutdownManagerMin"), s.Min);
-  sysui::SetNumber(C(L"edShutdownManagerEvery"), s.Every);
-  ui::SetChecked(C(L"chkShutdownManagerAsk"), s.Ask);
-  sysui::SetComboIndex(C(L"cbWeekDay"), s.WeekDay);
-  sysui::SetNumber(C(L"edMonthlyDay"), s.MonthDay);
-  HWND users = C(L"edShutdownManUsername");
-  const LRESULT at = ::SendMessageW(users, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+  ui::SetChecked(enable_, s.Enabled);
+  sysui::SetComboIndex(when_, s.Type);
+  sysui::SetNumber(hour_.edit, s.Hour);
+  sysui::SetNumber(minute_.edit, s.Min);
+  sysui::SetNumber(every_.edit, s.Every);
+  ui::SetChecked(ask_, s.Ask);
+  sysui::SetComboIndex(weekDay_, s.WeekDay);
+  sysui::SetNumber(monthDay_.edit, s.MonthDay);
+  const LRESULT at = ::SendMessageW(user_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                     reinterpret_cast<LPARAM>(s.RunAsUsername.c_str()));
-  sysui::SetComboIndex(users, at == CB_ERR ? -1 : static_cast<int>(at));
+  sysui::SetComboIndex(user_, at == CB_ERR ? -1 : static_cast<int>(at));
   // The password is never kept by us: the field always starts empty.
-  ui::SetText(C(L"edShutdownManPassword"), L"");
-  sysui::SetNumber(C(L"edShutdownRunDay"), s.Day);
-  sysui::SetNumber(C(L"edShutdownRunMonth"), s.Month);
-  sysui::SetNumber(C(L"edShutdownRunYear"), s.Year);
+  ui::SetText(password_, L"");
+  sysui::SetNumber(day_.edit, s.Day);
+  sysui::SetNumber(month_.edit, s.Month);
+  sysui::SetNumber(year_.edit, s.Year);
 }
 
 ShutdownSettings ShutdownPage::SettingsFromControls() const {
   ShutdownSettings s;
-  s.Enabled = ui::IsChecked(C(L"chkShutdownManagerEnable"));
-  s.Type = std::max(0, sysui::ComboIndex(C(L"cmbShutdownManagerWhen")));
-  s.Hour = sysui::NumberValue(C(L"edShutdownManagerHour"), s.Hour);
-  s.Min = sysui::NumberValue(C(L"edShutdownManagerMin"), s.Min);
-  s.Every = sysui::NumberValue(C(L"edShutdownManagerEvery"), s.Every);
-  s.Ask = ui::IsChecked(C(L"chkShutdownManagerAsk"));
-  s.WeekDay = sysui::ComboIndex(C(L"cbWeekDay"));
-  s.MonthDay = sysui::NumberValue(C(L"edMonthlyDay"), s.MonthDay);
-  s.RunAsUsername = ui::GetText(C(L"edShutdownManUsername"));
-  s.Day = sysui::NumberValue(C(L"edShutdownRunDay"), s.Day);
-  s.Month = sysui::NumberValue(C(L"edShutdownRunMonth"), s.Month);
-  s.Year = sysui::NumberValue(C(L"edShutdownRunYear"), s.Year);
+  s.Enabled = ui::IsChecked(enable_);
+  s.Type = std::max(0, sysui::ComboIndex(when_));
+  s.Hour = sysui::NumberValue(hour_.edit, s.Hour);
+  s.Min = sysui::NumberValue(minute_.edit, s.Min);
+  s.Every = sysui::NumberValue(every_.edit, s.Every);
+  s.Ask = ui::IsChecked(ask_);
+  s.WeekDay = sysui::ComboIndex(weekDay_);
+  s.MonthDay = sysui::NumberValue(monthDay_.edit, s.MonthDay);
+  s.RunAsUsername = ui::GetText(user_);
+  s.Day = sysui::NumberValue(day_.edit, s.Day);
+  s.Month = sysui::NumberValue(month_.edit, s.Month);
+  s.Year = sysui::NumberValue(year_.edit, s.Year);
   return s;
 }
 
@@ -137,30 +146,28 @@ void ShutdownPage::btnShutDownManagerClick() {
 }
 
 void ShutdownPage::cmbShutdownManagerWhenClick() {
-  const int t = sysui::ComboIndex(C(L"cmbShutdownManagerWhen"));
+  const int t = sysui::ComboIndex(when_);
   static constexpr const wchar_t* kUnits[] = {L"", L"sDays", L"sWeeks", L"sMonths"};
-  if (t >= 1 && t <= 3) ui::SetText(C(L"lablShutdownManagerUM"), Language().GetMessage(kUnits[t]));
-  for (const wchar_t* n : {L"labShutdownManagerEvery", L"edShutdownManagerEvery", L"edShutdownManagerEveryArrows",
-                           L"lablShutdownManagerUM"})
-    ui::Show(C(n), t != 0);
-  ui::Show(C(L"labShutdownRunOn"), t > 1);
-  ui::Show(C(L"cbWeekDay"), t == 2);
-  for (const wchar_t* n : {L"edMonthlyDay", L"edMonthlyDayArrows", L"labMonthlyMonth"}) ui::Show(C(n), t == 3);
-  for (const wchar_t* n : {L"edShutdownRunDay", L"edShutdownRunMonth", L"edShutdownRunYear", L"labDD", L"labMM",
-                           L"labYY", L"edShutdownRunDayArrows", L"edShutdownRunMonthArrows", L"edShutdownRunYearArrows"})
-    ui::Show(C(n), t == 0);
+  if (t >= 1 && t <= 3) ui::SetText(everyUnit_, Language().GetMessage(kUnits[t]));
+  for (HWND w : {everyLabel_, every_.edit, every_.arrows, everyUnit_}) ui::Show(w, t != 0);
+  ui::Show(runOnLabel_, t > 1);
+  ui::Show(weekDay_, t == 2);
+  for (HWND w : {monthDay_.edit, monthDay_.arrows, monthDayLabel_}) ui::Show(w, t == 3);
+  for (HWND w : {day_.edit, month_.edit, year_.edit, dayLabel_, monthLabel_, yearLabel_, day_.arrows, month_.arrows,
+                 year_.arrows})
+    ui::Show(w, t == 0);
 }
 
 void ShutdownPage::chkShutdownManagerEnableClick() {
-  const bool on = ui::IsChecked(C(L"chkShutdownManagerEnable"));
-  for (const wchar_t* n : kScheduleControls) ::EnableWindow(C(n), on);
+  const bool on = ui::IsChecked(enable_);
+  for (HWND w : schedule_) ::EnableWindow(w, on);
 }
 
 bool ShutdownPage::FieldsInRange() {
   // The arrows keep to the range, typing does not: a number the scheduler would refuse is
   // sent back to its field before anything is stored.
   for (const ShutdownRange& r : ShutdownRanges()) {
-    HWND field = C(r.control);
+    HWND field = NumberField(r.field);
     const int v = sysui::NumberValue(field, INT_MIN);
     if (v >= r.min && v <= r.max) continue;
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),
@@ -177,7 +184,7 @@ bool ShutdownPage::FieldsInRange() {
 void ShutdownPage::btnShutdownManOkClick() {
   if (!FieldsInRange()) return;
   const ShutdownSettings s = SettingsFromControls();
-  const std::wstring password = ui::GetText(C(L"edShutdownManPassword"));
+  const std::wstring password = ui::GetText(password_);
   // The account buffers of the scheduler hold 126 characters; a longer text would be cut
   // and the job could never log on, so it is refused before anything is stored.
   if (password.size() > kMaxAccountChars || s.RunAsUsername.size() > kMaxAccountChars) {
@@ -216,7 +223,7 @@ void ShutdownPage::UpdateJob(bool fromOk) {
   ShutdownJobRequest rq;
   rq.settings = SettingsFromControls();
   rq.appFolder = AppFolder();
-  rq.password = ui::GetText(C(L"edShutdownManPassword"));
+  rq.password = ui::GetText(password_);
   rq.keepAccount = rq.password.empty() && rq.settings.RunAsUsername == loadedUser_;
   rq.jobName = jobName_;
   if (startsService_ && !SchedulerReady()) return;
@@ -236,9 +243,9 @@ void ShutdownPage::UpdateJob(bool fromOk) {
   }
   if (fromOk) {
     loadedUser_ = rq.settings.RunAsUsername;
-    ui::SetText(C(L"edShutdownManPassword"), L"");
+    ui::SetText(password_, L"");
   }
-  ui::SetText(C(L"labNextRunTime"), r.nextRun ? RunTimeText(*r.nextRun) : Language().GetMessage(L"sUnableToDetermine"));
+  ui::SetText(nextRunTime_, r.nextRun ? RunTimeText(*r.nextRun) : Language().GetMessage(L"sUnableToDetermine"));
 }
 
 }  // namespace vtl

@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "frame/ui/feature.h"
 #include "sysconfig/shutdown_job.h"
+#include "sysconfig/ui/page_kit.h"
 
 namespace vtl {
 
@@ -37,9 +39,16 @@ private:
   // Waits (the window alive, Cancel offered) until the scheduler service runs; false,
   // with the user told, when it does not.
   bool SchedulerReady();
-  HWND C(const wchar_t* name) const { return host_.Controls()[name]; }
+  // The field of a number of the settings.
+  HWND NumberField(int ShutdownSettings::*field) const;
 
   FeatureHost& host_;
+  HWND enable_ = nullptr, when_ = nullptr, ask_ = nullptr, user_ = nullptr, password_ = nullptr,
+       nextRunTime_ = nullptr;
+  sysui::PageKit::NumberField hour_, minute_, every_, monthDay_, day_, month_, year_;
+  HWND everyLabel_ = nullptr, everyUnit_ = nullptr, runOnLabel_ = nullptr, weekDay_ = nullptr,
+       monthDayLabel_ = nullptr, dayLabel_ = nullptr, monthLabel_ = nullptr, yearLabel_ = nullptr;
+  std::vector<HWND> schedule_;  // everything that follows the enable box
   std::wstring loadedUser_;  // the account the job was last given
   bool startsService_ = true;
   std::wstring jobName_ = kShutdownJobName;

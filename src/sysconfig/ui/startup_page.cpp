@@ -42,12 +42,12 @@ bool TfrmStartUpEdit::Create(HWND owner, const Data& data) {
   sysui::PageKit kit(controls());
   const TLanguage& lang = Language();
   kit.Label(L"labProgramName", hwnd(), 20, 53, 110);
-  HWND name = kit.Edit(L"edProgramName", hwnd(), 134, 50, w - 154);
+  HWND name = name_ = kit.Edit(L"edProgramName", hwnd(), 134, 50, w - 154);
   kit.Label(L"labCommandLine", hwnd(), 20, 85, 110);
-  HWND cmd = kit.Edit(L"edCommandLine", hwnd(), 134, 82, w - 154 - 76);
+  HWND cmd = commandLine_ = kit.Edit(L"edCommandLine", hwnd(), 134, 82, w - 154 - 76);
   ui::AddButton(controls(), L"btnAdd", hwnd(), w - 90, 81, 70, [this] { btnAddClick(); }, 24);
   kit.Label(L"labLocation", hwnd(), 20, 117, 110);
-  HWND where = kit.Combo(L"cmbLocation", hwnd(), 134, 114, w - 154,
+  HWND where = location_ = kit.Combo(L"cmbLocation", hwnd(), 134, 114, w - 154,
                          {lang.GetMessage(L"sLocationUserRun"), lang.GetMessage(L"sLocationMachineRun"),
                           lang.GetMessage(L"sLocationCommonStartup"), lang.GetMessage(L"sLocationUserStartup")});
   ui::SetText(name, data.name);
@@ -71,9 +71,9 @@ bool TfrmStartUpEdit::Create(HWND owner, const Data& data) {
 
 TfrmStartUpEdit::Data TfrmStartUpEdit::Result() const {
   Data d = data_;
-  d.name = ui::GetText((*this)[L"edProgramName"]);
-  d.commandLine = ui::GetText((*this)[L"edCommandLine"]);
-  d.source = std::max(0, sysui::ComboIndex((*this)[L"cmbLocation"]));
+  d.name = ui::GetText(name_);
+  d.commandLine = ui::GetText(commandLine_);
+  d.source = std::max(0, sysui::ComboIndex(location_));
   return d;
 }
 
@@ -83,9 +83,9 @@ void TfrmStartUpEdit::btnAddClick() {
   std::vector<std::wstring> picked = ui::Prompts().PickFiles(hwnd(), args);
   if (picked.empty()) return;
   const std::wstring& path = picked.front();
-  ui::SetText((*this)[L"edCommandLine"], path);
-  if (ui::GetText((*this)[L"edProgramName"]).empty())
-    ui::SetText((*this)[L"edProgramName"], path.substr(path.find_last_of(L"\\/") + 1));
+  ui::SetText(commandLine_, path);
+  if (ui::GetText(name_).empty())
+    ui::SetText(name_, path.substr(path.find_last_of(L"\\/") + 1));
 }
 
 bool EditStartupEntry(HWND owner, TfrmStartUpEdit::Data& data) {

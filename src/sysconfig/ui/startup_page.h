@@ -27,6 +27,7 @@ public:
 
 private:
   Data data_;
+  HWND name_ = nullptr, commandLine_ = nullptr, location_ = nullptr;
 };
 
 // Shows the dialog modally; true on OK with `data` holding what was typed.

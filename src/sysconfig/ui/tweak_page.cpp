@@ -53,6 +53,7 @@ TweakPage::TweakPage(FeatureHost& host) : host_(host) {
   auto& title = controls.Add({.kind = ControlKind::Label, .name = L"labRegTweakCategory",
                               .parent = page, .x = 170, .y = 8, .w = 380, .h = 20,
                               .style = SS_NOPREFIX});
+  title_ = title.hwnd;
   ::SendMessageW(title.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiBoldFont()), FALSE);
   auto nb = std::make_unique<ui::Notebook>();
   nb->Create(page, 166, 34, 400, 290, host_.PageBackground());
@@ -67,35 +68,38 @@ void TweakPage::BuildPages() {
   sysui::PageKit kit(host_.Controls());
   const TLanguage& lang = Language();
   const int w = 384;
+  auto field = [this](HWND wnd) {
+    fields_.push_back(ui::ControlOf(wnd));
+    return wnd;
+  };
   HWND p = notebook_->PageHandle(0);
   kit.Label(L"labDefaultFolderView", p, 4, 7, 180);
-  kit.Combo(L"FlatComboBox1", p, 190, 4, 150,
-            {lang.GetMessage(L"sLargeIcons"), lang.GetMessage(L"sSmallIcons"), lang.GetMessage(L"sList"),
-             lang.GetMessage(L"sDetails")});
+  field(kit.Combo(L"FlatComboBox1", p, 190, 4, 150,
+                  {lang.GetMessage(L"sLargeIcons"), lang.GetMessage(L"sSmallIcons"), lang.GetMessage(L"sList"),
+                   lang.GetMessage(L"sDetails")}));
   int y = 40;
   for (const wchar_t* n : {L"chkInstantRefresh", L"chkDLLFilesShowTheirOwnIcons", L"chkRemoveTheShortcutToPrefix",
                            L"chkSaveWindowSettings", L"chkEnabletheCDROMAutorunFeature"}) {
-    kit.Check(n, p, 4, y, w);
+    field(kit.Check(n, p, 4, y, w));
     y += 28;
   }
 
   p = notebook_->PageHandle(1);
   kit.Label(L"labMenuSpeed", p, 4, 7, 180);
-  kit.Number(L"edMenuSpeed", p, 190, 4, 90, 0, 100000);
-  sysui::SetNumber(C(L"edMenuSpeed"), 20);
-  kit.Check(L"labTurnOffWindowsZoomingAnimation", p, 4, 40, w);
+  sysui::SetNumber(field(kit.Number(L"edMenuSpeed", p, 190, 4, 90, 0, 100000).edit), 20);
+  field(kit.Check(L"labTurnOffWindowsZoomingAnimation", p, 4, 40, w));
 
   p = notebook_->PageHandle(2);
   kit.Label(L"labCursorBlinkRate", p, 4, 7, 180);
-  kit.Edit(L"edCursorBlinkRate", p, 190, 4, 90);
-  kit.Check(L"chkEnableActivewindowTracking", p, 4, 40, w);
+  field(kit.Edit(L"edCursorBlinkRate", p, 190, 4, 90));
+  field(kit.Check(L"chkEnableActivewindowTracking", p, 4, 40, w));
 
   p = notebook_->PageHandle(3);
   y = 4;
   for (const wchar_t* n : {L"chkRemoveDocumentsFromStartMenu", L"chkRemoveFavoritesFromStartMenu", L"chkRemoveFindFromStartMenu",
                            L"chkRemoveLogOffFromStartMenu", L"chkRemoveRunFromStartMenu", L"chkControlPanelInStartMenu",
                            L"chkPrintersInStartMenu"}) {
-    kit.Check(n, p, 4, y, w);
+    field(kit.Check(n, p, 4, y, w));
     y += 28;
   }
 
@@ -103,25 +107,24 @@ void TweakPage::BuildPages() {
   y = 4;
   for (const wchar_t* n : {L"RegisteredOwner", L"RegisteredOrganization", L"SetupSourcePath"}) {
     kit.Label(std::wstring(L"lab") + n, p, 4, y + 3, 130);
-    kit.Edit(std::wstring(L"ed") + n, p, 140, y, 240);
+    field(kit.Edit(std::wstring(L"ed") + n, p, 140, y, 240));
     y += 32;
   }
 
   p = notebook_->PageHandle(kBootPage);
   HWND group = kit.Group(L"FlatGroupBox5", p, 4, 0, 376, 106);
-  for (int i = 0; i < 3; ++i) kit.Radio(kBootRadios[i], group, 12, 20 + i * 27, 340, i == 0);
-  ui::SetChecked(C(L"radBootNormal"), true);
+  for (int i = 0; i < 3; ++i)
+    bootRadios_[static_cast<size_t>(i)] = kit.Radio(kBootRadios[i], group, 12, 20 + i * 27, 340, i == 0);
+  ui::SetChecked(bootRadios_[1], true);
   y = 114;
   for (const wchar_t* n : {L"chkBootWarnSafe", L"chkBootShowLogo", L"chkBootKeys", L"chkBootAutoMenu"}) {
-    kit.Check(n, p, 4, y, w);
+    field(kit.Check(n, p, 4, y, w));
     y += 26;
   }
   kit.Label(L"labBootDelay", p, 4, y + 7, 250);
-  kit.Number(L"edBootDelay", p, 290, y + 4, 70, 0, 99);
-  sysui::SetNumber(C(L"edBootDelay"), 2);
+  sysui::SetNumber(field(kit.Number(L"edBootDelay", p, 290, y + 4, 70, 0, 99).edit), 2);
   kit.Label(L"labBootShow", p, 4, y + 37, 250);
-  kit.Number(L"edBootShow", p, 290, y + 34, 70, 0, 999);
-  sysui::SetNumber(C(L"edBootShow"), 30);
+  sysui::SetNumber(field(kit.Number(L"edBootShow", p, 290, y + 34, 70, 0, 999).edit), 30);
 
   p = notebook_->PageHandle(kNtPage);
   auto& logon = host_.Controls().Add({.kind = ControlKind::CheckBox,
@@ -130,32 +133,44 @@ void TweakPage::BuildPages() {
                                       .text = sysui::Caption(L"chkTweakLogonEnabled")});
   ::SendMessageW(logon.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(ui::UiFont()), FALSE);
   logon.onClick = [this] { chkTweakLogonEnabledClick(); };
+  logon_ = field(logon.hwnd);
   group = kit.Group(L"FlatGroupBox4", p, 4, 30, 376, 116);
+  logonControls_.push_back(group);
   y = 22;
   for (const wchar_t* n : {L"Username", L"Password", L"Domain"}) {
-    kit.Label(std::wstring(L"labTweakLogon") + n, group, 12, y + 3, 110);
+    logonControls_.push_back(kit.Label(std::wstring(L"labTweakLogon") + n, group, 12, y + 3, 110));
     // The password field hides what is typed.
-    HWND e = kit.Edit(std::wstring(L"edTweakLogon") + n, group, 126, y, 236,
-                      std::wstring(n) == L"Password" ? ES_PASSWORD : 0);
-    if (std::wstring(n) == L"Password") ::SendMessageW(e, EM_SETPASSWORDCHAR, L'*', 0);
+    HWND e = field(kit.Edit(std::wstring(L"edTweakLogon") + n, group, 126, y, 236,
+                            std::wstring(n) == L"Password" ? ES_PASSWORD : 0));
+    logonControls_.push_back(e);
+    if (std::wstring(n) == L"Password") {
+      ::SendMessageW(e, EM_SETPASSWORDCHAR, L'*', 0);
+      logonPassword_ = e;
+    }
     y += 30;
   }
   y = 156;
   for (const wchar_t* n : {L"chkTweakPowerDownAfterShutDown", L"chkTweakClearPageFile", L"chkTweakShutdownHungApps"}) {
-    kit.Check(n, p, 4, y, w);
+    field(kit.Check(n, p, 4, y, w));
     y += 28;
   }
 }
 
 int TweakPage::CategoryCount() const { return static_cast<int>(std::size(kCategories)); }
 
+const ui::Control* TweakPage::Field(const std::wstring& setting) const {
+  for (const ui::Control* c : fields_)
+    if (c && EqualsNoCase(c->name, setting)) return c;
+  return nullptr;
+}
+
 void TweakPage::Fill(const TweakValues& values) {
   for (const auto& [name, v] : values) {
     if (name == L"radBoot") {
-      for (int i = 0; i < 3; ++i) ui::SetChecked(C(kBootRadios[i]), v.number == i);
+      for (int i = 0; i < 3; ++i) ui::SetChecked(bootRadios_[static_cast<size_t>(i)], v.number == i);
       continue;
     }
-    const ui::Control* c = host_.Controls().Find(name);
+    const ui::Control* c = Field(name);
     if (!c) continue;
     switch (c->kind) {
       case ControlKind::CheckBox: ui::SetChecked(c->hwnd, v.number != 0); break;
@@ -171,8 +186,8 @@ TweakValues TweakPage::ValuesFromControls() const {
     TweakValue v;
     if (name == L"radBoot") {
       for (int i = 0; i < 3; ++i)
-        if (ui::IsChecked(C(kBootRadios[i]))) v.number = i;
-    } else if (const ui::Control* c = host_.Controls().Find(name)) {
+        if (ui::IsChecked(bootRadios_[static_cast<size_t>(i)])) v.number = i;
+    } else if (const ui::Control* c = Field(name)) {
       switch (c->kind) {
         case ControlKind::CheckBox: v.number = ui::IsChecked(c->hwnd) ? 1 : 0; break;
         case ControlKind::ComboBox: v.number = sysui::ComboIndex(c->hwnd); break;
@@ -197,20 +212,24 @@ void TweakPage::btnSystemTweakClick() {
 void TweakPage::SelectCategory(int item) {
   if (item < 0 || item >= CategoryCount()) return;
   notebook_->SetActivePage(item);
-  ui::SetText(C(L"labRegTweakCategory"), ui::CellText(selector_, item, 0));
+  ui::SetText(title_, ui::CellText(selector_, item, 0));
   const bool enabled = !((item == kBootPage && env_.family != OsFamily::Win9x) || (item == kNtPage && !IsNtFamily(env_.family)));
   ::EnableWindow(notebook_->hwnd(), enabled);
   // Child windows keep their own look, so the page's controls follow the notebook.
-  for (const auto& c : host_.Controls().all())
-    if (c->hwnd && ::IsChild(notebook_->PageHandle(item), c->hwnd)) ::EnableWindow(c->hwnd, enabled);
+  BOOL on = enabled;
+  ::EnumChildWindows(
+      notebook_->PageHandle(item),
+      [](HWND w, LPARAM lp) -> BOOL {
+        if (ui::ControlOf(w)) ::EnableWindow(w, *reinterpret_cast<const BOOL*>(lp));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&on));
   if (item == kNtPage && enabled) chkTweakLogonEnabledClick();
 }
 
 void TweakPage::chkTweakLogonEnabledClick() {
-  const bool on = ui::IsChecked(C(L"chkTweakLogonEnabled")) && IsNtFamily(env_.family);
-  for (const wchar_t* n : {L"FlatGroupBox4", L"labTweakLogonUsername", L"edTweakLogonUsername", L"labTweakLogonPassword",
-                           L"edTweakLogonPassword", L"labTweakLogonDomain", L"edTweakLogonDomain"})
-    ::EnableWindow(C(n), on);
+  const bool on = ui::IsChecked(logon_) && IsNtFamily(env_.family);
+  for (HWND w : logonControls_) ::EnableWindow(w, on);
 }
 
 namespace {
@@ -234,7 +253,7 @@ void TweakPage::btnSystemTweakOKClick() {
   // What was written is now what the page shows.
   read_ = ValuesFromControls();
   read_[L"edTweakLogonPassword"] = {};
-  ui::SetText(C(L"edTweakLogonPassword"), L"");
+  ui::SetText(logonPassword_, L"");
   if (!report_.failed.empty()) {
     // Named one per line, by the words the user sees beside each setting.
     std::wstring names;

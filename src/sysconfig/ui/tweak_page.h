@@ -4,6 +4,9 @@
 // (what changed) when the user applies them.
 #include <windows.h>
 
+#include <array>
+#include <vector>
+
 #include "frame/ui/feature.h"
 #include "frame/ui/panel.h"
 #include "sysconfig/tweaks.h"
@@ -32,10 +35,15 @@ public:
 private:
   void BuildPages();
   void Fill(const TweakValues& values);
-  HWND C(const std::wstring& name) const { return host_.Controls()[name]; }
+  // The field that shows a setting of the tweak table, which names its settings after
+  // the fields; nullptr when the page has none.
+  const ui::Control* Field(const std::wstring& setting) const;
 
   FeatureHost& host_;
-  HWND selector_ = nullptr;
+  HWND selector_ = nullptr, title_ = nullptr, logon_ = nullptr, logonPassword_ = nullptr;
+  std::vector<const ui::Control*> fields_;
+  std::array<HWND, 3> bootRadios_{};
+  std::vector<HWND> logonControls_;  // off while the automatic logon is
   ui::Notebook* notebook_ = nullptr;
   TweakEnv env_;
   TweakValues read_;

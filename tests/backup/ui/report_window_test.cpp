@@ -12,6 +12,7 @@
 #include "frame/strings.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/listview.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -149,7 +150,7 @@ TEST_F(ReportOffer, SaveCopiesThePageAndPicturesAndTellsWhenItCannot) {
   TfrmViewReport view;
   ASSERT_TRUE(view.Create(nullptr, main_->run(), files_, [](long long n) { return FormatSize64(n); }));
   prompts_.PickNextFolder(target.path());
-  test::WhenIdle([&] { ::SendMessageW(view[L"btnSave"], BM_CLICK, 0, 0); }, 200);
+  test::WhenIdle([&] { ::SendMessageW(test::Named(view, L"btnSave"), BM_CLICK, 0, 0); }, 200);
   EXPECT_EQ(view.FlatShowModal(), ui::mrOk);
   WIN32_FIND_DATAW fd;
   HANDLE h = ::FindFirstFileW((target / L"VTL_Report-*").c_str(), &fd);

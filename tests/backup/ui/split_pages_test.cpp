@@ -6,6 +6,7 @@
 #include "frame/language.h"
 #include "frame/main/mainform.h"
 #include "frame/ui/listview.h"
+#include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -41,17 +42,17 @@ protected:
     Language().Unload();
   }
   vtl::Table& Table() { return main_.tables().Split(); }
-  void Type(const wchar_t* control, const std::wstring& text) { ui::SetText(main_[control], text); }
+  void Type(const wchar_t* control, const std::wstring& text) { ui::SetText(test::Named(main_, control), text); }
   void SplitThroughThePage(const std::wstring& source, const std::wstring& dest, const std::wstring& size,
                            int unit) {
     main_.FeatureButtonClick(L"btnSplitFiles");
     Type(L"edSplitFilesFileToSplit", source);
     Type(L"edSplitFilesDestination", dest);
     Type(L"edSplitFilesVolumeSize", size);
-    ::SendMessageW(main_[L"cmbSplitFilesSizeUM"], CB_SETCURSEL, unit, 0);
-    ::SendMessageW(main_[L"btnSplitFilesSplit"], BM_CLICK, 0, 0);
+    ::SendMessageW(test::Named(main_, L"cmbSplitFilesSizeUM"), CB_SETCURSEL, unit, 0);
+    ::SendMessageW(test::Named(main_, L"btnSplitFilesSplit"), BM_CLICK, 0, 0);
   }
-  void Click(const wchar_t* button) { ::SendMessageW(main_[button], BM_CLICK, 0, 0); }
+  void Click(const wchar_t* button) { ::SendMessageW(test::Named(main_, button), BM_CLICK, 0, 0); }
 
   TfrmMain main_;
   SplitFeature* split_ = nullptr;
@@ -64,7 +65,7 @@ TEST_F(SplitPages, SplitDeletesTheSourceOnlyAfterEveryVolumeWasWritten) {
   const std::string data = test::RandomBytes(5000, 4);
   WriteFile(dir_ / L"a.txt.old.txt", data);
   test::MakeDirs(dir_ / L"out");
-  ::SendMessageW(main_[L"chkSplitFilesDeleteFile"], BM_SETCHECK, BST_CHECKED, 0);
+  ::SendMessageW(test::Named(main_, L"chkSplitFilesDeleteFile"), BM_SETCHECK, BST_CHECKED, 0);
   SplitThroughThePage(dir_ / L"a.txt.old.txt", dir_ / L"out", L"2", 1);  // 2 KB
   EXPECT_EQ(main_.Mode(), mdSplitFiles);
   EXPECT_EQ(main_.CurrentPage(), Page::SplitFiles);
@@ -103,7 +104,7 @@ TEST_F(SplitPages, SplitDeletesTheSourceOnlyAfterEveryVolumeWasWritten) {
 
 TEST_F(SplitPages, VariableSizeAsksBeforeEachVolumeAndAgainWhenRefused) {
   WriteFile(dir_ / L"v.bin", test::RandomBytes(2000, 8));
-  ::SendMessageW(main_[L"chkVariableSize"], BM_SETCHECK, BST_CHECKED, 0);
+  ::SendMessageW(test::Named(main_, L"chkVariableSize"), BM_SETCHECK, BST_CHECKED, 0);
   prompts_.AnswerNextInput(L"32");  // volume 1: no room for data
   prompts_.AnswerNext(ui::mrOk);
   prompts_.AnswerNextInput(L"100");
@@ -159,7 +160,7 @@ TEST_F(SplitPages, CombineThroughTheListAndForgetARow) {
   EXPECT_EQ(ui::CellText(list, 0, 0), L"one.bin");
   EXPECT_EQ(ui::CellText(list, 0, 1), dir_.path() + L"\\");
   ui::SelectRow(list, 0);
-  EXPECT_EQ(ui::GetText(main_[L"edUnsplitFilesDestination"]), dir_.path() + L"\\");
+  EXPECT_EQ(ui::GetText(test::Named(main_, L"edUnsplitFilesDestination")), dir_.path() + L"\\");
 
   Type(L"edUnsplitFilesDestination", dir_ / L"back");
   prompts_.AnswerNext(ui::mrOk);
