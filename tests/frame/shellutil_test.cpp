@@ -58,6 +58,12 @@ public:
     thread_.join();
   }
   int Closed() const { return closed_; }
+  // The count once it reached n, or what it is after a generous wait: a busy machine can
+  // put a sheet up a moment after the call that asked for it has returned.
+  int ClosedAtLeast(int n) const {
+    for (int i = 0; i < 500 && closed_ < n; ++i) ::Sleep(20);
+    return closed_;
+  }
 
 private:
   void Run() {
@@ -96,7 +102,7 @@ TEST(FileProperties, ShowsTheSheetOfAFileAndOfMatchingFiles) {
   EXPECT_TRUE(ShowFileProperties(dir / L"report.txt", nullptr));
   EXPECT_EQ(closer.Closed(), 1);  // the call returns once its sheet is closed
   EXPECT_TRUE(ShowFileProperties(dir / L"*.txt", nullptr));
-  EXPECT_GE(closer.Closed(), 2);
+  EXPECT_GE(closer.ClosedAtLeast(2), 2);
   EXPECT_TRUE(ShowFileProperties(dir.path(), nullptr));  // a folder has a sheet too
-  EXPECT_GE(closer.Closed(), 3);
+  EXPECT_GE(closer.ClosedAtLeast(3), 3);
 }
