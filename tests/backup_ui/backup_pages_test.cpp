@@ -134,7 +134,8 @@ TEST_F(BackupPages, LocalBackupOfTwoDrivesComesBackByteIdentical) {
 }
 
 TEST_F(BackupPages, FromTheResultsTheSelectionPageIsSkippedAndTheWayBackLeadsThere) {
-  main_.SetBackupFromResults(true);
+  const test::NoFiles found;
+  main_.SetBackupSelection(&found);
   main_.FeatureButtonClick(L"btnBackupLocal");
   EXPECT_EQ(main_.CurrentPage(), Page::BackupOptions);
   Prompts p;
@@ -143,7 +144,37 @@ TEST_F(BackupPages, FromTheResultsTheSelectionPageIsSkippedAndTheWayBackLeadsThe
   EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
   // The feature's own way in clears the mark.
   main_.GroupButtonClick(Group::BackupData);
-  EXPECT_FALSE(main_.BackupFromResults());
+  EXPECT_EQ(main_.BackupSelection(), nullptr);
+}
+
+TEST_F(BackupPages, FromTheResultsTheFilesTickedWhenTheBackupStartsAreStored) {
+  const std::wstring a = dir_ / L"Found\\a.txt", b = dir_ / L"Found\\b.txt", c = dir_ / L"Found\\c.txt";
+  test::WriteFile(a, "ticked first");
+  test::WriteFile(b, "ticked later");
+  test::WriteFile(c, "never ticked");
+  struct Ticked final : FileSelection {
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> Files() const override { return files; }
+  } ticked;
+  ticked.files = {a};
+  main_.SetBackupSelection(&ticked);
+  main_.FeatureButtonClick(L"btnBackupLocal");
+  ASSERT_EQ(main_.CurrentPage(), Page::BackupOptions);
+  ticked.files.push_back(b);  // ticked while the options showed: the backup asks at its start
+  const std::wstring zip = dir_ / L"found.zip";
+  ui::SetText(C(L"edBackupLocalZIPFileName"), zip);
+  Prompts p;
+  p.AnswerNext(ui::mrOk);  // BackupOK
+  feature_->btnBackupClick();
+  EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"BackupOK")});
+  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+
+  test::RemoveTree(dir_ / L"Found");
+  p.AnswerNext(ui::mrOk);  // sBackupRestoreOK
+  RestoreLocalRow(0);
+  EXPECT_EQ(test::ReadFile(a), "ticked first");
+  EXPECT_EQ(test::ReadFile(b), "ticked later");
+  EXPECT_FALSE(test::Exists(c));
 }
 
 TEST_F(BackupPages, PasswordControlsAreCoupled) {

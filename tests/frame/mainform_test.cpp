@@ -177,10 +177,11 @@ TEST_F(MainWindow, ClosingAsksForTheReportOnlyAfterSomethingWasDone) {
 
 TEST_F(MainWindow, BackupGroupButtonEndsABackupOfFoundFiles) {
   main_.ShowPage(Page::BackupRestore);
-  main_.SetBackupFromResults(true);  // the results' Backup went elsewhere meanwhile
+  const test::NoFiles found;
+  main_.SetBackupSelection(&found);  // the results' Backup went elsewhere meanwhile
   Click(L"btnIBackupData");
   EXPECT_EQ(main_.CurrentPage(), Page::BackupRestore);
-  EXPECT_FALSE(main_.BackupFromResults());
+  EXPECT_EQ(main_.BackupSelection(), nullptr);
 }
 
 TEST_F(MainWindow, TopicButtonsTakeTheirHintFromTheLanguageFile) {

@@ -24,6 +24,11 @@ private:
   std::vector<NextAction>& asked_;
 };
 
+// A hand-over of ticked files that holds none, for tests of where a hand-over leads.
+struct NoFiles final : FileSelection {
+  std::vector<std::wstring> Files() const override { return {}; }
+};
+
 // Runs `action` from the message loop of whatever modal window is running, after the
 // window has had a chance to appear; used to press a button of a modal dialog.
 void WhenIdle(std::function<void()> action, unsigned delayMs = 50);

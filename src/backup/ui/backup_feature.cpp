@@ -250,11 +250,11 @@ void BackupFeature::PageShown(Page page) {
   switch (page) {
     case Page::BackupRestore:
       // Only the feature's own way in leads here: a backup from the results never does.
-      host_->SetBackupFromResults(false);
+      host_->SetBackupSelection(nullptr);
       break;
     case Page::BackupSelectFiles:
       // From the results, the files are already chosen.
-      if (host_->BackupFromResults()) {
+      if (host_->BackupSelection()) {
         btnBackupSelectFilesBackupClick();
       } else {
         ui::SetColumns(lvSelect_, {{Caption(L"lvBackupSelectFilesColumnName1"), 300},
@@ -320,8 +320,8 @@ void BackupFeature::btnBackupSelectFilesRemoveClick() {
 
 void BackupFeature::btnBackupSelectFilesBackupClick() {
   std::wstring source;
-  if (host_->BackupFromResults()) {
-    std::vector<std::wstring> checked = host_->CheckedResultFiles();
+  if (const FileSelection* chosen = host_->BackupSelection()) {
+    std::vector<std::wstring> checked = chosen->Files();
     if (!checked.empty()) source = checked.front();
   } else if (!entries_.empty()) {
     source = entries_.front().path;
@@ -389,7 +389,7 @@ void BackupFeature::btnLoadFTPConnectionClick() {
 }
 
 std::vector<std::wstring> BackupFeature::BackupFiles(const WorkControl& work) const {
-  if (host_->BackupFromResults()) return host_->CheckedResultFiles();
+  if (const FileSelection* chosen = host_->BackupSelection()) return chosen->Files();
   return BuildBackupFileList(entries_, work);
 }
 
@@ -505,7 +505,7 @@ void BackupFeature::SayFtpFailure(const FtpOutcome& out, bool upload) const {
 }
 
 void BackupFeature::ReturnFromBackup() {
-  host_->ShowPage(host_->BackupFromResults() ? Page::ScanResults : Page::BackupRestore);
+  host_->ShowPage(host_->BackupSelection() ? Page::ScanResults : Page::BackupRestore);
 }
 
 // --- restore page --------------------------------------------------------------------

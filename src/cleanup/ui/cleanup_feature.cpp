@@ -50,12 +50,5 @@ void CleanupFeature::FeatureChosen(std::wstring_view button) {
   if (EqualsNoCase(button, L"btnFolderCleaner")) folderCleaner_->ShowFolderList();
 }
 
-std::vector<std::wstring> CleanupFeature::CheckedResultFiles() const {
-  std::vector<std::wstring> out;
-  const ResultsList& results = pages_->Results();
-  for (size_t i = 0; i < results.Size(); ++i)
-    if (results.RowAt(i).checked) out.push_back(RowFullPath(*results.RowAt(i).file));
-  return out;
-}
 
 }  // namespace vtl

@@ -20,7 +20,6 @@ public:
   void FeatureChosen(std::wstring_view button) override;
   bool Next(NextAction action) override { return pages_->Next(action); }
   void PageShown(Page page) override { pages_->PageShown(page); }
-  std::vector<std::wstring> CheckedResultFiles() const override;
 
   CleanupPages& Pages() { return *pages_; }
   RecoveryPage& Recovery() { return *recovery_; }

@@ -172,6 +172,12 @@ private:
   HWND sizeUnits_ = nullptr, agePeriods_ = nullptr, matchNameAndSize_ = nullptr, matchNameOnly_ = nullptr,
        matchContent_ = nullptr;
   ScanPageControls scanPage_;
+  // The ticked rows, handed to a backup.
+  struct CheckedFiles final : FileSelection {
+    explicit CheckedFiles(const ResultsList& list) : results(list) {}
+    std::vector<std::wstring> Files() const override;
+    const ResultsList& results;
+  };
   HWND foundValue_ = nullptr, wastingLabel_ = nullptr, wastingValue_ = nullptr, splitter_ = nullptr;
   std::array<HWND, 3> archiveActions_{};  // pack, backup, organize
   std::array<HWND, 4> barLabels_{};
@@ -180,6 +186,7 @@ private:
   TMatch matcher_;
   TTreeSearchEngine walker_;
   ResultsList results_;
+  CheckedFiles checkedFiles_{results_};
   std::array<ui::PictureBar*, 4> bars_{};
   DuplicateFinder finder_;
   std::vector<std::unique_ptr<TFile>> groups_;

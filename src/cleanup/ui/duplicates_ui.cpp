@@ -120,10 +120,7 @@ bool CleanupPages::KeepOneCopy() {
   if (host_.Mode() != mdDuplicateFiles || finder_.Mode() != DuplicateMode::SameContent) return true;
   auto* group = reinterpret_cast<TFile*>(ui::RowData(groupList_, ui::SelectedRow(groupList_)));
   if (!group) return true;
-  std::vector<std::wstring> checked;
-  for (size_t i = 0; i < results_.Size(); ++i)
-    if (results_.RowAt(i).checked) checked.push_back(RowFullPath(*results_.RowAt(i).file));
-  if (!RemovesEveryCopy(*group, checked)) return true;
+  if (!RemovesEveryCopy(*group, checkedFiles_.Files())) return true;
   ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"sDuplicateKeepOneCopy"));
   if (results_.Size() > 0) results_.SetChecked(0, false);
   return true;

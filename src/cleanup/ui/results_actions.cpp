@@ -343,9 +343,16 @@ void CleanupPages::mnBackupFileClick() {
   ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"BackupOK"));
 }
 
+std::vector<std::wstring> CleanupPages::CheckedFiles::Files() const {
+  std::vector<std::wstring> out;
+  for (size_t i = 0; i < results.Size(); ++i)
+    if (results.RowAt(i).checked) out.push_back(RowFullPath(*results.RowAt(i).file));
+  return out;
+}
+
 void CleanupPages::mnBackupFilesClick() {
   if (!CheckedOrSaySo()) return;
-  host_.SetBackupFromResults(true);
+  host_.SetBackupSelection(&checkedFiles_);
   host_.ShowPage(Page::Backup);
 }
 

@@ -216,15 +216,6 @@ void TfrmMain::SetBusy(bool busy) {
   ::EnableWindow(hwnd(), busy_ == 0);
 }
 
-std::vector<std::wstring> TfrmMain::CheckedResultFiles() const {
-  std::vector<std::wstring> out;
-  for (const auto& f : BuiltFeatures()) {
-    std::vector<std::wstring> more = f->CheckedResultFiles();
-    out.insert(out.end(), more.begin(), more.end());
-  }
-  return out;
-}
-
 const FeatureTarget* TfrmMain::TargetOf(std::wstring_view button) const {
   for (const auto& f : features_)
     for (const FeatureTarget& t : f->Targets())
@@ -587,7 +578,7 @@ void TfrmMain::GroupButtonClick(Group g) {
   HideGroupFrames();
   const GroupInfo& info = kGroups[static_cast<size_t>(g)];
   // Entering the backup by its own button: a backup of found files marked earlier is over.
-  if (info.page == Page::BackupRestore) backupFromResults_ = false;
+  if (info.page == Page::BackupRestore) backupSelection_ = nullptr;
   ui::Show(groups_[static_cast<size_t>(g)].frame, true);
   for (const auto& f : features_) f->FeatureChosen(info.bigButton);
   ShowPage(info.page);

@@ -87,9 +87,8 @@ public:
   void AddActivityLine(const std::wstring& text) override { run_.AddActivityLine(text); }
   const RunState& Run() const override { return run_; }
   void SetReportViewer(std::function<void()> show) override { showReport_ = std::move(show); }
-  bool BackupFromResults() const override { return backupFromResults_; }
-  void SetBackupFromResults(bool on) override { backupFromResults_ = on; }
-  std::vector<std::wstring> CheckedResultFiles() const override;
+  const FileSelection* BackupSelection() const override { return backupSelection_; }
+  void SetBackupSelection(const FileSelection* files) override { backupSelection_ = files; }
 
   void SetMode(uint8_t mode) { mode_ = mode; }
   std::wstring ActiveTitle() const;
@@ -191,7 +190,7 @@ private:
   bool created_ = false;
   std::vector<HubButton> hubButtons_;
   std::function<void()> showReport_;
-  bool backupFromResults_ = false;
+  const FileSelection* backupSelection_ = nullptr;
   int busy_ = 0;
   std::array<std::wstring, kModeCount> modeTitles_;
 };

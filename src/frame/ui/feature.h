@@ -59,6 +59,16 @@ protected:
   ~ScanPage() = default;
 };
 
+// Files ticked in one feature's list and handed to another feature's job (the results list
+// hands its ticked rows to a backup). Asked when the job starts, so later ticks count.
+class FileSelection {
+public:
+  virtual std::vector<std::wstring> Files() const = 0;
+
+protected:
+  ~FileSelection() = default;
+};
+
 class FeatureHost {
 public:
   virtual HWND Owner() const = 0;  // owner of the feature's dialogs
@@ -99,11 +109,10 @@ public:
   // Who shows the report of this run when the user asks for it at close.
   virtual void SetReportViewer(std::function<void()> show) = 0;
 
-  // The backup pages take their files from the ticked result rows when this is set.
-  virtual bool BackupFromResults() const = 0;
-  virtual void SetBackupFromResults(bool on) = 0;
-  // The ticked rows of the results list, asked of every feature.
-  virtual std::vector<std::wstring> CheckedResultFiles() const = 0;
+  // The files a backup takes instead of its own list; nullptr when the backup was reached
+  // its own way. The list that hands its ticked rows over sets it.
+  virtual const FileSelection* BackupSelection() const = 0;
+  virtual void SetBackupSelection(const FileSelection* files) = 0;
 
 protected:
   ~FeatureHost() = default;
@@ -126,7 +135,6 @@ public:
   // A Next step; true when this feature took it.
   virtual bool Next(NextAction action) { return false; }
   virtual void PageShown(Page page) {}
-  virtual std::vector<std::wstring> CheckedResultFiles() const { return {}; }
 };
 
 // RAII for FeatureHost::SetBusy.
