@@ -1,7 +1,8 @@
 // The restore page at scale: N files (35,000 by default) securely deleted into the
 // recycle store of D:, then the page opened, Select All, and Restore, all through the real
 // main window. Prints the wall and processor seconds of each step (the wineserver's too
-// when VTL_WINESERVER_PID names it); the last line is "ratio <restore seconds /
+// when VTL_WINESERVER_PID names it) and how long the window took to answer during the
+// restore (bench/pump_probe.h); the last line is "ratio <restore seconds /
 // 60>", the goal being the whole restore within a minute.
 //   restore_bench.exe [files]
 #include <windows.h>
@@ -21,6 +22,7 @@
 #include "frame/main/mainform.h"
 #include "frame/ui/prompts.h"
 #include "frame/win/handles.h"
+#include "pump_probe.h"
 #include "yes_prompts.h"
 
 namespace {
@@ -130,11 +132,14 @@ int wmain(int argc, wchar_t** argv) {
   selectAll.Print("Select All");
 
   Phase restoring;
+  vtl::bench::PumpProbe probe(main.hwnd());
   page.btnRecoveryFilesClick();
   const double restore = restoring.Wall();
+  probe.Stop();
   const size_t left = records.ReadAll().size();
   restoring.Print("restore", Format("  (%.0f files/s, ", count / restore) + std::to_string(left) + " records left of " +
                                  std::to_string(before) + " before)");
+  probe.Print("window during the restore");
   vtl::door::EmptyFolder(root, {.removeFolder = true});
   std::printf("ratio %.2f\n", restore / 60.0);
   return 0;

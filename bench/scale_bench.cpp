@@ -1,7 +1,8 @@
 // The large-file scan at a million files, through the real main window and its results
 // list: the window is shown, the scan runs as the Next button runs it, and the list is
 // painted. Prints the time to the last row, the peak working set per row (and what is
-// left of it beside the path text each row keeps), the time to scroll to the end and back
+// left of it beside the path text each row keeps), how long the window took to answer
+// during the scan (bench/pump_probe.h), the time to scroll to the end and back
 // and to sort the whole list both ways, and how long a Stop takes to end a second scan.
 // The last line is "ratio <worst of the figures against their goals>": 300 bytes a row
 // beyond the path text, 1 s to scroll and to sort, 100 ms from Stop to the results.
@@ -21,6 +22,7 @@
 #include "frame/language.h"
 #include "frame/main/mainform.h"
 #include "support/control_names.h"
+#include "pump_probe.h"
 #include "yes_prompts.h"
 
 namespace {
@@ -71,9 +73,11 @@ int wmain(int argc, wchar_t** argv) {
 
   const PROCESS_MEMORY_COUNTERS before = Memory();
   auto t0 = Clock::now();
+  vtl::bench::PumpProbe probe(main.hwnd());
   scan();
   ::UpdateWindow(main.hwnd());
   const auto t1 = Clock::now();
+  probe.Stop();
   const PROCESS_MEMORY_COUNTERS after = Memory();
   const size_t rows = list.Size();
   unsigned long long pathBytes = 0;
@@ -91,6 +95,7 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("working set after the scan   %9.1f MB (peak %.1f MB, %.1f MB before)\n",
               after.WorkingSetSize / 1048576.0, after.PeakWorkingSetSize / 1048576.0,
               before.WorkingSetSize / 1048576.0);
+  probe.Print("window during the scan");
 
   HWND lv = list.hwnd();
   double worst = (perRow - pathPerRow) / 300.0;
