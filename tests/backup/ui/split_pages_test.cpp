@@ -7,6 +7,7 @@
 #include "frame/main/mainform.h"
 #include "frame/ui/listview.h"
 #include "support/control_names.h"
+#include "support/fake_host.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/ui_helpers.h"
@@ -217,4 +218,39 @@ TEST_F(SplitPages, SplitsOfOneFileAreToldApartAndASplitOntoTheSameVolumesReplace
   EXPECT_EQ(ui::CellText(list, 0, 3), dir_ / L"q\\same.spl");
   EXPECT_EQ(ui::CellText(list, 1, 3), dir_ / L"p\\same.spl");
   EXPECT_EQ(ui::CellText(list, 0, 0), ui::CellText(list, 1, 0));
+}
+
+// The feature needs nothing of the main window but its host: built on a stand-in, it
+// splits through its page and registers the split in the host's tables, and the combine
+// list shows it.
+TEST(SplitFeatureAlone, SplitsAndListsOnAHostThatIsNoMainWindow) {
+  Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
+  test::TempDir dir;
+  test::MakeDirs(dir / L"host");
+  test::MakeDirs(dir / L"out");
+  const std::string data = test::RandomBytes(5000, 9);
+  WriteFile(dir / L"big.bin", data);
+  {
+    test::FakeHost host(dir / L"host");
+    SplitFeature split;
+    split.Build(host);
+    host.SetMode(mdSplitFiles);
+    const ui::ControlSet& c = host.Controls();
+    ui::SetText(test::Named(c, L"edSplitFilesFileToSplit"), dir / L"big.bin");
+    ui::SetText(test::Named(c, L"edSplitFilesDestination"), dir / L"out");
+    ui::SetText(test::Named(c, L"edSplitFilesVolumeSize"), L"2");
+    ::SendMessageW(test::Named(c, L"cmbSplitFilesSizeUM"), CB_SETCURSEL, 1, 0);  // KB
+    test::ScriptedPrompts prompts;
+    ::SendMessageW(test::Named(c, L"btnSplitFilesSplit"), BM_CLICK, 0, 0);
+    EXPECT_EQ(SizeOf(dir / L"out\\big.001"), 2048u);
+    EXPECT_EQ(test::ReadFile(dir / L"big.bin"), data);  // kept: deleting it was not asked
+    const auto rows = host.Tables().Split().ReadAll();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Get(L"NewFileName"), dir / L"out\\big.spl");
+
+    split.FeatureChosen(L"btnCombineFiles");
+    ASSERT_EQ(ui::RowCount(split.CombineList()), 1);
+    EXPECT_EQ(ui::CellText(split.CombineList(), 0, 3), dir / L"out\\big.spl");
+  }
+  Language().Unload();
 }
