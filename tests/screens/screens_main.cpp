@@ -551,6 +551,8 @@ int wmain(int argc, wchar_t** argv) {
     DWORD done = 0;
     ::WriteFile(f, text, static_cast<DWORD>(strlen(text)), &done, nullptr);
     ::CloseHandle(f);
+    // The enabled scheduler writes its logon entry: the prefix gets back what it had.
+    const bool hadLogonEntry = !vtl::ReadLogonEntry().empty();
     vtl::TfrmSchedulerMain sched(ini, vtl::AppFolder() + L"vtlsched.exe");
     sched.Create({false, false, true});
     sched.mnConfigClick();
@@ -567,6 +569,7 @@ int wmain(int argc, wchar_t** argv) {
     sched.PopupTrayMenu({rc.right - 40, rc.bottom - 40});
     sched.btnCancelClick();
     ::DeleteFileW(ini.c_str());
+    if (!hadLogonEntry) vtl::DeleteLogonEntry();
   }
   return 0;
 }
