@@ -101,4 +101,8 @@ vtl_xvfb_start() {
   echo "Xvfb did not start on :$n" >&2
   return 1
 }
-vtl_xvfb_stop() { [ -n "${VTL_XVFB_PID:-}" ] && kill "$VTL_XVFB_PID" 2>/dev/null; wait "$VTL_XVFB_PID" 2>/dev/null || true; }
+vtl_xvfb_stop() {
+  [ -n "${VTL_XVFB_PID:-}" ] || return 0
+  kill "$VTL_XVFB_PID" 2>/dev/null
+  wait "$VTL_XVFB_PID" 2>/dev/null || true
+}
