@@ -32,19 +32,6 @@ namespace {
 
 using ui::ControlKind;
 
-// Every window below `root`, at any depth.
-std::vector<HWND> Descendants(HWND root) {
-  std::vector<HWND> all;
-  ::EnumChildWindows(
-      root,
-      [](HWND w, LPARAM lp) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
-  return all;
-}
-
 constexpr COLORREF kLinkColour = RGB(20, 64, 120);
 constexpr COLORREF kLinkHover = RGB(0, 120, 215);
 constexpr COLORREF kFaceColour = RGB(250, 251, 253);
@@ -507,7 +494,7 @@ void TfrmMain::ApplyTexts() {
 
 void TfrmMain::ApplyHints(HWND parent) {
   const TLanguage& lang = Language();
-  for (HWND w : Descendants(hwnd())) {
+  for (HWND w : ui::Descendants(hwnd())) {
     ui::Control* c = ui::ControlOf(w);
     if (!c || (parent && ::GetParent(w) != parent)) continue;
     if (c->kind == ControlKind::ImageButton || c->kind == ControlKind::SpeedButton) {
@@ -616,7 +603,7 @@ void TfrmMain::FitBackgroundToDpi() {
   bgPattern_.reset();
   // Pages and panels keep the background they were made with: hand them the new picture
   // before the old one goes.
-  for (HWND w : Descendants(hwnd())) {
+  for (HWND w : ui::Descendants(hwnd())) {
     wchar_t cls[32] = {};
     ::GetClassNameW(w, cls, 32);
     if (std::wstring_view(cls) != L"VantrelPanel") continue;

@@ -171,14 +171,7 @@ HFONT FontForDpi(HFONT font, int fromDpi, int toDpi) {
 void RescaleWindowTree(HWND top, int oldDpi, int newDpi) {
   ::SetPropW(top, kDpiProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(newDpi)));
   if (oldDpi == newDpi) return;
-  std::vector<HWND> all;
-  ::EnumChildWindows(
-      top,
-      [](HWND wnd, LPARAM lp) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(wnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
+  const std::vector<HWND> all = Descendants(top);
   auto scale = [&](LONG v) { return ::MulDiv(v, newDpi, oldDpi); };
   for (HWND wnd : all) {
     // Only the windows we placed: the insides of system controls (a list's header, a

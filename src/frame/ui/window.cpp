@@ -95,6 +95,18 @@ LRESULT PaintedWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
+std::vector<HWND> Descendants(HWND root) {
+  std::vector<HWND> all;
+  ::EnumChildWindows(
+      root,
+      [](HWND w, LPARAM lp) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
 void ProcessMessages() {
   MSG m;
   while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {

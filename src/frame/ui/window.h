@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace vtl::ui {
 
@@ -52,5 +53,8 @@ protected:
 
 // Processes pending window messages once (the "pump" that long work calls between items).
 void ProcessMessages();
+
+// Every window below `root`, at any depth.
+std::vector<HWND> Descendants(HWND root);
 
 }  // namespace vtl::ui
