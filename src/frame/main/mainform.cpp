@@ -494,9 +494,8 @@ void TfrmMain::ApplyTexts() {
 
 void TfrmMain::ApplyHints(HWND parent) {
   const TLanguage& lang = Language();
-  for (HWND w : ui::Descendants(hwnd())) {
-    ui::Control* c = ui::ControlOf(w);
-    if (!c || (parent && ::GetParent(w) != parent)) continue;
+  for (ui::Control* c : ui::ControlsWithin(hwnd())) {
+    if (parent && ::GetParent(c->hwnd) != parent) continue;
     if (c->kind == ControlKind::ImageButton || c->kind == ControlKind::SpeedButton) {
       const std::wstring hint = lang.HasSection(c->name) ? lang.GetText(c->name, L"Hint") : L"";
       if (!hint.empty() && hint != c->name) c->hint = hint;

@@ -7,34 +7,26 @@
 namespace vtl::ui {
 
 void ApplyLanguage(HWND container, const TLanguage& lang) {
-  for (HWND child = ::GetWindow(::GetWindow(container, GW_CHILD), GW_HWNDLAST); child;
-       child = ::GetWindow(child, GW_HWNDPREV)) {
-    Control* c = ControlOf(child);
-    if (c) {
-      switch (c->kind) {
-        case ControlKind::ImageButton:
-        case ControlKind::SpeedButton:
-          if (c->kind == ControlKind::ImageButton) {
-            if (auto text = lang.ButtonCaption(c->name)) {
-              SetText(child, *text);
-              c->hint = *text;
-              ::InvalidateRect(child, nullptr, TRUE);
-            }
-          }
-          continue;
-        case ControlKind::Button:
-          ApplyGlyph(*c);
-          continue;
-        case ControlKind::Label:
-        case ControlKind::HyperLabel:
-        case ControlKind::CheckBox:
-          if (auto text = lang.LabelCaption(c->name)) SetText(child, *text);
-          continue;
-        default:
-          break;
-      }
+  for (Control* c : ControlsWithin(container)) {
+    switch (c->kind) {
+      case ControlKind::ImageButton:
+        if (auto text = lang.ButtonCaption(c->name)) {
+          SetText(c->hwnd, *text);
+          c->hint = *text;
+          ::InvalidateRect(c->hwnd, nullptr, TRUE);
+        }
+        break;
+      case ControlKind::Button:
+        ApplyGlyph(*c);
+        break;
+      case ControlKind::Label:
+      case ControlKind::HyperLabel:
+      case ControlKind::CheckBox:
+        if (auto text = lang.LabelCaption(c->name)) SetText(c->hwnd, *text);
+        break;
+      default:
+        break;
     }
-    if (::GetWindow(child, GW_CHILD)) ApplyLanguage(child, lang);
   }
 }
 

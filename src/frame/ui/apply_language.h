@@ -11,8 +11,8 @@ class TLanguage;
 namespace vtl::ui {
 
 // Sets the captions of a window's labels, check boxes and picture buttons (and their
-// hints) from the language file, looking each control up by its component name; walks
-// containers recursively, last child first.
+// hints) from the language file, looking each control up by its component name; every
+// control below the window is reached, however deep.
 void ApplyLanguage(HWND container, const TLanguage& lang);
 
 // Picture paths stored relative to the build folder ("..\Bin\Data\...") are taken from

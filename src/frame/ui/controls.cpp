@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <mutex>
+#include <unordered_map>
+
 #include "frame/checks.h"
 #include "frame/language.h"
 #include "frame/strings.h"
@@ -12,9 +15,31 @@ namespace vtl::ui {
 
 namespace {
 
-constexpr wchar_t kControlProp[] = L"Vantrel.Control";
+// Which Control each window is. Kept in the process rather than as a window property:
+// every property read is a round trip to the window server under Wine, and routing asks
+// for every command and notification, the text and hint passes for every window.
+struct Registry {
+  std::mutex lock;
+  std::unordered_map<HWND, Control*> of;
+};
 
-void Attach(HWND wnd, Control* c) { ::SetPropW(wnd, kControlProp, c); }
+Registry& Controls() {
+  static Registry r;
+  return r;
+}
+
+void Attach(HWND wnd, Control* c) {
+  Registry& r = Controls();
+  std::lock_guard hold(r.lock);
+  r.of[wnd] = c;
+}
+
+void Detach(const Control* c) {
+  if (!c->hwnd) return;
+  Registry& r = Controls();
+  std::lock_guard hold(r.lock);
+  if (auto it = r.of.find(c->hwnd); it != r.of.end() && it->second == c) r.of.erase(it);
+}
 
 struct NativeClass {
   const wchar_t* cls;
@@ -44,8 +69,34 @@ NativeClass NativeFor(ControlKind kind) {
 
 }  // namespace
 
+Control::~Control() { Detach(this); }
+
 Control* ControlOf(HWND wnd) {
-  return wnd ? static_cast<Control*>(::GetPropW(wnd, kControlProp)) : nullptr;
+  if (!wnd) return nullptr;
+  Registry& r = Controls();
+  std::lock_guard hold(r.lock);
+  const auto it = r.of.find(wnd);
+  return it == r.of.end() ? nullptr : it->second;
+}
+
+std::vector<Control*> ControlsWithin(HWND container) {
+  std::vector<Control*> out;
+  if (!container) return out;
+  Registry& r = Controls();
+  std::lock_guard hold(r.lock);
+  for (const auto& [wnd, c] : r.of)
+    for (HWND up = ::GetAncestor(wnd, GA_PARENT); up; up = ::GetAncestor(up, GA_PARENT))
+      if (up == container) {
+        out.push_back(c);
+        break;
+      }
+  return out;
+}
+
+void BindWindow(Control& c, HWND wnd) {
+  Detach(&c);
+  c.hwnd = wnd;
+  if (wnd) Attach(wnd, &c);
 }
 
 bool RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -151,7 +202,14 @@ std::wstring GetText(HWND wnd) {
 }
 
 void SetText(HWND wnd, const std::wstring& text) {
-  if (wnd) ::SetWindowTextW(wnd, text.c_str());
+  if (!wnd) return;
+  // Telling a window the text it already shows only repaints it (a button asks the window
+  // server about ten times for that under Wine, and the language pass does it to every
+  // control). An edit box is always told: its owner may count on the change notice.
+  wchar_t cls[16] = {};
+  ::GetClassNameW(wnd, cls, 16);
+  if (_wcsicmp(cls, L"Edit") != 0 && GetText(wnd) == text) return;
+  ::SetWindowTextW(wnd, text.c_str());
 }
 
 bool IsChecked(HWND wnd) { return wnd && ::SendMessageW(wnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }

@@ -47,12 +47,23 @@ struct Control {
   std::function<LRESULT(NMHDR*)> onNotify;       // list views and other notifying controls
   std::unique_ptr<Window> object;                // our own window classes
 
+  Control() = default;
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+  ~Control();
+
   bool IsContainer() const {
     return kind == ControlKind::Panel || kind == ControlKind::GroupBox;
   }
 };
 
 Control* ControlOf(HWND wnd);
+// The controls whose windows lie anywhere below `container`, in no set order. Asked of our
+// own books rather than by walking the window tree, which under Wine costs a round trip to
+// the window server for every window.
+std::vector<Control*> ControlsWithin(HWND container);
+// Makes `wnd` the window of `c` (for a control whose window was made again by hand).
+void BindWindow(Control& c, HWND wnd);
 
 // Routes a child's WM_COMMAND / WM_NOTIFY / WM_DRAWITEM to its Control. Containers call it
 // first; true means handled and `result` holds the answer.

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/ui/controls.h"
@@ -16,7 +18,18 @@ namespace vtl::ui {
 
 namespace {
 
-constexpr wchar_t kDpiProp[] = L"Vantrel.Dpi";
+// The DPI each top-level window was last told (WM_DPICHANGED). Kept in the process, not as
+// a window property: layout code asks for it once per control it places, and a property
+// read is a round trip to the window server under Wine.
+struct ToldDpi {
+  std::mutex lock;
+  std::unordered_map<HWND, int> of;
+};
+
+ToldDpi& Told() {
+  static ToldDpi t;
+  return t;
+}
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 
@@ -64,7 +77,11 @@ int DpiOf(HWND wnd) {
   if (!wnd) return SystemDpi();
   HWND top = ::GetAncestor(wnd, GA_ROOT);
   if (!top) top = wnd;
-  if (const auto told = reinterpret_cast<INT_PTR>(::GetPropW(top, kDpiProp))) return Sane(static_cast<int>(told));
+  {
+    ToldDpi& t = Told();
+    std::lock_guard hold(t.lock);
+    if (const auto it = t.of.find(top); it != t.of.end()) return Sane(it->second);
+  }
   if (GetDpiForWindowFn fn = DpiForWindowEntry())
     if (const UINT dpi = fn(top)) return Sane(static_cast<int>(dpi));
   return SystemDpi();
@@ -168,8 +185,18 @@ HFONT FontForDpi(HFONT font, int fromDpi, int toDpi) {
   return it->second ? it->second.get() : font;
 }
 
+void ForgetToldDpi(HWND top) {
+  ToldDpi& t = Told();
+  std::lock_guard hold(t.lock);
+  t.of.erase(top);
+}
+
 void RescaleWindowTree(HWND top, int oldDpi, int newDpi) {
-  ::SetPropW(top, kDpiProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(newDpi)));
+  {
+    ToldDpi& t = Told();
+    std::lock_guard hold(t.lock);
+    t.of[top] = newDpi;
+  }
   if (oldDpi == newDpi) return;
   const std::vector<HWND> all = Descendants(top);
   auto scale = [&](LONG v) { return ::MulDiv(v, newDpi, oldDpi); };

@@ -56,5 +56,7 @@ HFONT FontForDpi(HFONT font, int fromDpi, int toDpi);
 // ours (positions, sizes, fonts, list-view columns) by newDpi / oldDpi. Our own windows then
 // get WM_DPICHANGED_AFTERPARENT to redo their pictures.
 void RescaleWindowTree(HWND top, int oldDpi, int newDpi);
+// Drops what a top-level window was told, when it goes.
+void ForgetToldDpi(HWND top);
 
 }  // namespace vtl::ui

@@ -64,6 +64,14 @@ bool Panel::Create(HWND parent, int x, int y, int w, int h, const Background& bg
                      parent);
 }
 
+bool Panel::CreatePage(HWND notebook, int w, int h, const Background& bg) {
+  bg_ = bg;
+  // Made hidden and in place: moving and hiding it afterwards would cost a notebook of
+  // twenty-five pages a few hundred round trips to the window server under Wine.
+  return CreateBoundInPixels({L"VantrelPanel", CS_DBLCLKS}, WS_EX_CONTROLPARENT,
+                             WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, {}, 0, 0, w, h, notebook);
+}
+
 void Panel::SetBackground(const Background& bg) {
   bg_ = bg;
   patternCache_.reset();
@@ -131,10 +139,7 @@ Control& Notebook::AddPage(ControlSet& owner, const std::wstring& name) {
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
   auto page = std::make_unique<Panel>();
-  page->Create(hwnd(), 0, 0, 0, 0, background());
-  // Our client rectangle is in pixels already.
-  ::SetWindowPos(page->hwnd(), nullptr, 0, 0, rc.right, rc.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-  ::ShowWindow(page->hwnd(), SW_HIDE);
+  page->CreatePage(hwnd(), rc.right, rc.bottom, background());
   pages_.push_back(page->hwnd());
   return owner.Adopt(ControlKind::Panel, name, std::move(page));
 }

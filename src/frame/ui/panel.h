@@ -33,6 +33,8 @@ public:
   enum class Frame { None, Group, Line };
   bool Create(HWND parent, int x, int y, int w, int h, const Background& bg,
               Frame frame = Frame::None, const std::wstring& caption = {});
+  // A hidden page filling a notebook of w x h pixels.
+  bool CreatePage(HWND notebook, int w, int h, const Background& bg);
   void SetBackground(const Background& bg);
   const Background& background() const { return bg_; }
 

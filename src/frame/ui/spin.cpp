@@ -57,10 +57,9 @@ DecimalSpin MakeDecimalSpin(ControlSet& controls, const std::wstring& name, HWND
                                .parent = parent, .x = x + w - 18, .y = y, .w = 18, .h = 22});
   // The arrows are a plain up-down control without a buddy: the text is ours to format.
   ::DestroyWindow(arrows.hwnd);
-  arrows.hwnd = ::CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, x + w - 18, y,
-                                  18, 22, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  BindWindow(arrows, ::CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, x + w - 18,
+                                       y, 18, 22, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr));
   PlaceWindow(arrows.hwnd, x + w - 18, y, 18, 22);  // made raw, so in pixels until placed
-  ::SetPropW(arrows.hwnd, L"Vantrel.Control", &arrows);
   ::SendMessageW(arrows.hwnd, UDM_SETRANGE32, 0, 1);
   spin.edit = edit.hwnd;
   spin.arrows = arrows.hwnd;

@@ -21,6 +21,16 @@ Window* Window::FromHandle(HWND wnd) {
 bool Window::CreateBound(const ClassInfo& cls, DWORD exStyle, DWORD style,
                          const std::wstring& title, int x, int y, int w, int h, HWND parent,
                          HMENU menu) {
+  // Design units to the pixels of the window we land in (a child's parent, a top-level
+  // window's owner or the screen).
+  const int dpi = DpiOf(parent);
+  return CreateBoundInPixels(cls, exStyle, style, title, Scale(x, dpi), Scale(y, dpi), Scale(w, dpi),
+                             Scale(h, dpi), parent, menu);
+}
+
+bool Window::CreateBoundInPixels(const ClassInfo& cls, DWORD exStyle, DWORD style,
+                                 const std::wstring& title, int x, int y, int w, int h, HWND parent,
+                                 HMENU menu) {
   static std::set<std::wstring> registered;
   HINSTANCE inst = ::GetModuleHandleW(nullptr);
   if (!registered.count(cls.name)) {
@@ -35,11 +45,8 @@ bool Window::CreateBound(const ClassInfo& cls, DWORD exStyle, DWORD style,
     if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     registered.insert(cls.name);
   }
-  // Design units to the pixels of the window we land in (a child's parent, a top-level
-  // window's owner or the screen).
-  const int dpi = DpiOf(parent);
-  return ::CreateWindowExW(exStyle, cls.name, title.c_str(), style, Scale(x, dpi), Scale(y, dpi),
-                           Scale(w, dpi), Scale(h, dpi), parent, menu, inst, this) != nullptr;
+  return ::CreateWindowExW(exStyle, cls.name, title.c_str(), style, x, y, w, h, parent, menu, inst,
+                           this) != nullptr;
 }
 
 LRESULT Window::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return Default(msg, wp, lp); }
@@ -65,6 +72,7 @@ LRESULT CALLBACK Window::SharedProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     result = ::DefWindowProcW(wnd, msg, wp, lp);
   }
   if (msg == WM_NCDESTROY) {
+    ForgetToldDpi(wnd);
     ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
     self->OnDestroyed();

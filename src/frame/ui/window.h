@@ -31,6 +31,9 @@ protected:
   // position and size are in design units (see dpi.h).
   bool CreateBound(const ClassInfo& cls, DWORD exStyle, DWORD style, const std::wstring& title,
                    int x, int y, int w, int h, HWND parent, HMENU menu = nullptr);
+  // The same with the position and size in pixels already.
+  bool CreateBoundInPixels(const ClassInfo& cls, DWORD exStyle, DWORD style, const std::wstring& title,
+                           int x, int y, int w, int h, HWND parent, HMENU menu = nullptr);
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return ::DefWindowProcW(hwnd_, msg, wp, lp); }
   // Called after WM_NCDESTROY, when the handle is gone.
