@@ -20,6 +20,7 @@
 #include "frame/door.h"
 #include "frame/fsutil.h"
 #include "frame/main/mainform.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/prompts.h"
 #include "frame/win/handles.h"
 #include "pump_probe.h"
@@ -133,7 +134,8 @@ int wmain(int argc, wchar_t** argv) {
 
   Phase restoring;
   vtl::bench::PumpProbe probe(main.hwnd());
-  page.btnRecoveryFilesClick();
+  page.btnRecoveryFilesClick();  // returns at once: the files move on a worker
+  vtl::ui::BackgroundJob::WaitForAll();
   const double restore = restoring.Wall();
   probe.Stop();
   const size_t left = records.ReadAll().size();

@@ -2,6 +2,7 @@
 // What a long-running routine needs from its caller to keep the window alive and to stop
 // early: a pump that processes pending window messages between items, and a stop flag
 // that a Stop or Cancel button sets. Logic code never touches a window itself.
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -10,9 +11,13 @@ namespace vtl {
 struct WorkControl {
   std::function<void()> pump;   // may be empty (tests, scheduler runs without a window)
   const bool* stop = nullptr;   // may be null: the work cannot be stopped
+  // The stop flag of work running on a worker thread, set from the window thread.
+  const std::atomic<bool>* stopFlag = nullptr;
 
   void Pump() const { if (pump) pump(); }
-  bool Stopped() const { return stop != nullptr && *stop; }
+  bool Stopped() const {
+    return (stop != nullptr && *stop) || (stopFlag != nullptr && stopFlag->load(std::memory_order_relaxed));
+  }
 };
 
 // Passes the calls on to pump at most once per interval (the first one at once). Asking

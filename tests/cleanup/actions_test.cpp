@@ -12,6 +12,7 @@
 #include "frame/main/mainform.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
 #include "support/control_names.h"
@@ -151,6 +152,7 @@ TEST_F(Actions, SecureDeleteThenRestoreGivesTheFileBack) {
   recovery_->SetChecked(mine.item, true);
   user.AnswerNext(ui::mrYes);
   recovery_->btnRecoveryFilesClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(test::ReadFile(dir_ / L"keep-me.doc"), original);
   for (const auto& row : recovery_->FileRows())
     EXPECT_NE(row.file->OriginalFileName, dir_ / L"keep-me.doc");
@@ -172,6 +174,7 @@ TEST_F(Actions, RestoreOntoATakenNameTouchesNeitherFile) {
   user.AnswerNext(ui::mrYes);
   user.AnswerNext(ui::mrOk);  // which file stayed, and why
   recovery_->btnRecoveryFilesClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(test::ReadFile(dir_ / L"twin.txt"), "a new file of the same name");
   EXPECT_EQ(test::ReadFile(stored), "twin.txt");
   ASSERT_EQ(user.asked().size(), 3u);
@@ -184,6 +187,7 @@ TEST_F(Actions, RestoreOntoATakenNameTouchesNeitherFile) {
   EXPECT_TRUE(stillListed);
   user.AnswerNext(ui::mrYes);
   recovery_->btnDeleteRecoveryFilesClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_TRUE(test::Exists(stored));
   ::DeleteFileW(stored.c_str());  // forgotten files are no longer the store's list's to clean
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "frame/appfolder.h"
 #include "frame/language.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/gdi.h"
@@ -283,20 +287,18 @@ TEST(PleaseWait, CancelSetsTheStopTargetAndEachShowStartsAfresh) {
   EXPECT_FALSE(::IsWindowVisible(wait.hwnd()));
 }
 
-TEST(Progress, CancelReachesTheAttachmentsAndTheWindowStays) {
+TEST(Progress, CancelReachesTheAttachmentAndTheWindowStays) {
   TfrmProgress progress;
   ASSERT_TRUE(progress.Create(nullptr));
-  int archive = 0, transfer = 0;
-  progress.cancelArchive = [&] { ++archive; };
-  progress.abortTransfer = [&] { ++transfer; };
+  int stops = 0;
+  progress.onCancel = [&] { ++stops; };
   progress.ShowProgress(nullptr);
   progress.SetMax(200);
   progress.SetPosition(50);
   EXPECT_EQ(progress.Percent(), 25);
   ::SendMessageW(progress.CloseButton(), BM_CLICK, 0, 0);  // the title bar's close is Cancel
   EXPECT_TRUE(progress.Cancelled());
-  EXPECT_EQ(archive, 1);
-  EXPECT_EQ(transfer, 1);
+  EXPECT_EQ(stops, 1);
   EXPECT_TRUE(::IsWindowVisible(progress.hwnd()));
   progress.CloseProgress();
 
@@ -307,7 +309,7 @@ TEST(Progress, CancelReachesTheAttachmentsAndTheWindowStays) {
   ::SendMessageW(progress.CloseButton(), BM_CLICK, 0, 0);
   ::SendMessageW(progress.hwnd(), WM_COMMAND, IDCANCEL, 0);
   EXPECT_FALSE(progress.Cancelled());
-  EXPECT_EQ(archive, 1);
+  EXPECT_EQ(stops, 1);
   EXPECT_TRUE(::IsWindowVisible(progress.hwnd()));
   progress.CloseProgress();
 }
@@ -349,4 +351,61 @@ TEST(SpeedButton, GroupKeepsOneButtonDown) {
   EXPECT_FALSE(a.Down());
   ::SendMessageW(b.hwnd(), BM_CLICK, 0, 0);  // the last one down cannot be released
   EXPECT_TRUE(b.Down());
+}
+
+// Long work on a worker: what it posts runs on the window thread in order, then its end;
+// Stop reaches it through the flag and through the WorkControl it hands on; a job that
+// throws still ends.
+TEST(BackgroundJob, PostsRunInOrderOnTheWindowThreadThenTheEnd) {
+  const DWORD windowThread = ::GetCurrentThreadId();
+  std::vector<int> seen;
+  DWORD workerThread = 0;
+  bool wrongThread = false;
+  auto job = BackgroundJob::Start(
+      [&](const BackgroundJob::Context& c) {
+        workerThread = ::GetCurrentThreadId();
+        for (int i = 0; i < 200; ++i)
+          c.Post([&, i] {
+            wrongThread |= ::GetCurrentThreadId() != windowThread;
+            seen.push_back(i);
+          });
+      },
+      [&] {
+        wrongThread |= ::GetCurrentThreadId() != windowThread;
+        seen.push_back(-1);
+      });
+  EXPECT_TRUE(seen.empty());  // nothing runs inside Start
+  BackgroundJob::WaitForAll();
+  ASSERT_EQ(seen.size(), 201u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], i);
+  EXPECT_EQ(seen.back(), -1);
+  EXPECT_FALSE(wrongThread);
+  EXPECT_NE(workerThread, windowThread);
+  EXPECT_TRUE(job->Finished());
+  EXPECT_EQ(BackgroundJob::Running(), 0);
+}
+
+TEST(BackgroundJob, StopReachesTheJobAndAFailedJobStillEnds) {
+  bool started = false, sawStop = false, ended = false;
+  auto job = BackgroundJob::Start(
+      [&](const BackgroundJob::Context& c) {
+        c.Post([&] { started = true; });
+        const WorkControl work = c.Work();
+        while (!work.Stopped()) ::Sleep(1);
+        sawStop = c.Stopped();
+      },
+      [&] { ended = true; });
+  for (int i = 0; i < 1000 && !started; ++i) test::Settle(1);
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(ended);
+  job->Stop();
+  BackgroundJob::WaitForAll();
+  EXPECT_TRUE(sawStop);
+  EXPECT_TRUE(ended);
+
+  bool failedEnded = false;
+  BackgroundJob::Start([](const BackgroundJob::Context&) { throw std::runtime_error("lost"); },
+                       [&] { failedEnded = true; });
+  BackgroundJob::WaitForAll();
+  EXPECT_TRUE(failedEnded);
 }

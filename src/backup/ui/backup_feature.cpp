@@ -92,8 +92,7 @@ class ProgressRun {
 public:
   ProgressRun(FeatureHost& host, const wchar_t* label, bool& stop) : host_(host), busy_(host) {
     ui::TfrmProgress& p = host_.Progress();
-    p.cancelArchive = [&stop] { stop = true; };
-    p.abortTransfer = [&stop] { stop = true; };
+    p.onCancel = [&stop] { stop = true; };
     p.SetMax(100);
     p.SetPosition(0);
     p.SetFileText(Lang().GetMessage(label));
@@ -104,8 +103,7 @@ public:
   }
   ~ProgressRun() {
     ui::TfrmProgress& p = host_.Progress();
-    p.cancelArchive = nullptr;
-    p.abortTransfer = nullptr;
+    p.onCancel = nullptr;
     p.CloseProgress();
   }
   void Label(const wchar_t* key) {
@@ -546,7 +544,7 @@ bool BackupFeature::RunRestore(const std::wstring& archive) {
   p.SetCancelVisible(true);
   p.SetAnimationVisible(false);
   bool stop = false;
-  p.cancelArchive = [&stop] { stop = true; };
+  p.onCancel = [&stop] { stop = true; };
   RestoreHooks hooks;
   hooks.work = Pumped(stop);
   hooks.progress = &p;
@@ -568,7 +566,7 @@ bool BackupFeature::RunRestore(const std::wstring& archive) {
   };
   RestoreOutcome out;
   bool restored = RestoreBackup(archive, L"", hooks, out) == BackupRestoreResult::Finished;
-  p.cancelArchive = nullptr;
+  p.onCancel = nullptr;
   p.CloseProgress();
   if (!out.failure.empty()) ui::ShowStoppedAfterError(host_->Owner(), out.failure);
   else if (out.wrongPassword) Say(L"sRestoreWrongPassword");
@@ -623,7 +621,7 @@ void BackupFeature::btnFTPBackupRestoreClick() {
   BusyScope busy(*host_);
   ui::TfrmProgress& p = host_->Progress();
   bool stop = false;
-  p.abortTransfer = [&stop] { stop = true; };
+  p.onCancel = [&stop] { stop = true; };
   p.SetFileText(Lang().GetMessage(L"sDownloadingBackupFile"));
   p.SetPosition(0);
   p.SetCancelVisible(true);
@@ -634,7 +632,7 @@ void BackupFeature::btnFTPBackupRestoreClick() {
   hooks.work = Pumped(stop);
   hooks.progress = &p;
   FtpOutcome down = FtpDownload(s, local, hooks);
-  p.abortTransfer = nullptr;
+  p.onCancel = nullptr;
   if (!down.TransferDone()) {
     p.CloseProgress();
     if (down.failure == FtpFailure::Cancelled) return;

@@ -66,11 +66,11 @@ void CleanupPages::FinishDuplicateScan(std::wstring& failure) {
   progress.SetPosition(0);
   progress.ShowProgress(host_.Owner());
   bool stop = false;
-  progress.cancelArchive = [&stop] { stop = true; };
+  progress.onCancel = [&stop] { stop = true; };
   std::wstring completing;
   groups_ = finder_.Complete(WorkControl{[] { ui::ProcessMessages(); }, &stop}, &progress, &completing);
   if (failure.empty()) failure = std::move(completing);
-  progress.cancelArchive = nullptr;
+  progress.onCancel = nullptr;
 
   progress.SetFileText(lang.GetMessage(L"sDuplicateFilesPreparing"));
   progress.SetMax(static_cast<long long>(groups_.size()));

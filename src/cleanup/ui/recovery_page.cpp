@@ -6,6 +6,7 @@
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/glyphs.h"
@@ -27,9 +28,9 @@ std::wstring DayText(const SYSTEMTIME& day) {
   return buf;
 }
 
-// How often a run over the ticked rows serves the window, and how often it stores the
+// How often a run over the ticked rows reports its progress, and how often it stores the
 // changed records (each store is one write to disk, so they are fewer).
-constexpr DWORD kPumpMs = 50;
+constexpr DWORD kReportMs = 50;
 constexpr DWORD kCommitMs = 1000;
 
 // Pictures of the rows: a day; a file with its box empty; a file with its box ticked.
@@ -224,13 +225,18 @@ LRESULT RecoveryPage::OnNotify(NMHDR* hdr) {
   }
 }
 
-template <typename Act>
-void RecoveryPage::ForEachTicked(const wchar_t* progressKey, RecoveryBatch& batch, Act act) {
+void RecoveryPage::ForEachTicked(const wchar_t* progressKey, std::shared_ptr<RecoveryBatch> batch,
+                                 std::function<bool(const TRecoveryFile&)> act, std::function<void()> after) {
+  if (job_ && !job_->Finished()) return;
   std::vector<size_t> ticked;
+  std::vector<const TRecoveryFile*> files;
   for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].item && entries_[i].checked) ticked.push_back(i);
+    if (entries_[i].item && entries_[i].checked) {
+      ticked.push_back(i);
+      files.push_back(entries_[i].file);
+    }
   if (ticked.empty()) return;
-  BusyScope busy(host_);
+  auto busy = std::make_shared<BusyScope>(host_);
   ui::TfrmProgress& progress = host_.Progress();
   progress.SetFileText(Language().GetMessage(progressKey));
   progress.SetMax(static_cast<long long>(ticked.size()));
@@ -245,60 +251,77 @@ void RecoveryPage::ForEachTicked(const wchar_t* progressKey, RecoveryBatch& batc
     days.push_back(day);
     TreeView_Expand(tree_, day, TVE_COLLAPSE);
   }
-  // The rows acted on since the last commit. They leave the list only with their records:
-  // when the table refuses the batch, all of them stay.
-  std::vector<size_t> acted;
-  auto settle = [&] {
-    if (batch.Commit())
-      for (size_t i : acted) {
-        TreeView_DeleteItem(tree_, entries_[i].item);
-        entries_[i].item = nullptr;
+  // The files are acted on, and the table changed, on a worker; a row leaves the tree (the
+  // window thread's) only once the batch has stored its record's deletion. When the table
+  // refuses a batch, all of its rows stay.
+  auto work = [this, batch, ticked = std::move(ticked), files = std::move(files),
+               act = std::move(act), &progress](const ui::BackgroundJob::Context& job) {
+    std::vector<size_t> acted;
+    auto settle = [&] {
+      if (batch->Commit() && !acted.empty())
+        job.Post([this, rows = acted] {
+          for (size_t i : rows) {
+            TreeView_DeleteItem(tree_, entries_[i].item);
+            entries_[i].item = nullptr;
+          }
+        });
+      acted.clear();
+    };
+    DWORD lastReport = ::GetTickCount(), lastCommit = lastReport;
+    for (size_t n = 0; n < files.size() && !job.Stopped(); ++n) {
+      if (act(*files[n])) acted.push_back(ticked[n]);
+      // The table is changed by batches: once per file would cost more than the files.
+      const DWORD now = ::GetTickCount();
+      if (now - lastCommit >= kCommitMs) {
+        settle();
+        lastCommit = now;
       }
-    acted.clear();
+      if (now - lastReport >= kReportMs) {
+        job.Post([&progress, done = static_cast<long long>(n + 1)] { progress.SetPosition(done); });
+        lastReport = now;
+      }
+    }
+    settle();
   };
-  DWORD lastPump = ::GetTickCount(), lastCommit = lastPump;
-  for (size_t n = 0; n < ticked.size() && !progress.Cancelled(); ++n) {
-    if (act(*entries_[ticked[n]].file)) acted.push_back(ticked[n]);
-    // The window is served by time, and the table changed by batches: once per file would
-    // cost more than the files.
-    const DWORD now = ::GetTickCount();
-    if (now - lastCommit >= kCommitMs) {
-      settle();
-      lastCommit = now;
-    }
-    if (now - lastPump >= kPumpMs) {
-      progress.SetPosition(static_cast<long long>(n + 1));
-      ui::ProcessMessages();
-      lastPump = ::GetTickCount();
-    }
-  }
-  settle();
-  for (HTREEITEM day : days) TreeView_Expand(tree_, day, TVE_EXPAND);
-  ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(tree_, nullptr, TRUE);
-  progress.CloseProgress();
+  job_ = ui::BackgroundJob::Start(std::move(work), [this, days = std::move(days), busy,
+                                                    after = std::move(after), &progress]() mutable {
+    for (HTREEITEM day : days) TreeView_Expand(tree_, day, TVE_EXPAND);
+    ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(tree_, nullptr, TRUE);
+    progress.onCancel = nullptr;
+    progress.CloseProgress();
+    busy.reset();
+    if (after) after();
+  });
+  progress.onCancel = [job = job_] { job->Stop(); };
 }
 
 void RecoveryPage::btnRecoveryFilesClick() {
   if (!Confirm(host_.Owner(), L"RecoverFilesConfirm")) return;
   // One read of the table for the whole run. A row leaves the list only when its file is
   // back and its record is gone.
-  RecoveryBatch batch(host_.Tables().RecoveryFiles());
-  std::vector<Leftover> stayed;
-  ForEachTicked(L"sRestoringFiles", batch, [&](const TRecoveryFile& f) {
-    ::SetLastError(0);
-    const RestoreResult r = batch.Restore(f);
-    if (r != RestoreResult::Ok) stayed.push_back({f.OriginalFileName, RestoreReason(r, ::GetLastError())});
-    return r == RestoreResult::Ok;
-  });
-  if (!stayed.empty())
-    ui::FlatShowMessage(host_.Owner(), LeftoversText(Language().GetMessage(L"sFilesNotRestored"), stayed));
+  auto batch = std::make_shared<RecoveryBatch>(host_.Tables().RecoveryFiles());
+  auto stayed = std::make_shared<std::vector<Leftover>>();
+  ForEachTicked(
+      L"sRestoringFiles", batch,
+      [batch, stayed](const TRecoveryFile& f) {
+        ::SetLastError(0);
+        const RestoreResult r = batch->Restore(f);
+        if (r != RestoreResult::Ok) stayed->push_back({f.OriginalFileName, RestoreReason(r, ::GetLastError())});
+        return r == RestoreResult::Ok;
+      },
+      [this, stayed] {
+        if (!stayed->empty())
+          ui::FlatShowMessage(host_.Owner(), LeftoversText(Language().GetMessage(L"sFilesNotRestored"), *stayed));
+      });
 }
 
 void RecoveryPage::btnDeleteRecoveryFilesClick() {
   if (!Confirm(host_.Owner(), L"DeleteRecoveryFilesConfirm")) return;
-  RecoveryBatch batch(host_.Tables().RecoveryFiles());
-  ForEachTicked(L"sDeletingFiles", batch, [&](const TRecoveryFile& f) { return batch.Forget(f) == ForgetResult::Ok; });
+  auto batch = std::make_shared<RecoveryBatch>(host_.Tables().RecoveryFiles());
+  ForEachTicked(
+      L"sDeletingFiles", batch, [batch](const TRecoveryFile& f) { return batch->Forget(f) == ForgetResult::Ok; },
+      {});
 }
 
 }  // namespace vtl

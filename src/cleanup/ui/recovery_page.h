@@ -5,9 +5,12 @@
 
 #include <commctrl.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "cleanup/recovery.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/feature.h"
 
 namespace vtl {
@@ -50,18 +53,20 @@ private:
   const Entry* EntryOf(HTREEITEM item) const;
   void Toggle(Entry& e);
   LRESULT OnNotify(NMHDR* hdr);
-  // Runs `act` on every file row ticked when it starts, with the progress window (Cancel
-  // stops after the current file) and the main window disabled; rows it succeeds for are
-  // removed once the batch has stored their records' deletion.
-  template <typename Act>
-  void ForEachTicked(const wchar_t* progressKey, RecoveryBatch& batch, Act act);
+  // Runs `act` on a worker for every file row ticked when it starts, with the progress
+  // window (Cancel stops after the current file) and the main window disabled; rows it
+  // succeeds for are removed once the batch has stored their records' deletion. `after`
+  // runs on the window thread at the end. The handler returns at once.
+  void ForEachTicked(const wchar_t* progressKey, std::shared_ptr<RecoveryBatch> batch,
+                     std::function<bool(const TRecoveryFile&)> act, std::function<void()> after);
   // Tells the user what the start of the page found out of step in the recycle stores.
   void ReportReconcile(const RecoveryReconcile& found);
 
   FeatureHost& host_;
   HWND tree_ = nullptr;
   std::vector<TRecoveryDay> days_;  // what the rows point into
-  std::vector<Entry> entries_;      // the file rows in display order; a row's lParam is its index + 1
+  std::vector<Entry> entries_;
+  std::shared_ptr<ui::BackgroundJob> job_;  // the run over the ticked rows, while it lasts      // the file rows in display order; a row's lParam is its index + 1
 };
 
 }  // namespace vtl

@@ -271,7 +271,7 @@ int CleanupPages::MakeArchive(ArchiveChoice& archive, const std::vector<std::wst
   BusyScope busy(host_);
   ui::TfrmProgress& progress = StartProgress(progressKey, false);
   bool cancel = false;
-  progress.cancelArchive = [&cancel] { cancel = true; };
+  progress.onCancel = [&cancel] { cancel = true; };
   ArchiveHooks hooks;
   hooks.work = WorkControl{[] { ui::ProcessMessages(); }, &cancel};
   hooks.progress = &progress;
@@ -289,7 +289,7 @@ int CleanupPages::MakeArchive(ArchiveChoice& archive, const std::vector<std::wst
     result = 1;
   }
   if (progress.Cancelled()) result = 1;
-  progress.cancelArchive = nullptr;
+  progress.onCancel = nullptr;
   progress.CloseProgress();
   if (result == 0 && !outcome.skipped.empty()) {
     // An archive that lacks some of the files must not read as a good backup of them: the

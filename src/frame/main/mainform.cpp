@@ -21,6 +21,7 @@
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/apply_language.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/picture_button.h"
@@ -717,7 +718,10 @@ LRESULT TfrmMain::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       BuildNextFeature();
       return 0;
     case WM_CLOSE:
-      OfferReport();  // closing is never refused
+      // Closing is never refused; work still running is stopped first, since what it
+      // reports to goes with the window.
+      ui::BackgroundJob::StopAllAndWait();
+      OfferReport();
       ::DestroyWindow(hwnd());
       return 0;
     case WM_ENDSESSION:

@@ -193,8 +193,7 @@ void TfrmProgress::CloseProgress() {
 }
 
 void TfrmProgress::btnCancelClick() {
-  if (cancelArchive) cancelArchive();
-  if (abortTransfer) abortTransfer();
+  if (onCancel) onCancel();
   cancelled_ = true;
 }
 

@@ -66,10 +66,8 @@ public:
   void SetFileText(const std::wstring& text);
   void SetCancelVisible(bool visible);
   void SetAnimationVisible(bool visible);
-  // The attachments: an archive run whose cancel request Cancel sets and a transfer that
-  // Cancel aborts. Either may be empty.
-  std::function<void()> cancelArchive;
-  std::function<void()> abortTransfer;
+  // What Cancel stops (a job's stop flag, an archive run's cancel request); may be empty.
+  std::function<void()> onCancel;
 
   // ProgressSink: the bar shows position / max as 0..100.
   void SetMax(long long max) override;

@@ -1,0 +1,128 @@
+#include "frame/ui/background_job.h"
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "frame/trace.h"
+
+namespace vtl::ui {
+
+namespace {
+
+constexpr UINT kRunPosted = WM_APP + 0x51;
+
+// The calls posted by jobs, run one per message by a message-only window of the thread
+// that started the first job. One queue for all jobs keeps each job's calls in order.
+struct Mailbox {
+  std::mutex lock;
+  std::deque<std::function<void()>> calls;
+  HWND wnd = nullptr;
+  std::atomic<int> running{0};
+  std::vector<std::weak_ptr<BackgroundJob>> jobs;  // window thread only
+};
+
+Mailbox& Box() {
+  static Mailbox box;
+  return box;
+}
+
+LRESULT CALLBACK MailboxProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != kRunPosted) return ::DefWindowProcW(wnd, msg, wp, lp);
+  std::function<void()> call;
+  {
+    Mailbox& box = Box();
+    std::lock_guard hold(box.lock);
+    if (box.calls.empty()) return 0;
+    call = std::move(box.calls.front());
+    box.calls.pop_front();
+  }
+  try {
+    call();
+  } catch (...) {
+    TraceCaught(L"background job", L"a call posted to the window thread");
+  }
+  return 0;
+}
+
+HWND MailboxWindow() {
+  Mailbox& box = Box();
+  if (!box.wnd) {
+    WNDCLASSEXW wc{sizeof wc};
+    wc.lpfnWndProc = MailboxProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VantrelJobMailbox";
+    ::RegisterClassExW(&wc);
+    box.wnd = ::CreateWindowExW(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                wc.hInstance, nullptr);
+  }
+  return box.wnd;
+}
+
+void PostToWindowThread(std::function<void()> f) {
+  Mailbox& box = Box();
+  {
+    std::lock_guard hold(box.lock);
+    box.calls.push_back(std::move(f));
+  }
+  ::PostMessageW(box.wnd, kRunPosted, 0, 0);
+}
+
+}  // namespace
+
+void BackgroundJob::Context::Post(std::function<void()> f) const { PostToWindowThread(std::move(f)); }
+
+std::shared_ptr<BackgroundJob> BackgroundJob::Start(std::function<void(Context&)> job,
+                                                    std::function<void()> done) {
+  std::shared_ptr<BackgroundJob> self(new BackgroundJob);
+  self->done_ = std::move(done);
+  MailboxWindow();
+  ++Box().running;
+  std::erase_if(Box().jobs, [](const std::weak_ptr<BackgroundJob>& j) { return j.expired(); });
+  Box().jobs.push_back(self);
+  // The worker holds the job until its end has been posted; the end holds it until it ran.
+  self->worker_ = std::thread([self, job = std::move(job)]() mutable {
+    Context context(*self);
+    try {
+      job(context);
+    } catch (...) {
+      TraceCaught(L"background job", L"the job");
+    }
+    PostToWindowThread([self] { self->Finish(); });
+  });
+  return self;
+}
+
+void BackgroundJob::Finish() {
+  if (worker_.joinable()) worker_.join();
+  finished_ = true;
+  --Box().running;
+  if (auto done = std::move(done_)) done();
+}
+
+BackgroundJob::~BackgroundJob() {
+  // Only reached after Finish (the worker and the posted end both hold the job), unless
+  // the program ends with a job still running: then the worker is left to the exit.
+  if (worker_.joinable()) worker_.detach();
+}
+
+int BackgroundJob::Running() { return Box().running.load(); }
+
+void BackgroundJob::WaitForAll() {
+  while (Running() > 0) {
+    MSG msg;
+    if (::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT) == WAIT_FAILED) ::Sleep(10);
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+}
+
+void BackgroundJob::StopAllAndWait() {
+  for (const auto& j : Box().jobs)
+    if (auto job = j.lock()) job->Stop();
+  WaitForAll();
+}
+
+}  // namespace vtl::ui
