@@ -3,14 +3,16 @@
 //   backup_bench zip <folder> <archive> <level>
 //   backup_bench restore <archive>
 //   backup_bench up|down <local file> <port> <user> <password> <remote folder>
-// With VTL_BENCH_WINDOW set, the work pumps a window's messages as the backup page's does,
-// and a probe prints how long the window waited for an answer meanwhile (pump_probe.h).
+// With VTL_BENCH_WINDOW set, the work runs on a worker thread while the window thread serves
+// a window's messages, as the backup page's runs do, and a probe prints how long the window
+// waited for an answer meanwhile (pump_probe.h).
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "backup/archive.h"
 #include "backup/backup_job.h"
@@ -40,17 +42,28 @@ struct ProbedWindow {
     probe->Print("window during the work");
     ::DestroyWindow(wnd);
   }
-  WorkControl Work() const {
-    WorkControl work;
-    if (wnd)
-      work.pump = [] {
-        MSG m;
-        while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-          ::TranslateMessage(&m);
-          ::DispatchMessageW(&m);
-        }
-      };
-    return work;
+  // Runs `work` here, or with a window on a worker while this thread serves the window.
+  template <typename Work>
+  void Run(Work work) const {
+    if (!wnd) {
+      work();
+      return;
+    }
+    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread worker([&] {
+      work();
+      ::SetEvent(done);
+    });
+    for (;;) {
+      MSG m;
+      while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&m);
+        ::DispatchMessageW(&m);
+      }
+      if (::MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) break;
+    }
+    worker.join();
+    ::CloseHandle(done);
   }
 };
 }  // namespace
@@ -66,9 +79,8 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     // As the backup page makes it: packed, then read back and checked before it counts.
-    ArchiveHooks hooks;
-    hooks.work = window.Work();
-    const BackupResult r = MakeBackupArchive(temp, archive, files, L"", _wtoi(argv[4]), hooks);
+    BackupResult r;
+    window.Run([&] { r = MakeBackupArchive(temp, archive, files, L"", _wtoi(argv[4]), {}); });
     std::printf("zip with read-back: %zu entries, %s, %.3f s\n", files.size(), r.Made() ? "ok" : "FAILED",
                 Seconds(t0));
     return r.Made() ? 0 : 1;
@@ -76,9 +88,9 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"restore") {
     RestoreHooks hooks;
     hooks.askOverwrite = [](const std::wstring&) { return OverwriteAnswer::YesToAll; };
-    hooks.work = window.Work();
     RestoreOutcome out;
-    const BackupRestoreResult r = RestoreBackup(argv[2], L"", hooks, out);
+    BackupRestoreResult r{};
+    window.Run([&] { r = RestoreBackup(argv[2], L"", hooks, out); });
     std::printf("restore: %zu restored, %zu skipped, %.3f s\n", out.restored, out.skipped.size(), Seconds(t0));
     return r == BackupRestoreResult::Finished ? 0 : 1;
   }
@@ -89,9 +101,8 @@ int wmain(int argc, wchar_t** argv) {
     s.user = argv[4];
     s.password = argv[5];
     s.dir = argv[6];
-    FtpHooks hooks;
-    hooks.work = window.Work();
-    FtpOutcome out = mode == L"up" ? FtpUpload(s, argv[2], nullptr, hooks) : FtpDownload(s, argv[2], hooks);
+    FtpOutcome out;
+    window.Run([&] { out = mode == L"up" ? FtpUpload(s, argv[2], nullptr) : FtpDownload(s, argv[2]); });
     const int stage = static_cast<int>(out.stage);
     std::printf("%ls: %llu bytes, code %d, %.3f s\n", mode.c_str(), out.bytes, stage, Seconds(t0));
     return stage;

@@ -12,6 +12,7 @@
 #include "frame/language.h"
 #include "frame/main/mainform.h"
 #include "frame/strings.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/listview.h"
 #include "support/control_names.h"
@@ -83,6 +84,7 @@ protected:
     ASSERT_EQ(main_.CurrentPage(), Page::Restore);
     ui::SelectRow(feature_->LocalList(), row);
     feature_->btnLocalBackupRestoreClick();
+    ui::BackgroundJob::WaitForAll();
   }
 
   TfrmMain main_;
@@ -109,6 +111,7 @@ TEST_F(BackupPages, LocalBackupOfTwoDrivesComesBackByteIdentical) {
   Prompts p;
   p.AnswerNext(ui::mrOk);  // BackupOK
   feature_->btnBackupClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"BackupOK")});
   EXPECT_EQ(main_.CurrentPage(), Page::BackupRestore);
   auto rows = main_.tables().LocalBackup().ReadAll();
@@ -141,6 +144,7 @@ TEST_F(BackupPages, FromTheResultsTheSelectionPageIsSkippedAndTheWayBackLeadsThe
   Prompts p;
   ui::SetText(C(L"edBackupLocalZIPFileName"), L"");
   feature_->btnBackupClick();  // no name: nothing happens but the way back
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
   // The feature's own way in clears the mark.
   main_.GroupButtonClick(Group::BackupData);
@@ -166,6 +170,7 @@ TEST_F(BackupPages, FromTheResultsTheFilesTickedWhenTheBackupStartsAreStored) {
   Prompts p;
   p.AnswerNext(ui::mrOk);  // BackupOK
   feature_->btnBackupClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"BackupOK")});
   EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
 
@@ -208,6 +213,7 @@ TEST_P(OverwriteQuestion, AnswersDecideWhichFilesAreReplaced) {
   Prompts p;
   p.AnswerNext(ui::mrOk);
   feature_->btnBackupClick();
+  ui::BackgroundJob::WaitForAll();
   for (const auto& f : files) test::WriteFile(f, "changed");
 
   for (int a : c.answers) p.AnswerNext(a);
@@ -239,6 +245,7 @@ TEST_F(BackupPages, PasswordedBackupNeedsTheRightPassword) {
   Prompts p;
   p.AnswerNext(ui::mrOk);
   feature_->btnBackupClick();
+  ui::BackgroundJob::WaitForAll();
   ASSERT_EQ(main_.tables().LocalBackup().ReadAll().size(), 1u);
 
   ::DeleteFileW(f.c_str());
@@ -252,6 +259,7 @@ TEST_F(BackupPages, PasswordedBackupNeedsTheRightPassword) {
   p.passwords = {L"right"};
   p.AnswerNext(ui::mrOk);  // sBackupRestoreOK
   feature_->btnLocalBackupRestoreClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(test::ReadFile(f), "secret data");
   EXPECT_EQ(p.asked().back(), Msg(L"sBackupRestoreOK"));
 }
@@ -301,6 +309,7 @@ protected:
     main_.FeatureButtonClick(L"btnBackupRestoreRestoreFiles");
     ui::SelectRow(feature_->RemoteList(), 0);
     feature_->btnFTPBackupRestoreClick();
+    ui::BackgroundJob::WaitForAll();
   }
 };
 
@@ -313,6 +322,7 @@ TEST_F(RemoteBackup, UploadedAndRestoredThroughTheServer) {
   Prompts p;
   p.AnswerNext(ui::mrOk);  // BackupOK
   feature_->btnBackupClick();
+  ui::BackgroundJob::WaitForAll();
   ASSERT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"BackupOK")});
   EXPECT_TRUE(test::Exists(Env("VTL_FTP_ROOT") + L"\\backups\\nightly.zip"));
   auto rows = main_.tables().FTPBackup().ReadAll();
@@ -339,6 +349,7 @@ TEST_F(RemoteBackup, ARefusedLoginSaysSoAndWritesNoRow) {
   Prompts p;
   p.AnswerNext(ui::mrOk);
   feature_->btnBackupClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"sFTPLoginRefused")});
   EXPECT_TRUE(main_.tables().FTPBackup().ReadAll().empty());
   // The archive made for the upload is the program's own temporary: it goes with the run.
@@ -356,6 +367,7 @@ TEST_F(BackupPages, RemoteRestoreWithTheServerDownAsksBeforeUsingALocalCopy) {
   Prompts p;
   p.AnswerNext(ui::mrOk);
   feature_->btnBackupClick();
+  ui::BackgroundJob::WaitForAll();
   ASSERT_TRUE(test::Exists(copy));
   SYSTEMTIME now;
   ::GetLocalTime(&now);
@@ -368,6 +380,7 @@ TEST_F(BackupPages, RemoteRestoreWithTheServerDownAsksBeforeUsingALocalCopy) {
   ui::SelectRow(feature_->RemoteList(), 0);
   p.AnswerNext(ui::mrNo);  // the question about the local copy
   feature_->btnFTPBackupRestoreClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_FALSE(test::Exists(f));
   EXPECT_NE(p.asked().back().find(L"Temp folder"), std::wstring::npos);
   EXPECT_TRUE(test::Exists(copy));  // a failed download leaves the copy as it was
@@ -375,6 +388,7 @@ TEST_F(BackupPages, RemoteRestoreWithTheServerDownAsksBeforeUsingALocalCopy) {
   p.AnswerNext(ui::mrYes);
   p.AnswerNext(ui::mrOk);  // sBackupRestoreOK
   feature_->btnFTPBackupRestoreClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(test::ReadFile(f), "from the local copy");
   ::DeleteFileW(copy.c_str());
 }
@@ -390,6 +404,7 @@ TEST_F(BackupPages, ACancelledOrFailedBackupLeavesNoRow) {
   Prompts p;
   p.AnswerNext(ui::mrOk);
   feature_->btnBackupClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"sBackupNotCreated")});
   EXPECT_EQ(test::ReadFile(notZip), "plain text");
   EXPECT_TRUE(main_.tables().LocalBackup().ReadAll().empty());
@@ -409,6 +424,7 @@ TEST_F(BackupPages, ABackupThatLacksAChosenFileNamesItAndIsNoFullSuccess) {
   Prompts p;
   p.AnswerNext(ui::mrOk);
   feature_->btnBackupClick();
+  ui::BackgroundJob::WaitForAll();
   ::CloseHandle(h);
   ASSERT_EQ(p.asked().size(), 1u);
   EXPECT_NE(p.asked()[0], Msg(L"BackupOK"));
@@ -431,6 +447,7 @@ TEST_F(BackupPages, ARestoreWithFailuresNamesEachFileAndIsNotReportedAsDone) {
   Prompts p;
   p.AnswerNext(ui::mrOk);
   feature_->btnBackupClick();
+  ui::BackgroundJob::WaitForAll();
   std::string bytes = test::ReadFile(zip);
   const size_t at = bytes.find("will be damaged");
   ASSERT_NE(at, std::string::npos);

@@ -8,6 +8,7 @@
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/trace.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
@@ -57,8 +58,6 @@ std::wstring Format(std::wstring text, const std::wstring& arg) {
 
 using ui::UseFont;
 
-WorkControl Pumped(bool& stop) { return WorkControl{[] { ui::ProcessMessages(); }, &stop}; }
-
 std::wstring DateText(const SYSTEMTIME& t, bool withTime) {
   wchar_t d[64] = {}, h[64] = {};
   ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, d, 64, nullptr);
@@ -87,34 +86,46 @@ const wchar_t* ReasonKey(RestoreSkip why) {
   return L"sRestoreReasonUnwritable";
 }
 
-// Attaches Cancel of the progress window to a stop flag for one run.
+// Shows the progress window for a run on a worker; the main window takes no input until
+// the last of the run's jobs has ended (the run's owner drops it then).
 class ProgressRun {
 public:
-  ProgressRun(FeatureHost& host, const wchar_t* label, bool& stop) : host_(host), busy_(host) {
+  ProgressRun(FeatureHost& host, const wchar_t* label, bool cancelVisible, bool animation)
+      : host_(host), busy_(host) {
     ui::TfrmProgress& p = host_.Progress();
-    p.onCancel = [&stop] { stop = true; };
     p.SetMax(100);
     p.SetPosition(0);
     p.SetFileText(Lang().GetMessage(label));
-    p.SetCancelVisible(false);
-    p.SetAnimationVisible(false);
+    p.SetCancelVisible(cancelVisible);
+    p.SetAnimationVisible(animation);
     p.ShowProgress(host_.Owner());
-    ui::ProcessMessages();
   }
   ~ProgressRun() {
     ui::TfrmProgress& p = host_.Progress();
     p.onCancel = nullptr;
     p.CloseProgress();
   }
-  void Label(const wchar_t* key) {
-    host_.Progress().SetFileText(Lang().GetMessage(key));
-    ui::ProcessMessages();
+  ProgressRun(const ProgressRun&) = delete;
+  ProgressRun& operator=(const ProgressRun&) = delete;
+  // Cancel stops `job`.
+  void Attach(const std::shared_ptr<ui::BackgroundJob>& job) {
+    host_.Progress().onCancel = [job] { job->Stop(); };
   }
 
 private:
   FeatureHost& host_;
   BusyScope busy_;
 };
+
+// Changes the progress window's label from a job.
+void PostLabel(const ui::BackgroundJob::Context& job, ui::TfrmProgress& p, const wchar_t* key,
+               std::optional<bool> cancelVisible = std::nullopt, std::optional<bool> animation = std::nullopt) {
+  job.Post([&p, key, cancelVisible, animation] {
+    p.SetFileText(Lang().GetMessage(key));
+    if (cancelVisible) p.SetCancelVisible(*cancelVisible);
+    if (animation) p.SetAnimationVisible(*animation);
+  });
+}
 
 }  // namespace
 
@@ -386,42 +397,41 @@ void BackupFeature::btnLoadFTPConnectionClick() {
   ui::SetText(edFtpPassword_, s->password);
 }
 
-std::vector<std::wstring> BackupFeature::BackupFiles(const WorkControl& work) const {
-  if (const FileSelection* chosen = host_->BackupSelection()) return chosen->Files();
-  return BuildBackupFileList(entries_, work);
-}
-
 void BackupFeature::Say(const wchar_t* key) const { ui::FlatShowMessage(host_->Owner(), Lang().GetMessage(key)); }
 
-bool BackupFeature::MakeArchive(std::wstring& archive, bool& stop, std::vector<std::wstring>& leftOut) {
-  ui::TfrmProgress& p = host_->Progress();
-  const WorkControl work = Pumped(stop);
-  std::vector<std::wstring> files = BackupFiles(work);
-  p.SetFileText(Lang().GetMessage(L"sCreatingBackup"));
-  p.SetCancelVisible(true);
-  const std::wstring password = ui::IsChecked(chkPassword_) ? ui::GetText(edPassword_) : L"";
-  int level = static_cast<int>(::SendMessageW(cmbLevel_, CB_GETCURSEL, 0, 0));
-  if (level < 0 || level > 9) level = 7;
-  ArchiveHooks hooks;
-  hooks.work = work;
-  hooks.progress = &p;
-  BackupResult r = MakeBackupArchive(AppFolder() + L"Temp", archive, files, password, level, hooks);
-  if (p.Cancelled() || stop || r.end == BackupEnd::Cancelled) return false;
-  if (r.end == BackupEnd::CheckFailed) Say(L"sBackupCheckFailed");
-  else if (r.end == BackupEnd::Failed) Say(L"sBackupNotCreated");
-  for (const ArchiveSkipped& s : r.archive.skipped) leftOut.push_back(s.path);
-  return r.Made();
+BackupFeature::ArchiveRequest BackupFeature::ArchiveRequestFor(std::wstring archive) const {
+  ArchiveRequest r;
+  r.archive = std::move(archive);
+  r.password = ui::IsChecked(chkPassword_) ? ui::GetText(edPassword_) : L"";
+  r.level = static_cast<int>(::SendMessageW(cmbLevel_, CB_GETCURSEL, 0, 0));
+  if (r.level < 0 || r.level > 9) r.level = 7;
+  if (const FileSelection* chosen = host_->BackupSelection()) r.chosen = chosen->Files();
+  else r.entries = entries_;
+  return r;
 }
 
+void BackupFeature::MakeArchiveOnWorker(const ui::BackgroundJob::Context& job, ArchiveRequest& request,
+                                        BackupRun& run) {
+  ui::TfrmProgress& p = host_->Progress();
+  const WorkControl work = job.Work();
+  const std::vector<std::wstring> files = request.chosen ? *request.chosen : BuildBackupFileList(request.entries, work);
+  PostLabel(job, p, L"sCreatingBackup", true);
+  ui::PostedProgress progress(job, p);
+  ArchiveHooks hooks;
+  hooks.work = work;
+  hooks.progress = &progress;
+  const BackupResult r = MakeBackupArchive(AppFolder() + L"Temp", request.archive, files, request.password,
+                                           request.level, hooks);
+  run.end = job.Stopped() ? BackupEnd::Cancelled : r.end;
+  for (const ArchiveSkipped& s : r.archive.skipped) run.leftOut.push_back(s.path);
+}
+
+bool BackupFeature::Running() const { return job_ && !job_->Finished(); }
+
 void BackupFeature::btnBackupClick() {
-  try {
-    if (host_->Mode() == mdBackupRemote) RemoteBackup();
-    else LocalBackup();
-  } catch (...) {
-    // A failure of this run ends it; the window stays usable, and the user hears why.
-    ui::ShowStoppedAfterError(host_->Owner(), TraceCaught(L"backup"));
-  }
-  ReturnFromBackup();
+  if (Running()) return;
+  // Each run comes back to where it started when it ends; a run that never starts, at once.
+  if (!(host_->Mode() == mdBackupRemote ? RemoteBackup() : LocalBackup())) ReturnFromBackup();
 }
 
 // A backup that lacks a chosen file is no full success: the user reads which are missing.
@@ -430,61 +440,94 @@ void BackupFeature::SayBackupMade(const std::vector<std::wstring>& leftOut) cons
   else ui::FlatShowMessage(host_->Owner(), Format(Lang().GetMessage(L"sBackupIncomplete"), ListedLines(leftOut)));
 }
 
-void BackupFeature::LocalBackup() {
-  std::wstring archive = Trim(ui::GetText(edLocalZip_));
-  if (archive.empty()) return;
-  bool stop = false, ok = false;
-  std::vector<std::wstring> leftOut;
-  {
-    ProgressRun run(*host_, L"sBuildingList", stop);
-    ok = MakeArchive(archive, stop, leftOut);
+// What the end of a backup tells, whatever the kind: a failure of the run itself, or of
+// the archive. True when the archive was made.
+bool BackupFeature::SayArchiveEnd(const BackupRun& run) const {
+  if (!run.error.empty()) {
+    // A failure of this run ends it; the window stays usable, and the user hears why.
+    ui::ShowStoppedAfterError(host_->Owner(), run.error);
+    return false;
   }
-  if (!ok) return;
-  SYSTEMTIME now;
-  ::GetLocalTime(&now);
-  AddLocalBackupRow(host_->Tables().LocalBackup(), archive, now);
-  host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupCreated"), archive));
-  SayBackupMade(leftOut);
+  if (run.end == BackupEnd::CheckFailed) Say(L"sBackupCheckFailed");
+  else if (run.end == BackupEnd::Failed) Say(L"sBackupNotCreated");
+  return run.end == BackupEnd::Made;
 }
 
-void BackupFeature::RemoteBackup() {
+bool BackupFeature::LocalBackup() {
+  std::wstring archive = Trim(ui::GetText(edLocalZip_));
+  if (archive.empty()) return false;
+  auto request = std::make_shared<ArchiveRequest>(ArchiveRequestFor(std::move(archive)));
+  auto run = std::make_shared<BackupRun>();
+  auto shown = std::make_shared<ProgressRun>(*host_, L"sBuildingList", false, false);
+  job_ = ui::BackgroundJob::Start(
+      [this, request, run](const ui::BackgroundJob::Context& job) {
+        try {
+          MakeArchiveOnWorker(job, *request, *run);
+        } catch (...) {
+          run->error = TraceCaught(L"backup");
+        }
+      },
+      [this, request, run, shown]() mutable {
+        shown.reset();
+        if (SayArchiveEnd(*run)) {
+          SYSTEMTIME now;
+          ::GetLocalTime(&now);
+          AddLocalBackupRow(host_->Tables().LocalBackup(), request->archive, now);
+          host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupCreated"), request->archive));
+          SayBackupMade(run->leftOut);
+        }
+        ReturnFromBackup();
+      });
+  shown->Attach(job_);
+  return true;
+}
+
+bool BackupFeature::RemoteBackup() {
   SYSTEMTIME now;
   ::GetLocalTime(&now);
   const std::wstring name = RemoteArchiveName(Trim(ui::GetText(edArchive_)), now);
-  if (FileNamePart(name) != name) return;  // a name, not a path
-  std::wstring archive = AppFolder() + L"Temp\\" + name;
-  door::RemoveOwnFile(archive);
+  if (FileNamePart(name) != name) return false;  // a name, not a path
+  auto request = std::make_shared<ArchiveRequest>(ArchiveRequestFor(AppFolder() + L"Temp\\" + name));
+  door::RemoveOwnFile(request->archive);
   if (Trim(ui::GetText(edRemoteDir_)).empty()) ui::SetText(edRemoteDir_, L"/");
-  bool stop = false;
-  FtpOutcome up;
-  std::vector<std::wstring> leftOut;
-  // The copy in Temp is kept only beside a backup that reached the server; any other end
-  // of the run takes it away.
-  struct TempCopy {
-    const std::wstring& path;
-    bool keep = false;
-    ~TempCopy() {
-      if (!keep) door::RemoveOwnFile(path);
-    }
-  } copy{archive};
-  {
-    ProgressRun run(*host_, L"sBuildingList", stop);
-    if (!MakeArchive(archive, stop, leftOut)) return;
-    run.Label(L"sConnectingToFTPServer");
-    host_->Progress().SetAnimationVisible(true);
-    FtpHooks hooks;
-    hooks.work = Pumped(stop);
-    hooks.progress = &host_->Progress();
-    hooks.onTransferStart = [&run] { run.Label(L"sUploadingBackupFile"); };
-    up = FtpUpload(RemoteSettings(), archive, &host_->Tables().FTPBackup(), hooks);
-  }
-  if (up.Succeeded()) {
-    copy.keep = true;
-    host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupUploaded"), name));
-    SayBackupMade(leftOut);
-    return;
-  }
-  SayFtpFailure(up, true);
+  const FtpSettings settings = RemoteSettings();
+  auto run = std::make_shared<BackupRun>();
+  auto shown = std::make_shared<ProgressRun>(*host_, L"sBuildingList", false, false);
+  job_ = ui::BackgroundJob::Start(
+      [this, request, run, settings](const ui::BackgroundJob::Context& job) {
+        try {
+          MakeArchiveOnWorker(job, *request, *run);
+          if (run->end != BackupEnd::Made) return;
+          ui::TfrmProgress& p = host_->Progress();
+          PostLabel(job, p, L"sConnectingToFTPServer", std::nullopt, true);
+          ui::PostedProgress progress(job, p);
+          FtpHooks hooks;
+          hooks.work = job.Work();
+          hooks.progress = &progress;
+          hooks.onTransferStart = [&job, &p] { PostLabel(job, p, L"sUploadingBackupFile"); };
+          run->upload = FtpUpload(settings, request->archive, &host_->Tables().FTPBackup(), hooks);
+        } catch (...) {
+          run->error = TraceCaught(L"backup");
+        }
+      },
+      [this, request, run, shown, name]() mutable {
+        shown.reset();
+        // The copy in Temp is kept only beside a backup that reached the server; any other
+        // end of the run takes it away.
+        const bool uploaded = run->upload && run->upload->Succeeded();
+        if (!uploaded) door::RemoveOwnFile(request->archive);
+        if (SayArchiveEnd(*run) && run->upload) {
+          if (uploaded) {
+            host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupUploaded"), name));
+            SayBackupMade(run->leftOut);
+          } else {
+            SayFtpFailure(*run->upload, true);
+          }
+        }
+        ReturnFromBackup();
+      });
+  shown->Attach(job_);
+  return true;
 }
 
 void BackupFeature::SayFtpFailure(const FtpOutcome& out, bool upload) const {
@@ -537,37 +580,73 @@ void BackupFeature::FillRestoreLists() {
   }
 }
 
-bool BackupFeature::RunRestore(const std::wstring& archive) {
+OverwriteAnswer BackupFeature::AskOverwrite(const std::wstring& path) const {
+  switch (ui::FlatMessageBox(host_->Owner(), AppCaption(), Format(Lang().GetMessage(L"OverwriteFileConfirm"), path),
+                             ui::bsYesAllNoAllCancel, ui::iconQuestion)) {
+    case ui::mrYes: return OverwriteAnswer::Yes;
+    case ui::mrYesToAll: return OverwriteAnswer::YesToAll;
+    case ui::mrNoToAll: return OverwriteAnswer::NoToAll;
+    case ui::mrCancel: return OverwriteAnswer::Cancel;
+    default: return OverwriteAnswer::No;
+  }
+}
+
+std::optional<std::wstring> BackupFeature::AskPassword() const {
+  std::wstring pw;
+  if (!ui::FlatInputQuery(host_->Owner(), AppCaption(), Lang().GetMessage(L"sEnterZipPassword"), pw, L'*', 255))
+    return std::nullopt;
+  return pw;
+}
+
+void BackupFeature::StartRestore(const std::wstring& archive, std::shared_ptr<void> shown) {
   ui::TfrmProgress& p = host_->Progress();
   p.SetPosition(0);
   p.SetFileText(Lang().GetMessage(L"sRestoreBackup"));
   p.SetCancelVisible(true);
   p.SetAnimationVisible(false);
-  bool stop = false;
-  p.onCancel = [&stop] { stop = true; };
-  RestoreHooks hooks;
-  hooks.work = Pumped(stop);
-  hooks.progress = &p;
-  hooks.askOverwrite = [this](const std::wstring& path) {
-    switch (ui::FlatMessageBox(host_->Owner(), AppCaption(), Format(Lang().GetMessage(L"OverwriteFileConfirm"), path),
-                               ui::bsYesAllNoAllCancel, ui::iconQuestion)) {
-      case ui::mrYes: return OverwriteAnswer::Yes;
-      case ui::mrYesToAll: return OverwriteAnswer::YesToAll;
-      case ui::mrNoToAll: return OverwriteAnswer::NoToAll;
-      case ui::mrCancel: return OverwriteAnswer::Cancel;
-      default: return OverwriteAnswer::No;
-    }
+  struct Run {
+    RestoreOutcome out;
+    bool finished = false;
+    std::wstring error;
   };
-  hooks.askPassword = [this]() -> std::optional<std::wstring> {
-    std::wstring pw;
-    if (!ui::FlatInputQuery(host_->Owner(), AppCaption(), Lang().GetMessage(L"sEnterZipPassword"), pw, L'*', 255))
-      return std::nullopt;
-    return pw;
-  };
-  RestoreOutcome out;
-  bool restored = RestoreBackup(archive, L"", hooks, out) == BackupRestoreResult::Finished;
-  p.onCancel = nullptr;
-  p.CloseProgress();
+  auto run = std::make_shared<Run>();
+  job_ = ui::BackgroundJob::Start(
+      [this, run, archive, &p](const ui::BackgroundJob::Context& job) {
+        try {
+          ui::PostedProgress progress(job, p);
+          RestoreHooks hooks;
+          hooks.work = job.Work();
+          hooks.progress = &progress;
+          // The questions are the window thread's; the worker waits for the answer.
+          hooks.askOverwrite = [this, &job](const std::wstring& path) {
+            OverwriteAnswer a = OverwriteAnswer::No;
+            job.Ask([&] { a = AskOverwrite(path); });
+            return a;
+          };
+          hooks.askPassword = [this, &job] {
+            std::optional<std::wstring> pw;
+            job.Ask([&] { pw = AskPassword(); });
+            return pw;
+          };
+          run->finished = RestoreBackup(archive, L"", hooks, run->out) == BackupRestoreResult::Finished;
+        } catch (...) {
+          run->error = TraceCaught(L"restore");
+        }
+      },
+      [this, run, archive, shown, &p]() mutable {
+        p.onCancel = nullptr;
+        p.CloseProgress();
+        if (!run->error.empty()) {
+          ui::ShowStoppedAfterError(host_->Owner(), run->error);
+          return;
+        }
+        SayRestoreEnd(archive, run->finished, run->out);
+      });
+  p.onCancel = [job = job_] { job->Stop(); };
+}
+
+void BackupFeature::SayRestoreEnd(const std::wstring& archive, bool finished, const RestoreOutcome& out) {
+  bool restored = finished;
   if (!out.failure.empty()) ui::ShowStoppedAfterError(host_->Owner(), out.failure);
   else if (out.wrongPassword) Say(L"sRestoreWrongPassword");
   else if (out.noList) Say(L"sRestoreNoList");
@@ -582,25 +661,19 @@ bool BackupFeature::RunRestore(const std::wstring& archive) {
     host_->AddActivityLine(Format(Lang().GetMessage(L"S_Log_BackupRestored"), archive));
     Say(L"sBackupRestoreOK");
   }
-  return restored;
 }
 
 void BackupFeature::btnLocalBackupRestoreClick() {
   const int row = ui::SelectedRow(lvLocal_);
-  if (row < 0) return;
-  BusyScope busy(*host_);
+  if (row < 0 || Running()) return;
+  auto busy = std::make_shared<BusyScope>(*host_);
   host_->Progress().ShowProgress(host_->Owner());
-  try {
-    RunRestore(ui::CellText(lvLocal_, row, 1));
-  } catch (...) {
-    host_->Progress().CloseProgress();
-    ui::ShowStoppedAfterError(host_->Owner(), TraceCaught(L"restore"));
-  }
+  StartRestore(ui::CellText(lvLocal_, row, 1), busy);
 }
 
 void BackupFeature::btnFTPBackupRestoreClick() {
   const int row = ui::SelectedRow(lvRemote_);
-  if (row < 0) return;
+  if (row < 0 || Running()) return;
   const long long rowId = static_cast<long long>(ui::RowData(lvRemote_, row));
   const std::wstring name = ui::CellText(lvRemote_, row, 1);
   std::optional<Record> rec;
@@ -618,48 +691,48 @@ void BackupFeature::btnFTPBackupRestoreClick() {
   s.user = rec->Get(L"User");
   s.password = rec->Get(L"Password");
   s.dir = rec->Get(L"Dir");
-  BusyScope busy(*host_);
+  auto busy = std::make_shared<BusyScope>(*host_);
   ui::TfrmProgress& p = host_->Progress();
-  bool stop = false;
-  p.onCancel = [&stop] { stop = true; };
   p.SetFileText(Lang().GetMessage(L"sDownloadingBackupFile"));
   p.SetPosition(0);
   p.SetCancelVisible(true);
   p.SetAnimationVisible(true);
   p.ShowProgress(host_->Owner());
-  ui::ProcessMessages();
-  FtpHooks hooks;
-  hooks.work = Pumped(stop);
-  hooks.progress = &p;
-  FtpOutcome down = FtpDownload(s, local, hooks);
-  p.onCancel = nullptr;
-  if (!down.TransferDone()) {
-    p.CloseProgress();
-    if (down.failure == FtpFailure::Cancelled) return;
-    WIN32_FILE_ATTRIBUTE_DATA fad;
-    if (!::GetFileAttributesExW(local.c_str(), GetFileExInfoStandard, &fad)) {
-      SayFtpFailure(down, false);
-      ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"),
-                         ui::bsOk, ui::iconInformation);
-      return;
-    }
-    // An older copy of that name may not be the archive the row names: the user decides.
-    FILETIME localTime;
-    SYSTEMTIME when{};
-    ::FileTimeToLocalFileTime(&fad.ftLastWriteTime, &localTime);
-    ::FileTimeToSystemTime(&localTime, &when);
-    if (ui::FlatMessageBox(host_->Owner(), AppCaption(),
-                           Format(Lang().GetMessage(L"sRestoreUseLocalCopy"), DateText(when, true)), ui::bsYesNo,
-                           ui::iconQuestion) != ui::mrYes)
-      return;
-    p.ShowProgress(host_->Owner());
-  }
-  try {
-    RunRestore(local);
-  } catch (...) {
-    p.CloseProgress();
-    ui::ShowStoppedAfterError(host_->Owner(), TraceCaught(L"restore"));
-  }
+  auto down = std::make_shared<FtpOutcome>();
+  job_ = ui::BackgroundJob::Start(
+      [s, local, down, &p](const ui::BackgroundJob::Context& job) {
+        ui::PostedProgress progress(job, p);
+        FtpHooks hooks;
+        hooks.work = job.Work();
+        hooks.progress = &progress;
+        *down = FtpDownload(s, local, hooks);
+      },
+      [this, local, down, busy, &p] {
+        p.onCancel = nullptr;
+        if (!down->TransferDone()) {
+          p.CloseProgress();
+          if (down->failure == FtpFailure::Cancelled) return;
+          WIN32_FILE_ATTRIBUTE_DATA fad;
+          if (!::GetFileAttributesExW(local.c_str(), GetFileExInfoStandard, &fad)) {
+            SayFtpFailure(*down, false);
+            ui::FlatMessageBox(host_->Owner(), AppCaption(), Lang().GetMessage(L"sDownloadFailed"), ui::bsOk,
+                               ui::iconInformation);
+            return;
+          }
+          // An older copy of that name may not be the archive the row names: the user decides.
+          FILETIME localTime;
+          SYSTEMTIME when{};
+          ::FileTimeToLocalFileTime(&fad.ftLastWriteTime, &localTime);
+          ::FileTimeToSystemTime(&localTime, &when);
+          if (ui::FlatMessageBox(host_->Owner(), AppCaption(),
+                                 Format(Lang().GetMessage(L"sRestoreUseLocalCopy"), DateText(when, true)),
+                                 ui::bsYesNo, ui::iconQuestion) != ui::mrYes)
+            return;
+          p.ShowProgress(host_->Owner());
+        }
+        StartRestore(local, busy);
+      });
+  p.onCancel = [job = job_] { job->Stop(); };
 }
 
 void BackupFeature::RemoveRegisterRows(Table& table, HWND list) {

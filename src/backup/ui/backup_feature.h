@@ -5,12 +5,15 @@
 
 #include <commctrl.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "backup/backup_job.h"
 #include "backup/ftp.h"
 #include "backup/restore.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/feature.h"
 
 namespace vtl {
@@ -54,19 +57,40 @@ private:
   void BuildRestorePage();
   void ShowDestination(bool remote);
   FtpSettings RemoteSettings() const;
-  std::vector<std::wstring> BackupFiles(const WorkControl& work) const;
-  void LocalBackup();
-  void RemoteBackup();
-  // Builds the list and the checked archive at `archive`, with the progress window shown.
-  // The chosen files that are not in it come back in leftOut.
-  bool MakeArchive(std::wstring& archive, bool& stop, std::vector<std::wstring>& leftOut);
+  // What a backup run packs, read from the page before the run leaves the window thread.
+  struct ArchiveRequest {
+    std::wstring archive;
+    std::wstring password;
+    int level = 7;
+    std::optional<std::vector<std::wstring>> chosen;  // files handed over by another feature
+    std::vector<BackupEntry> entries;                  // else the selection list's entries
+  };
+  // What a backup run found, handed from its worker to its end.
+  struct BackupRun {
+    BackupEnd end = BackupEnd::Cancelled;
+    std::vector<std::wstring> leftOut;  // chosen files that are not in the archive
+    std::optional<FtpOutcome> upload;
+    std::wstring error;                 // an unexpected failure, as traced
+  };
+  ArchiveRequest ArchiveRequestFor(std::wstring archive) const;
+  // Each starts its run on a worker and returns true, or false when nothing was started.
+  bool LocalBackup();
+  bool RemoteBackup();
+  bool Running() const;
+  // On the worker: the list, then the checked archive.
+  void MakeArchiveOnWorker(const ui::BackgroundJob::Context& job, ArchiveRequest& request, BackupRun& run);
+  bool SayArchiveEnd(const BackupRun& run) const;
   void SayBackupMade(const std::vector<std::wstring>& leftOut) const;
   void AddSelectionRow(const BackupEntry& e);
   void FillSelection();
   void ReturnFromBackup();
   void FillRestoreLists();
-  // True when every listed file came back.
-  bool RunRestore(const std::wstring& archive);
+  // Restores the archive on a worker, the progress window shown; `shown` is held until the
+  // end (what keeps the main window from input).
+  void StartRestore(const std::wstring& archive, std::shared_ptr<void> shown);
+  void SayRestoreEnd(const std::wstring& archive, bool finished, const RestoreOutcome& out);
+  OverwriteAnswer AskOverwrite(const std::wstring& path) const;
+  std::optional<std::wstring> AskPassword() const;
   void RemoveRegisterRows(Table& table, HWND list);
   void Say(const wchar_t* key) const;
   void SayFtpFailure(const FtpOutcome& out, bool upload) const;
@@ -79,6 +103,7 @@ private:
   HWND edSession_ = nullptr, edHost_ = nullptr, edPort_ = nullptr, edUser_ = nullptr, edFtpPassword_ = nullptr,
        edRemoteDir_ = nullptr, edArchive_ = nullptr;
   bool updatingPassword_ = false;
+  std::shared_ptr<ui::BackgroundJob> job_;  // the backup, download or restore while it runs
 };
 
 }  // namespace vtl

@@ -9,6 +9,7 @@
 #include "frame/fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/glyphs.h"
 #include "frame/ui/listview.h"
@@ -82,7 +83,6 @@ std::span<const FeatureTarget> SplitFeature::Targets() const { return kTargets; 
 void SplitFeature::Build(FeatureHost& host) {
   host_ = &host;
   splitter_.OnNeedDisk = [this](uint16_t id, uint16_t count, bool& cont) { FileSplitterNeedDisk(id, count, cont); };
-  splitter_.OnProgress = [this](uint16_t percent) { FileSplitterProgress(percent); };
   BuildSplitPage();
   BuildCombinePage();
 }
@@ -220,7 +220,9 @@ void SplitFeature::btnUnSplitFilesBrowseClick() {
     ui::SetText(edUnsplitFilesDestination_, *folder);
 }
 
-SplitResult SplitFeature::RunWithProgress(const std::wstring& fileText, SplitResult (TFileSplitter::*op)()) {
+void SplitFeature::RunWithProgress(const std::wstring& fileText, SplitResult (TFileSplitter::*op)(),
+                                   std::function<void(const SplitResult&)> then) {
+  if (job_ && !job_->Finished()) return;
   ui::TfrmProgress& progress = host_->Progress();
   progress.SetFileText(fileText);
   progress.SetAnimationVisible(false);
@@ -228,13 +230,44 @@ SplitResult SplitFeature::RunWithProgress(const std::wstring& fileText, SplitRes
   progress.SetMax(100);
   progress.SetPosition(0);
   progress.ShowProgress(host_->Owner());
-  SplitResult r;
-  {
-    BusyScope busy(*host_);
-    r = (splitter_.*op)();
-  }
-  progress.CloseProgress();
-  return r;
+  auto busy = std::make_shared<BusyScope>(*host_);
+  struct Run {
+    SplitResult result;
+    std::wstring failure;  // an unexpected one, as traced
+  };
+  auto run = std::make_shared<Run>();
+  job_ = ui::BackgroundJob::Start(
+      [this, op, run, &progress](const ui::BackgroundJob::Context& job) {
+        // The splitter works on the worker; its questions are asked on the window thread
+        // (the worker waits for the answer) and its progress is posted there.
+        ui::PostedProgress shown(job, progress);
+        const auto needDisk = splitter_.OnNeedDisk;
+        const auto confirm = splitter_.OnConfirmOverwrite;
+        splitter_.OnProgress = [&shown](uint16_t percent) { shown.SetPosition(percent); };
+        splitter_.OnNeedDisk = [&job, &needDisk](uint16_t id, uint16_t count, bool& cont) {
+          if (needDisk) job.Ask([&] { needDisk(id, count, cont); });
+        };
+        if (confirm)
+          splitter_.OnConfirmOverwrite = [&job, &confirm] {
+            bool yes = false;
+            job.Ask([&] { yes = confirm(); });
+            return yes;
+          };
+        try {
+          run->result = (splitter_.*op)();
+        } catch (...) {
+          run->failure = TraceCaught(L"split");
+        }
+        splitter_.OnProgress = nullptr;
+        splitter_.OnNeedDisk = needDisk;
+        splitter_.OnConfirmOverwrite = confirm;
+      },
+      [this, run, busy, then = std::move(then), &progress]() mutable {
+        progress.CloseProgress();
+        busy.reset();
+        if (!run->failure.empty()) ui::ShowStoppedAfterError(host_->Owner(), run->failure);
+        else if (then) then(run->result);
+      });
 }
 
 void SplitFeature::ShowFailure(const wchar_t* whatKey, const SplitResult& r) {
@@ -268,29 +301,30 @@ void SplitFeature::btnSplitFilesSplitClick() {
   splitter_.SetSplitFileName(FirstVolumeName(destination, source));
   splitter_.Tag = ui::IsChecked(chkVariableSize_) ? 1 : 0;
   splitter_.OnConfirmOverwrite = [this] { return Ask(host_->Owner(), Message(L"sSplitVolumesExist")); };
-  const SplitResult r = RunWithProgress(NameOf(source), &TFileSplitter::Split);
-  splitter_.OnConfirmOverwrite = nullptr;
-  if (!r) {
-    ShowFailure(L"sSplitFailed", r);
-    return;
-  }
-  // The source goes only after every volume was written.
-  if (deleteSource) {
-    if (const door::Outcome o = door::RemoveFile(source); !o)
-      ui::FlatShowMessage(host_->Owner(), FormatText(Language().GetMessage(L"sSplitSourceKept"), {source, DoorReason(o)}));
-  }
-  SYSTEMTIME today;
-  ::GetLocalTime(&today);
-  today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
-  // A split onto the volumes of an earlier one replaced them: that row describes them no more.
-  vtl::Table& table = host_->Tables().Split();
-  for (const Record& r : table.ReadAll())
-    if (EqualsNoCase(r.Get(L"NewFileName"), splitter_.SplitFileName())) table.Delete(r.RowId);
-  Record row;
-  row.SetDateTime(L"Date", today);
-  row.Set(L"OriginalFileName", splitter_.FileName());
-  row.Set(L"NewFileName", splitter_.SplitFileName());
-  table.Append(row);
+  RunWithProgress(NameOf(source), &TFileSplitter::Split, [this, deleteSource, source](const SplitResult& r) {
+    splitter_.OnConfirmOverwrite = nullptr;
+    if (!r) {
+      ShowFailure(L"sSplitFailed", r);
+      return;
+    }
+    // The source goes only after every volume was written.
+    if (deleteSource) {
+      if (const door::Outcome o = door::RemoveFile(source); !o)
+        ui::FlatShowMessage(host_->Owner(), FormatText(Language().GetMessage(L"sSplitSourceKept"), {source, DoorReason(o)}));
+    }
+    SYSTEMTIME today;
+    ::GetLocalTime(&today);
+    today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
+    // A split onto the volumes of an earlier one replaced them: that row describes them no more.
+    vtl::Table& table = host_->Tables().Split();
+    for (const Record& row : table.ReadAll())
+      if (EqualsNoCase(row.Get(L"NewFileName"), splitter_.SplitFileName())) table.Delete(row.RowId);
+    Record row;
+    row.SetDateTime(L"Date", today);
+    row.Set(L"OriginalFileName", splitter_.FileName());
+    row.Set(L"NewFileName", splitter_.SplitFileName());
+    table.Append(row);
+  });
 }
 
 void SplitFeature::FileSplitterNeedDisk(uint16_t diskId, uint16_t, bool&) {
@@ -312,13 +346,6 @@ void SplitFeature::FileSplitterNeedDisk(uint16_t diskId, uint16_t, bool&) {
   }
 }
 
-void SplitFeature::FileSplitterProgress(uint16_t percentDone) {
-  ui::TfrmProgress& progress = host_->Progress();
-  progress.SetMax(100);
-  progress.SetPosition(percentDone);
-  ui::ProcessMessages();
-}
-
 void SplitFeature::btnUnsplitFilesCombineClick() {
   const int row = ui::SelectedRow(lvUnSplitFiles_);
   if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
@@ -329,12 +356,13 @@ void SplitFeature::btnUnsplitFilesCombineClick() {
   splitter_.SetFileName(output);
   splitter_.SetSplitFileName(first);
   splitter_.Tag = 0;
-  const SplitResult r = RunWithProgress(NameOf(first), &TFileSplitter::Combine);
-  if (!r) {
-    ShowFailure(L"sCombineFailed", r);
-    return;
-  }
-  ui::FlatShowMessage(host_->Owner(), Language().GetMessage(L"CombineUnSplitFileOK"));
+  RunWithProgress(NameOf(first), &TFileSplitter::Combine, [this](const SplitResult& r) {
+    if (!r) {
+      ShowFailure(L"sCombineFailed", r);
+      return;
+    }
+    ui::FlatShowMessage(host_->Owner(), Language().GetMessage(L"CombineUnSplitFileOK"));
+  });
 }
 
 void SplitFeature::btnUnsplitFilesDeleteClick() {

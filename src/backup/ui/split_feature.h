@@ -4,10 +4,13 @@
 // that splits, the list of earlier splits that combines or forgets one.
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "backup/splitter.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/feature.h"
 
 namespace vtl {
@@ -34,9 +37,10 @@ private:
   void BuildSplitPage();
   void BuildCombinePage();
   void FileSplitterNeedDisk(uint16_t diskId, uint16_t numOfDisks, bool& cont);
-  void FileSplitterProgress(uint16_t percentDone);
-  // Runs a split or combine with the progress window in front.
-  SplitResult RunWithProgress(const std::wstring& fileText, SplitResult (TFileSplitter::*op)());
+  // Runs a split or combine on a worker with the progress window in front; `then` runs on
+  // the window thread with its result.
+  void RunWithProgress(const std::wstring& fileText, SplitResult (TFileSplitter::*op)(),
+                       std::function<void(const SplitResult&)> then);
   void ShowFailure(const wchar_t* whatKey, const SplitResult& r);
 
   FeatureHost* host_ = nullptr;
@@ -50,6 +54,7 @@ private:
     std::wstring original, firstVolume;
   };
   std::vector<CombineRow> rows_;
+  std::shared_ptr<ui::BackgroundJob> job_;  // the split or combine while it runs
 };
 
 }  // namespace vtl

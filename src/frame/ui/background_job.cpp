@@ -1,5 +1,6 @@
 #include "frame/ui/background_job.h"
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -71,6 +72,50 @@ void PostToWindowThread(std::function<void()> f) {
 }  // namespace
 
 void BackgroundJob::Context::Post(std::function<void()> f) const { PostToWindowThread(std::move(f)); }
+
+void BackgroundJob::Context::Ask(const std::function<void()>& f) const {
+  struct Answer {
+    std::mutex lock;
+    std::condition_variable given;
+    bool done = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  PostToWindowThread([&f, answer] {
+    // The worker waits for this call, so what it refers to is alive while it runs.
+    try {
+      f();
+    } catch (...) {
+      TraceCaught(L"background job", L"a question asked on the window thread");
+    }
+    std::lock_guard hold(answer->lock);
+    answer->done = true;
+    answer->given.notify_one();
+  });
+  std::unique_lock hold(answer->lock);
+  answer->given.wait(hold, [&] { return answer->done; });
+}
+
+PostedProgress::PostedProgress(const BackgroundJob::Context& job, ProgressSink& shown)
+    : job_(job), shown_(shown) {}
+
+void PostedProgress::SetMax(long long max) {
+  state_->max = max;
+  Send();
+}
+
+void PostedProgress::SetPosition(long long pos) {
+  state_->pos = pos;
+  Send();
+}
+
+void PostedProgress::Send() {
+  if (state_->waiting.exchange(true)) return;
+  job_.Post([state = state_, &shown = shown_] {
+    state->waiting = false;
+    if (const long long max = state->max.exchange(-1); max >= 0) shown.SetMax(max);
+    shown.SetPosition(state->pos.load());
+  });
+}
 
 std::shared_ptr<BackgroundJob> BackgroundJob::Start(std::function<void(Context&)> job,
                                                     std::function<void()> done) {

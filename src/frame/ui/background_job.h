@@ -24,6 +24,9 @@ public:
     bool Stopped() const { return job_.stop_.load(std::memory_order_relaxed); }
     // Runs `f` on the window thread, after everything posted before it.
     void Post(std::function<void()> f) const;
+    // Runs `f` on the window thread and waits for it: a question to the user, whose
+    // dialog has its own message loop there.
+    void Ask(const std::function<void()>& f) const;
     // For routines that take a WorkControl: no pump (none is needed off the window
     // thread), and this job's stop flag.
     WorkControl Work() const { return WorkControl{{}, nullptr, &job_.stop_}; }
@@ -62,6 +65,26 @@ private:
   bool finished_ = false;
   std::function<void()> done_;
   std::thread worker_;
+};
+
+// A progress bar on the window thread fed by a job: the latest maximum and position reach
+// it by posting, with at most one update waiting at a time however often the job reports.
+class PostedProgress final : public ProgressSink {
+public:
+  PostedProgress(const BackgroundJob::Context& job, ProgressSink& shown);
+  void SetMax(long long max) override;
+  void SetPosition(long long pos) override;
+  long long Position() const override { return state_->pos.load(); }
+
+private:
+  struct State {
+    std::atomic<long long> max{-1}, pos{0};
+    std::atomic<bool> waiting{false};
+  };
+  void Send();
+  const BackgroundJob::Context& job_;
+  ProgressSink& shown_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace vtl::ui

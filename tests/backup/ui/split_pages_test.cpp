@@ -5,6 +5,7 @@
 #include "backup/ui/split_feature.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/listview.h"
 #include "support/control_names.h"
 #include "support/fake_host.h"
@@ -51,9 +52,13 @@ protected:
     Type(L"edSplitFilesDestination", dest);
     Type(L"edSplitFilesVolumeSize", size);
     ::SendMessageW(test::Named(main_, L"cmbSplitFilesSizeUM"), CB_SETCURSEL, unit, 0);
-    ::SendMessageW(test::Named(main_, L"btnSplitFilesSplit"), BM_CLICK, 0, 0);
+    Click(L"btnSplitFilesSplit");
   }
-  void Click(const wchar_t* button) { ::SendMessageW(test::Named(main_, button), BM_CLICK, 0, 0); }
+  // Presses the button and lets what it started run to its end.
+  void Click(const wchar_t* button) {
+    ::SendMessageW(test::Named(main_, button), BM_CLICK, 0, 0);
+    ui::BackgroundJob::WaitForAll();
+  }
 
   TfrmMain main_;
   SplitFeature* split_ = nullptr;
@@ -242,6 +247,7 @@ TEST(SplitFeatureAlone, SplitsAndListsOnAHostThatIsNoMainWindow) {
     ::SendMessageW(test::Named(c, L"cmbSplitFilesSizeUM"), CB_SETCURSEL, 1, 0);  // KB
     test::ScriptedPrompts prompts;
     ::SendMessageW(test::Named(c, L"btnSplitFilesSplit"), BM_CLICK, 0, 0);
+    ui::BackgroundJob::WaitForAll();
     EXPECT_EQ(SizeOf(dir / L"out\\big.001"), 2048u);
     EXPECT_EQ(test::ReadFile(dir / L"big.bin"), data);  // kept: deleting it was not asked
     const auto rows = host.Tables().Split().ReadAll();
