@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/trace.h"
+#include "frame/win/handles.h"
 
 namespace vtl::ui {
 
@@ -127,6 +128,9 @@ std::shared_ptr<BackgroundJob> BackgroundJob::Start(std::function<void(Context&)
   Box().jobs.push_back(self);
   // The worker holds the job until its end has been posted; the end holds it until it ran.
   self->worker_ = std::thread([self, job = std::move(job)]() mutable {
+    // Shell and COM calls (links, the history store, the task scheduler) need the thread
+    // to have joined an apartment, as the window thread has.
+    const win::ComInit com;
     Context context(*self);
     try {
       job(context);
