@@ -21,6 +21,7 @@
 #include "cleanup/ui/cleanup_feature.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
+#include "frame/ui/background_job.h"
 #include "support/control_names.h"
 #include "pump_probe.h"
 #include "yes_prompts.h"
@@ -69,6 +70,7 @@ int wmain(int argc, wchar_t** argv) {
     main.FeatureButtonClick(L"btnLargeFiles");
     ::SendMessageW(vtl::test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
     if (main.CurrentPage() == vtl::Page::CleanOptions) ::SendMessageW(vtl::test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
+    vtl::ui::BackgroundJob::WaitForAll();  // the walk runs on a worker; the window is served meanwhile
   };
 
   const PROCESS_MEMORY_COUNTERS before = Memory();

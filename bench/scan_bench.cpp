@@ -59,7 +59,7 @@ int wmain(int argc, wchar_t** argv) {
                      ++matches;
                      bytes += f.Size;
                    },
-                   work, &current);
+                   work, [&](const std::wstring& folder) { current = folder; });
   ::QueryPerformanceCounter(&t1);
   const double seconds = static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart);
   const auto files = walker.FilesReported();

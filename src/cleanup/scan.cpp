@@ -29,13 +29,18 @@ private:
 
 void RunFileScan(const std::vector<ScanTarget>& targets, FileScanner& scanner,
                  TTreeSearchEngine& walker, const std::function<void(TFile&&)>& found,
-                 const WorkControl& work, std::wstring* currentFolder, std::wstring* failure) {
+                 const WorkControl& work, const std::function<void(const std::wstring&)>& onFolder,
+                 std::wstring* failure) {
   if (walker.Busy) return;
   walker.StopRequested = false;
+  std::wstring current;
   try {
     HandlerSwap swap(walker, [&](const std::wstring& folder, const WIN32_FIND_DATAW& fd) {
-      // Assigned only when it changes: files of one folder come one after the other.
-      if (currentFolder && *currentFolder != folder) *currentFolder = folder;
+      // Told only when it changes: files of one folder come one after the other.
+      if (onFolder && current != folder) {
+        current = folder;
+        onFolder(current);
+      }
       if (auto f = scanner.Examine(folder, fd)) found(std::move(*f));
     });
     for (const auto& t : targets) {

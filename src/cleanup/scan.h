@@ -23,14 +23,14 @@ struct ScanTarget {
 
 // Walks the ticked targets on fixed disks, top to bottom, recursively, and hands every
 // record the scanner keeps to found. Ends early when the walker's StopRequested is set
-// (the Stop button) or work is stopped. When currentFolder is given it holds the folder
-// being searched, for the window's timer to show. A failure inside the walk (an exception
+// (the Stop button) or work is stopped. onFolder, when given, hears each folder as the
+// search enters it (for the window to show). A failure inside the walk (an exception
 // from found, out of memory) ends the scan without throwing; what was found stays found,
 // and failure, when given, gets the error's words (it is left alone otherwise). The
 // walker's OnFile is the scan's own during the run and is given back afterwards.
 void RunFileScan(const std::vector<ScanTarget>& targets, FileScanner& scanner,
                  TTreeSearchEngine& walker, const std::function<void(TFile&&)>& found,
-                 const WorkControl& work, std::wstring* currentFolder = nullptr,
+                 const WorkControl& work, const std::function<void(const std::wstring&)>& onFolder = {},
                  std::wstring* failure = nullptr);
 
 // The empty folders below every ticked target, not-fixed ones included, in collection

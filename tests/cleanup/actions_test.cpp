@@ -207,12 +207,14 @@ TEST_F(Actions, FolderCleanerEmptiesTheChosenFolderOnly) {
 
   user.AnswerNext(ui::mrNo);
   cleaner.btnFolderCleanerEmptyFolderClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_TRUE(test::Exists(dir_ / L"junk\\a.tmp"));
   EXPECT_TRUE(main_.run().activityLog.empty());
 
   user.AnswerNext(ui::mrYes);
   user.AnswerNext(ui::mrOk);  // "FolderCleaned"
   cleaner.btnFolderCleanerEmptyFolderClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_TRUE(test::Exists(dir_ / L"junk"));
   EXPECT_FALSE(test::Exists(dir_ / L"junk\\a.tmp"));
   EXPECT_FALSE(test::Exists(dir_ / L"junk\\sub"));
@@ -486,6 +488,7 @@ TEST_F(Actions, FolderCleanerNamesWhatItCouldNotRemoveAndTheAddedRowIsTheChosenO
     user.AnswerNext(ui::mrYes);
     user.AnswerNext(ui::mrOk);
     cleaner.btnFolderCleanerEmptyFolderClick();  // right after Add: the new row is the one
+    ui::BackgroundJob::WaitForAll();
   }
   EXPECT_FALSE(test::Exists(dir_ / L"junk\\loose.tmp"));
   EXPECT_TRUE(test::Exists(dir_ / L"junk\\busy.tmp"));

@@ -10,6 +10,7 @@
 #include "frame/shellutil.h"
 #include "frame/shortcut.h"
 #include "frame/strings.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
 #include "support/control_names.h"
@@ -93,6 +94,7 @@ protected:
     main_.FeatureButtonClick(feature);
     ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
     if (main_.CurrentPage() == Page::CleanOptions) ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
+    ui::BackgroundJob::WaitForAll();  // the scan runs on a worker
   }
   std::wstring Value(const wchar_t* label) { return ui::GetText(test::Named(main_, label)); }
   // Shown by its own style (the main window itself is not on screen in these tests).

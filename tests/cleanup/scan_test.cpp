@@ -40,7 +40,8 @@ TEST(FileScan, TickedFixedTargetsOnlyInOrder) {
   std::wstring current;
   RunFileScan({{a.path(), true, false}, {b.path(), false, false}, {c.path(), true, true},
                {a.path(), true, false}},  // the same folder twice is scanned twice
-              scanner, walker, [&](TFile&& f) { found.push_back(std::move(f)); }, {}, &current);
+              scanner, walker, [&](TFile&& f) { found.push_back(std::move(f)); }, {},
+              [&](const std::wstring& folder) { current = folder; });
   std::multiset<std::wstring> names;
   for (const auto& f : found) names.insert(f.Path + f.Name);
   EXPECT_EQ(names, (std::multiset<std::wstring>{a / L"one.tmp", a / L"one.tmp",

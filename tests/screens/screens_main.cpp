@@ -23,6 +23,7 @@
 #include "frame/main/mainform.h"
 #include "frame/main/startup.h"
 #include "frame/strings.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/dialogs.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
@@ -181,6 +182,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < ListView_GetItemCount(vtl::test::Named(main, L"DrivesList")) - 1; ++i)
       ListView_SetCheckState(vtl::test::Named(main, L"DrivesList"), i, FALSE);
     cleanup.StartScan();
+    vtl::ui::BackgroundJob::WaitForAll();
     cleanup.Results().CheckAllVisible(true);
     SaveWindow(main.hwnd(), L"scan_03_ScanResults_Junk");
     main.ShowPage(vtl::Page::ScanStatistics);
@@ -190,6 +192,7 @@ int wmain(int argc, wchar_t** argv) {
     cleanup.LargeValue().SetValue(1);
     SaveWindow(main.hwnd(), L"scan_05_CleanOptions_Large");
     cleanup.StartScan();
+    vtl::ui::BackgroundJob::WaitForAll();
     SaveWindow(main.hwnd(), L"scan_06_ScanResults_Large");
     main.ShowPage(vtl::Page::ScanStatistics);
     SaveWindow(main.hwnd(), L"scan_07_ScanStatistics_Large");
@@ -204,6 +207,7 @@ int wmain(int argc, wchar_t** argv) {
     // The results page with its menus, and the two dialogs it uses.
     main.FeatureButtonClick(L"btnLargeFiles");
     cleanup.StartScan();
+    vtl::ui::BackgroundJob::WaitForAll();
     cleanup.Results().CheckAllVisible(true);
     vtl::ui::SelectRow(vtl::test::Named(main, L"lvScanResults"), 1);
     static HWND s_main;
@@ -252,6 +256,7 @@ int wmain(int argc, wchar_t** argv) {
     SaveWindow(main.hwnd(), L"dups_01_Options");
     ::SendMessageW(vtl::test::Named(main, L"chkDupSameContent"), BM_CLICK, 0, 0);
     cleanup.StartScan();
+    vtl::ui::BackgroundJob::WaitForAll();
     SaveWindow(main.hwnd(), L"dups_02_Groups");
     {
       // The small dialogs that add a junk-file pattern or an allowed duplicate.

@@ -26,7 +26,8 @@ using ui::ControlKind;
 
 namespace {
 
-CleanupPages* g_timerOwner = nullptr;
+// How often the scan page's folder label may change during a walk.
+constexpr DWORD kFolderLabelMs = 50;
 
 std::wstring Caption(const wchar_t* section, const wchar_t* fallback = nullptr) {
   const TLanguage& lang = Language();
@@ -372,13 +373,6 @@ void CleanupPages::btnStopScanClick() {
   scanPage_.indicator->Stop();
   walker_.StopRequested = true;
   stopEmptyScan_ = true;
-  StopScanTimer();
-}
-
-void CleanupPages::StopScanTimer() {
-  // A thread timer's id is the one SetTimer handed out, not the one asked for.
-  if (scanTimer_) ::KillTimer(nullptr, scanTimer_);
-  scanTimer_ = 0;
 }
 
 void CleanupPages::PrepareResultsForMode() {
@@ -415,18 +409,11 @@ void CleanupPages::StartScan() {
   settings.ageDays = OldAgeDays();
   ::GetLocalTime(&settings.today);
   settings.protectedFolders = host_.ProtectedFolders();
-  FileScanner scanner(settings);
+  auto scanner = std::make_shared<FileScanner>(settings);
 
-  ui::ActivityIndicator* indicator = scanPage_.indicator;
-  indicator->Start();
-  currentFolder_.clear();
-  g_timerOwner = this;
-  StopScanTimer();
-  scanTimer_ = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (g_timerOwner)
-      ui::SetText(g_timerOwner->scanPage_.current, g_timerOwner->currentFolder_);
-  });
+  scanPage_.indicator->Start();
   scanPage_.SetTitle(Language().GetMessage(L"sScanningDrives"));
+  scanPage_.SetCurrent(L"");
   host_.ShowPage(Page::Scan);
 
   results_.Clear();
@@ -438,69 +425,92 @@ void CleanupPages::StartScan() {
   const bool duplicates = mode == mdDuplicateFiles;
   walker_.StopRequested = false;
   walker_.Workers = TTreeSearchEngine::SuggestedWorkers();
-  WorkControl work{PacedPump([] { ui::ProcessMessages(); }), &walker_.StopRequested};
-  std::wstring failure;
-  try {
-    RunFileScan(Targets(), scanner, walker_,
-                [this, duplicates](TFile&& f) {
-                  if (onFound) onFound(f);
-                  if (duplicates) finder_.Add(std::move(f));
-                  else results_.Add(std::move(f));
-                },
-                work, &currentFolder_, &failure);
-  } catch (...) {
-    // A failure around the walk ends it; what was found stays listed.
-    failure = TraceCaught(L"file scan");
-  }
-  StopScanTimer();
-  indicator->Stop();
-  if (duplicates) FinishDuplicateScan(failure);
-  EndScan(failure);
-  scanning_ = false;
+  struct Run {
+    std::wstring failure;
+    std::vector<std::unique_ptr<TFile>> groups;
+  };
+  auto run = std::make_shared<Run>();
+  // The walk, and the duplicates' comparison, run on a worker. The results and the
+  // duplicate finder are the worker's until the end: the window thread does not look at
+  // them while the scan page is up. Stop ends the walk (a comparison of what was found still
+  // follows, with its own Cancel).
+  job_ = ui::BackgroundJob::Start(
+      [this, scanner, duplicates, run, targets = Targets()](const ui::BackgroundJob::Context& job) {
+        DWORD shownAt = 0;
+        const auto showFolder = [this, &job, &shownAt](const std::wstring& folder) {
+          // The label changes at a pace a person can read, not at every folder.
+          const DWORD now = ::GetTickCount();
+          if (shownAt != 0 && now - shownAt < kFolderLabelMs) return;
+          shownAt = now;
+          job.Post([this, folder] { scanPage_.SetCurrent(folder); });
+        };
+        try {
+          RunFileScan(targets, *scanner, walker_,
+                      [this, duplicates](TFile&& f) {
+                        if (onFound) onFound(f);
+                        if (duplicates) finder_.Add(std::move(f));
+                        else results_.Add(std::move(f));
+                      },
+                      WorkControl{{}, &walker_.StopRequested}, showFolder, &run->failure);
+        } catch (...) {
+          // A failure around the walk ends it; what was found stays listed.
+          run->failure = TraceCaught(L"file scan");
+        }
+        if (duplicates) run->groups = CompareDuplicates(job, run->failure);
+      },
+      [this, duplicates, run] {
+        scanPage_.indicator->Stop();
+        if (duplicates) ListDuplicateGroups(std::move(run->groups));
+        EndScan(run->failure);
+        scanning_ = false;
+      });
 }
 
 void CleanupPages::RunEmptyFolderScan() {
   if (scanning_) return;
   scanning_ = true;
-  ui::ActivityIndicator* indicator = scanPage_.indicator;
-  indicator->Start();
+  scanPage_.indicator->Start();
   scanPage_.SetTitle(Language().GetMessage(L"sScanningDrives"));
   host_.ShowPage(Page::Scan);
   ui::Show(scanPage_.fileLabel, false);
   ui::Show(scanPage_.current, false);
-  ui::ProcessMessages();
-  HCURSOR old = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-
-  TMatch junk;
-  junk.SetMask(JunkMaskText());
+  auto junk = std::make_shared<TMatch>();
+  junk->SetMask(JunkMaskText());
   stopEmptyScan_ = false;
-  std::vector<TFile> found;
-  std::wstring failure;
-  try {
-    found = vtl::RunEmptyFolderScan(Targets(), host_.ProtectedFolders(), junk, stopEmptyScan_,
-                                    WorkControl{PacedPump([] { ui::ProcessMessages(); }), &stopEmptyScan_},
-                                    &failure);
-  } catch (...) {
-    failure = TraceCaught(L"empty folder scan");
-  }
-  ::SetCursor(old);
-  indicator->Stop();
-  PrepareResultsForMode();
-  results_.Clear();
-  for (TFile& f : found) results_.Add(std::move(f));
-  results_.Refresh();
-  RefreshStatistics();
-  host_.ShowPage(Page::ScanResults);
-  ::SetFocus(results_.hwnd());
-  // A scan that broke off is no proof that there is nothing: the user hears why instead.
-  if (!failure.empty())
-    ui::ShowStoppedAfterError(host_.Owner(), failure);
-  else if (results_.Size() == 0)
-    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), L"No 'empty folders' found.", ui::bsOk,
-                       ui::iconInformation);
-  ui::Show(scanPage_.fileLabel, true);
-  ui::Show(scanPage_.current, true);
-  scanning_ = false;
+  struct Run {
+    std::vector<TFile> found;
+    std::wstring failure;
+  };
+  auto run = std::make_shared<Run>();
+  job_ = ui::BackgroundJob::Start(
+      [this, run, junk, targets = Targets(), protectedFolders = host_.ProtectedFolders()](
+          const ui::BackgroundJob::Context&) {
+        try {
+          run->found = vtl::RunEmptyFolderScan(targets, protectedFolders, *junk, stopEmptyScan_,
+                                               WorkControl{{}, &stopEmptyScan_}, &run->failure);
+        } catch (...) {
+          run->failure = TraceCaught(L"empty folder scan");
+        }
+      },
+      [this, run] {
+        scanPage_.indicator->Stop();
+        PrepareResultsForMode();
+        results_.Clear();
+        for (TFile& f : run->found) results_.Add(std::move(f));
+        results_.Refresh();
+        RefreshStatistics();
+        host_.ShowPage(Page::ScanResults);
+        ::SetFocus(results_.hwnd());
+        // A scan that broke off is no proof that there is nothing: the user hears why instead.
+        if (!run->failure.empty())
+          ui::ShowStoppedAfterError(host_.Owner(), run->failure);
+        else if (results_.Size() == 0)
+          ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), L"No 'empty folders' found.", ui::bsOk,
+                             ui::iconInformation);
+        ui::Show(scanPage_.fileLabel, true);
+        ui::Show(scanPage_.current, true);
+        scanning_ = false;
+      });
 }
 
 void CleanupPages::EndScan(const std::wstring& failure) {

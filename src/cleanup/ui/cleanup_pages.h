@@ -19,6 +19,7 @@
 #include "cleanup/ui/results_list.h"
 #include "cleanup/walker.h"
 #include "frame/matcher.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/feature.h"
 #include "frame/ui/gdi.h"
 #include "frame/ui/picturebar.h"
@@ -147,11 +148,13 @@ private:
   void ShowDuplicateList(bool show);
   // Groups what the scan found; a failure while grouping is put into `failure` unless it
   // already holds the scan's own.
-  void FinishDuplicateScan(std::wstring& failure);
+  // The comparison of the files a duplicates walk found, on the scan's worker; then the
+  // groups listed on the window thread.
+  std::vector<std::unique_ptr<TFile>> CompareDuplicates(const ui::BackgroundJob::Context& job, std::wstring& failure);
+  void ListDuplicateGroups(std::vector<std::unique_ptr<TFile>> groups);
   bool KeepOneCopy();
   // Shows the results, and tells why the scan broke off when `failure` names an error.
   void EndScan(const std::wstring& failure);
-  void StopScanTimer();
   HWND Button(const wchar_t* name, HWND parent, int x, int y, int w, std::function<void()> onClick);
   HWND Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold = false);
 
@@ -193,9 +196,8 @@ private:
   HWND groupList_ = nullptr;
   TfrmFilter filter_;
   TfrmOrganize organize_;
-  std::wstring currentFolder_;
   bool scanning_ = false;
-  UINT_PTR scanTimer_ = 0;
+  std::shared_ptr<ui::BackgroundJob> job_;  // the scan while it runs
   bool stopEmptyScan_ = false;
   HWND statsButton_ = nullptr;
   bool focusTargets_ = false;

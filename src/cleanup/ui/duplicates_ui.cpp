@@ -8,6 +8,7 @@
 #include "cleanup/ui/cleanup_pages.h"
 #include "frame/format.h"
 #include "frame/language.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/folderrow_list.h"
 #include "frame/ui/listview.h"
@@ -56,23 +57,31 @@ DuplicateMode CleanupPages::ChosenDuplicateMode() const {
   return DuplicateMode::NameAndSize;
 }
 
-void CleanupPages::FinishDuplicateScan(std::wstring& failure) {
-  const TLanguage& lang = Language();
+std::vector<std::unique_ptr<TFile>> CleanupPages::CompareDuplicates(const ui::BackgroundJob::Context& job,
+                                                                     std::wstring& failure) {
   ui::TfrmProgress& progress = host_.Progress();
   const bool content = finder_.Mode() == DuplicateMode::SameContent;
-  progress.SetFileText(lang.GetMessage(content ? L"sDuplicateFilesComparing" : L"sDuplicateFilesSelecting"));
-  progress.SetAnimationVisible(false);
-  progress.SetCancelVisible(content);  // reading contents can take a while: it can be stopped
-  progress.SetPosition(0);
-  progress.ShowProgress(host_.Owner());
-  bool stop = false;
-  progress.onCancel = [&stop] { stop = true; };
+  job.Post([this, content, &progress] {
+    const TLanguage& lang = Language();
+    progress.SetFileText(lang.GetMessage(content ? L"sDuplicateFilesComparing" : L"sDuplicateFilesSelecting"));
+    progress.SetAnimationVisible(false);
+    progress.SetCancelVisible(content);  // reading contents can take a while: it can be stopped
+    progress.SetPosition(0);
+    progress.ShowProgress(host_.Owner());
+    progress.onCancel = [job = job_] { job->Stop(); };
+  });
+  ui::PostedProgress shown(job, progress);
   std::wstring completing;
-  groups_ = finder_.Complete(WorkControl{[] { ui::ProcessMessages(); }, &stop}, &progress, &completing);
+  auto groups = finder_.Complete(job.Work(), &shown, &completing);
   if (failure.empty()) failure = std::move(completing);
-  progress.onCancel = nullptr;
+  return groups;
+}
 
-  progress.SetFileText(lang.GetMessage(L"sDuplicateFilesPreparing"));
+void CleanupPages::ListDuplicateGroups(std::vector<std::unique_ptr<TFile>> groups) {
+  ui::TfrmProgress& progress = host_.Progress();
+  progress.onCancel = nullptr;
+  groups_ = std::move(groups);
+  progress.SetFileText(Language().GetMessage(L"sDuplicateFilesPreparing"));
   progress.SetMax(static_cast<long long>(groups_.size()));
   ui::ListUpdate update(groupList_);
   ui::ClearRows(groupList_);

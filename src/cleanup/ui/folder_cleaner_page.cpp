@@ -75,16 +75,23 @@ void FolderCleanerPage::btnFolderCleanerEmptyFolderClick() {
   if (row < 0) return;
   const TLanguage& lang = Language();
   if (!ui::Confirm(host_.Owner(), lang.GetMessage(L"FolderCleanerEmptyFolder"))) return;
+  if (job_ && !job_->Finished()) return;
   const std::wstring folder = ui::CellText(list_, row, 0);
-  FolderCleanResult done;
-  {
-    // The list and the rest of the window wait while the folder empties.
-    BusyScope busy(host_);
-    ui::TfrmPleaseWait& wait = host_.PleaseWait();
-    wait.ShowPleaseWait(lang.GetMessage(L"sCleaningEmptyFolder"), false);
-    done = EmptyListedFolder(folder, WorkControl{[] { ui::ProcessMessages(); }, nullptr});
-    wait.CloseWait();
-  }
+  // The list and the rest of the window wait while the folder empties on a worker.
+  auto busy = std::make_shared<BusyScope>(host_);
+  host_.PleaseWait().ShowPleaseWait(lang.GetMessage(L"sCleaningEmptyFolder"), false);
+  auto done = std::make_shared<FolderCleanResult>();
+  job_ = ui::BackgroundJob::Start(
+      [folder, done](const ui::BackgroundJob::Context& job) { *done = EmptyListedFolder(folder, job.Work()); },
+      [this, folder, done, busy]() mutable {
+        host_.PleaseWait().CloseWait();
+        busy.reset();
+        ReportEmptied(folder, *done);
+      });
+}
+
+void FolderCleanerPage::ReportEmptied(const std::wstring& folder, const FolderCleanResult& done) {
+  const TLanguage& lang = Language();
   if (!done.outcome && done.outcome.refusal != door::Refusal::Cancelled) {
     // Nothing was touched: the folder itself may not be emptied.
     ui::FlatShowMessage(host_.Owner(), FormatText(lang.GetMessage(L"sFolderNotEmptied"), {folder, DoorReason(done.outcome)}));

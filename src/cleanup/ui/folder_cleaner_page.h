@@ -4,6 +4,11 @@
 // request.
 #include <windows.h>
 
+#include <memory>
+#include <string>
+
+#include "cleanup/foldercleaner.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/feature.h"
 
 namespace vtl {
@@ -19,8 +24,11 @@ public:
   HWND List() const { return list_; }
 
 private:
+  void ReportEmptied(const std::wstring& folder, const FolderCleanResult& done);
+
   FeatureHost& host_;
   HWND list_ = nullptr;
+  std::shared_ptr<ui::BackgroundJob> job_;  // the emptying while it runs
 };
 
 }  // namespace vtl
