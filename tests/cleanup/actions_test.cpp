@@ -95,6 +95,7 @@ TEST_F(Actions, OnlyTickedFilesAreRemovedOrArchived) {
   List({{L"a.txt", true}, {L"b.txt", false}, {L"c.txt", true}, {L"d.txt", false}});
   user.AnswerNext(ui::mrNo);  // No: nothing changes
   pages_->mnDeleteFilesClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(Listed().size(), 4u);
   EXPECT_TRUE(test::Exists(dir_ / L"a.txt"));
 
@@ -114,12 +115,14 @@ TEST_F(Actions, OnlyTickedFilesAreRemovedOrArchived) {
     pick.path = zip;
     pick.AnswerNext(ui::mrOk);  // "BackupOK"
     pages_->mnZipFilesClick();
+    ui::BackgroundJob::WaitForAll();
     EXPECT_EQ(pick.asked(), std::vector<std::wstring>{Language().GetMessage(L"BackupOK")});
   }
   EXPECT_EQ(Members(zip), (std::set<std::string>{"a.txt", "c.txt"}));
 
   user.AnswerNext(ui::mrYes);
   pages_->mnDeleteFilesClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(Listed(), (std::set<std::wstring>{L"b.txt", L"d.txt"}));
   EXPECT_FALSE(test::Exists(dir_ / L"a.txt"));
   EXPECT_FALSE(test::Exists(dir_ / L"c.txt"));
@@ -140,6 +143,7 @@ TEST_F(Actions, SecureDeleteThenRestoreGivesTheFileBack) {
   const std::string original = test::ReadFile(dir_ / L"keep-me.doc");
   user.AnswerNext(ui::mrYes);
   pages_->mnSecureDeleteFilesClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_FALSE(test::Exists(dir_ / L"keep-me.doc"));
   EXPECT_TRUE(Listed().empty());
   EXPECT_EQ(main_.run().runFiles[2], 0);  // a secure deletion frees nothing yet
@@ -163,6 +167,7 @@ TEST_F(Actions, RestoreOntoATakenNameTouchesNeitherFile) {
   List({{L"twin.txt", true}});
   user.AnswerNext(ui::mrYes);
   pages_->mnSecureDeleteFilesClick();
+  ui::BackgroundJob::WaitForAll();
   test::WriteFile(dir_ / L"twin.txt", "a new file of the same name");
   recovery_->ShowRecoveryList();
   RecoveryPage::FileRow mine{};
@@ -258,6 +263,7 @@ TEST_F(Actions, DuringALoopTheWindowTakesNoInputAndTheLoopKeepsToItsRows) {
 
   user.AnswerNext(ui::mrYes);
   pages_->mnSchredFilesClick();
+  ui::BackgroundJob::WaitForAll();
 
   ASSERT_EQ(DuringLoop::fired, 1);
   EXPECT_FALSE(DuringLoop::mainEnabled);
@@ -279,6 +285,7 @@ TEST_F(Actions, ZipOfRowsOfOneNameKeepsEveryFileOrSaysWhatIsMissing) {
   pick.path = dir_ / L"out.zip";
   pick.AnswerNext(ui::mrOk);
   pages_->mnZipFilesClick();
+  ui::BackgroundJob::WaitForAll();
 
   // Not "BackupOK": the user is told which file the archive lacks.
   ASSERT_EQ(pick.asked().size(), 1u);
@@ -341,6 +348,7 @@ TEST_F(Actions, SecureDeleteOfCheckedRowsKeepsExactlyTheRowsWhoseFilesStayed) {
     user.AnswerNext(ui::mrYes);
     user.AnswerNext(ui::mrOk);
     pages_->mnSecureDeleteFilesClick();
+    ui::BackgroundJob::WaitForAll();
   }
   EXPECT_EQ(Listed(), (std::set<std::wstring>{L"held.txt", L"unticked.txt"}));
   EXPECT_FALSE(test::Exists(dir_ / L"first.txt"));
@@ -366,6 +374,7 @@ TEST_F(Actions, FilesThatStayAreToldOnceWithTheirReasonAndGoneOnesLeaveTheList) 
     user.AnswerNext(ui::mrYes);
     user.AnswerNext(ui::mrOk);
     pages_->mnDeleteFilesClick();
+    ui::BackgroundJob::WaitForAll();
   }
   EXPECT_EQ(Listed(), (std::set<std::wstring>{L"locked.txt", L"held.txt"}));
   EXPECT_TRUE(test::Exists(dir_ / L"locked.txt"));
@@ -384,6 +393,7 @@ TEST_F(Actions, FilesThatStayAreToldOnceWithTheirReasonAndGoneOnesLeaveTheList) 
   user.AnswerNext(ui::mrYes);
   user.AnswerNext(ui::mrOk);
   pages_->mnDeleteFileClick();
+  ui::BackgroundJob::WaitForAll();
   ASSERT_EQ(user.asked().size(), 4u);
   EXPECT_NE(user.asked()[3].find(dir_ / L"locked.txt" + L": " + Language().GetMessage(L"sReasonReadOnly")),
             std::wstring::npos);
@@ -398,6 +408,7 @@ TEST_F(Actions, AMoveOntoATakenNameSaysSoAndMovesNothing) {
   user.AnswerDialog<std::wstring>(L"frmOrganize", dir_ / L"dest");
   user.AnswerNext(ui::mrOk);
   pages_->mnMoveFilesClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(test::ReadFile(dir_ / L"dest\\same.txt"), "already there");
   EXPECT_EQ(test::ReadFile(dir_ / L"same.txt"), "same.txt");
   EXPECT_EQ(test::ReadFile(dir_ / L"dest\\other.txt"), "other.txt");
@@ -441,11 +452,13 @@ TEST_F(Actions, AnExistingArchiveIsAddedToOrReplacedAsTheUserSays) {
     user.PickNextFiles({zip});
     user.AnswerNext(ui::mrOk);  // "BackupOK": a new archive asks nothing else
     pages_->mnZipFilesClick();
+    ui::BackgroundJob::WaitForAll();
     List({{L"second.txt", true}});
     user.PickNextFiles({zip});
     user.AnswerNext(c.answer);
     if (c.answer != ui::mrCancel) user.AnswerNext(ui::mrOk);
     pages_->mnZipFilesClick();
+    ui::BackgroundJob::WaitForAll();
     EXPECT_EQ(user.asked()[1], FormatText(Language().GetMessage(L"sZipExistsAddOrReplace"), {zip}));
     EXPECT_EQ(Members(zip), c.members) << c.answer;
   }
@@ -460,6 +473,7 @@ TEST_F(Actions, AReplacedArchiveStaysWhenTheNewOneFails) {
   user.PickNextFiles({zip});
   user.AnswerNext(ui::mrOk);  // "BackupOK"
   pages_->mnZipFilesClick();
+  ui::BackgroundJob::WaitForAll();
   const std::string before = test::ReadFile(zip);
   List({{L"held.txt", true}});
   {
@@ -468,6 +482,7 @@ TEST_F(Actions, AReplacedArchiveStaysWhenTheNewOneFails) {
     user.PickNextFiles({zip});
     user.AnswerNext(ui::mrNo);  // replace
     pages_->mnZipFilesClick();
+    ui::BackgroundJob::WaitForAll();
     ::CloseHandle(held);
   }
   EXPECT_EQ(test::ReadFile(zip), before);
@@ -505,6 +520,7 @@ TEST_F(Actions, DayRowsOfTheRestoreListHaveNoTickBox) {
   List({{L"one.txt", true}});
   user.AnswerNext(ui::mrYes);
   pages_->mnSecureDeleteFilesClick();
+  ui::BackgroundJob::WaitForAll();
   recovery_->ShowRecoveryList();
   main_.ShowPage(Page::RecoveryFiles);
   main_.ShowCentred(SW_SHOWNOACTIVATE);

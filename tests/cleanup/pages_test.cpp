@@ -167,6 +167,7 @@ TEST_F(Scans, RemovingEmptyFoldersOffersTheirEmptiedParentsUpToTheTarget) {
   user.AnswerNext(ui::mrYes);  // remove the ticked folders
   user.AnswerNext(ui::mrYes);  // and the two above them that are empty now (B, A)
   pages_->mnDeleteFilesClick();
+  ui::BackgroundJob::WaitForAll();
   ASSERT_EQ(user.asked().size(), 2u);
   EXPECT_EQ(user.asked()[1], FormatText(Language().GetMessage(L"sRemoveEmptyParentsConfirm"), {L"2"}));
   EXPECT_FALSE(test::Exists(dir_ / L"A"));
@@ -181,6 +182,7 @@ TEST_F(Scans, RemovingEmptyFoldersOffersTheirEmptiedParentsUpToTheTarget) {
   user.AnswerNext(ui::mrYes);
   user.AnswerNext(ui::mrNo);
   pages_->mnDeleteFilesClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_FALSE(test::Exists(dir_ / L"F\\G"));
   EXPECT_TRUE(test::Exists(dir_ / L"F"));
 }
@@ -472,6 +474,7 @@ TEST_F(Scans, DuplicateGroupsFillTheResultsAndAContentGroupKeepsOneCopy) {
   user.AnswerNext(ui::mrYes);  // delete the checked files
   user.AnswerNext(ui::mrOk);   // "one copy will be kept"
   pages_->mnDeleteFilesClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(user.asked().back(), Language().GetMessage(L"sDuplicateKeepOneCopy"));
   int left = 0;
   for (const auto& n : names)
@@ -493,6 +496,7 @@ TEST_F(Scans, ADuplicateGroupShowsWhatIsLeftOfItAfterADelete) {
   r.RowAt(0).checked = r.RowAt(1).checked = true;
   user.AnswerNext(ui::mrYes);
   pages_->mnDeleteFilesClick();
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(ui::CellText(groups, 0, 1), L"1");
   EXPECT_EQ(ui::CellText(groups, 0, 2), L"10 bytes");
 }

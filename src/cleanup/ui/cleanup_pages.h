@@ -113,9 +113,30 @@ private:
   DisposalEnv Disposal() const;
   TFile* FocusedFile();
   void RemoveFocusedRow();
+  // The disposals, the move of checked files and the archive actions run on a worker; their
+  // handlers return at once and the rest happens when the run ends.
   void DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred);
   void DisposeChecked(const wchar_t* confirmKey, const wchar_t* progressKey, bool secure, bool shred);
+  bool ActionRunning() const;
+  using Notes = std::vector<std::pair<std::wstring, DisposeNote>>;
+  // The disposal set-up for a worker: freed space counted by posting, notes gathered.
+  DisposalEnv DisposalOnWorker(const ui::BackgroundJob::Context& job, Notes& notes) const;
   CheckedRows CheckedRowAccess();
+  // A checked row as a run over files takes it: its key, its file.
+  struct CheckedFile {
+    std::uintptr_t key;
+    std::wstring path, name;
+  };
+  std::vector<CheckedFile> CheckedFilesOf(const CheckedRows& rows) const;
+  // Removes the rows of the first leaves.size() items for which leaves is true.
+  void RemoveActedRows(const std::vector<CheckedFile>& items, const std::vector<bool>& leaves);
+  // Runs `act` on a worker for each checked file in list order, with the progress window
+  // naming the file and Cancel stopping the run where `act` says (no error code: not
+  // reached); then `end` on the window thread with the error of each file reached.
+  void RunOverCheckedFiles(const wchar_t* progressKey, std::shared_ptr<BusyScope> busy,
+                           std::function<std::optional<DWORD>(const ui::BackgroundJob::Context&,
+                                                              const std::vector<CheckedFile>&, size_t)> act,
+                           std::function<void(const std::vector<CheckedFile>&, const std::vector<DWORD>&)> end);
   // The archive to write, and whether an existing one is replaced rather than extended.
   struct ArchiveChoice {
     std::wstring path;
@@ -141,8 +162,11 @@ private:
   void SetGroupCells(int row, const TFile& group);
   // One message after an action's loop: which files stayed and why.
   void TellLeftovers(const wchar_t* headerKey, const std::vector<Leftover>& stayed);
-  int MakeArchive(ArchiveChoice& archive, const std::vector<std::wstring>& files, bool withList,
-                  const wchar_t* progressKey);
+  enum class ArchiveEnd { Made, Incomplete, NotMade };
+  // Makes the archive on a worker; `then` hears how it ended (after the user was told of
+  // files it lacks) and the archive's path as the routine settled it.
+  void MakeArchive(const ArchiveChoice& archive, const std::vector<std::wstring>& files, bool withList,
+                   const wchar_t* progressKey, std::function<void(ArchiveEnd, const std::wstring&)> then);
   void RunMenuCommand(unsigned id);
   void BuildDuplicateList();
   void ShowDuplicateList(bool show);

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "backup/archive.h"
@@ -19,6 +20,7 @@
 #include "frame/shellutil.h"
 #include "frame/strings.h"
 #include "frame/trace.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/listview.h"
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/popup_menu.h"
@@ -38,6 +40,9 @@ using ui::Confirm;
 // How many checked rows a secure deletion hands to the store at once: their records are
 // one write to disk, and a Cancel waits for at most these files.
 constexpr size_t kSecureDeleteAhead = 128;
+
+// How often a run over files tells the progress window where it is.
+constexpr DWORD kReportMs = 50;
 
 bool OffersArchiveActions(uint8_t mode) {
   return mode == mdLargeFiles || mode == mdOldFiles || mode == mdDuplicateFiles;
@@ -103,36 +108,59 @@ void CleanupPages::TellLeftovers(const wchar_t* headerKey, const std::vector<Lef
   if (!stayed.empty()) ui::FlatShowMessage(host_.Owner(), LeftoversText(Language().GetMessage(headerKey), stayed));
 }
 
+DisposalEnv CleanupPages::DisposalOnWorker(const ui::BackgroundJob::Context& job, Notes& notes) const {
+  DisposalEnv env = Disposal();
+  // The freed space is the window's to count: it is told by posting.
+  env.addCleaned = [this, &job](int category, long long files, long long bytes) {
+    job.Post([this, category, files, bytes] { host_.AddCleaned(category, files, bytes); });
+  };
+  env.note = [&notes](const std::wstring& p, DisposeNote n) { notes.emplace_back(p, n); };
+  env.work = job.Work();
+  return env;
+}
+
+bool CleanupPages::ActionRunning() const { return job_ && !job_->Finished(); }
+
 void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred) {
   TFile* file = FocusedFile();
-  if (!file) return;
+  if (!file || ActionRunning()) return;
   const std::wstring path = RowFullPath(*file);
-  if (Confirm(host_.Owner(), FormatText(Language().GetMessage(confirmKey), {path}))) {
-    std::vector<std::pair<std::wstring, DisposeNote>> notes;
-    DisposalEnv env = Disposal();
-    env.note = [&](const std::wstring& p, DisposeNote n) { notes.emplace_back(p, n); };
-    DisposeResult result;
-    {
-      BusyScope busy(host_);
-      // A shred of a big file takes seconds: it shows its bytes and can be cancelled.
-      ui::TfrmProgress* progress = shred ? &StartProgress(L"sSchredingFiles", true) : nullptr;
-      bool stop = false;
-      if (progress) {
-        progress->SetFileText(file->Name);
-        env.progress = progress;
-        env.work = {[&] { ui::ProcessMessages(); stop = progress->Cancelled(); }, &stop};
-      }
-      result = DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env);
-      if (progress) progress->CloseProgress();
-    }
-    std::vector<Leftover> stayed;
-    if (result.Done() || RowLeavesAfterFailure(path, result.error, true, stayed)) RemoveFocusedRow();
-    TellDisposeNotes(notes);
-    TellLeftovers(L"sFilesStayed", stayed);
-    if (result.Done()) OfferEmptiedParents({path}, secure, shred);
+  if (!Confirm(host_.Owner(), FormatText(Language().GetMessage(confirmKey), {path}))) {
+    RefreshStatistics();
+    RefreshGroupRow();
+    return;
   }
-  RefreshStatistics();
-  RefreshGroupRow();
+  auto busy = std::make_shared<BusyScope>(host_);
+  // A shred of a big file takes seconds: it shows its bytes and can be cancelled.
+  ui::TfrmProgress* progress = shred ? &StartProgress(L"sSchredingFiles", true) : nullptr;
+  if (progress) progress->SetFileText(file->Name);
+  struct Run {
+    Notes notes;
+    DisposeResult result;
+  };
+  auto run = std::make_shared<Run>();
+  job_ = ui::BackgroundJob::Start(
+      [this, run, path, secure, shred, progress](const ui::BackgroundJob::Context& job) {
+        DisposalEnv env = DisposalOnWorker(job, run->notes);
+        std::optional<ui::PostedProgress> shown;
+        if (progress) env.progress = &shown.emplace(job, *progress);
+        run->result = DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env);
+      },
+      [this, run, path, secure, shred, progress, busy]() mutable {
+        if (progress) {
+          progress->onCancel = nullptr;
+          progress->CloseProgress();
+        }
+        busy.reset();
+        std::vector<Leftover> stayed;
+        if (run->result.Done() || RowLeavesAfterFailure(path, run->result.error, true, stayed)) RemoveFocusedRow();
+        TellDisposeNotes(run->notes);
+        TellLeftovers(L"sFilesStayed", stayed);
+        if (run->result.Done()) OfferEmptiedParents({path}, secure, shred);
+        RefreshStatistics();
+        RefreshGroupRow();
+      });
+  if (progress) progress->onCancel = [job = job_] { job->Stop(); };
 }
 
 CheckedRows CleanupPages::CheckedRowAccess() {
@@ -142,81 +170,122 @@ CheckedRows CleanupPages::CheckedRowAccess() {
           [this](size_t i) { return reinterpret_cast<std::uintptr_t>(results_.RowAt(i).file.get()); }};
 }
 
+void CleanupPages::RunOverCheckedFiles(const wchar_t* progressKey, std::shared_ptr<BusyScope> busy,
+                                       std::function<std::optional<DWORD>(const ui::BackgroundJob::Context&,
+                                                                          const std::vector<CheckedFile>&, size_t)> act,
+                                       std::function<void(const std::vector<CheckedFile>&,
+                                                          const std::vector<DWORD>&)> end) {
+  // The rows checked now are the ones acted on. The files are handled on a worker; the rows
+  // are the window thread's, and those that leave go when the run ends.
+  auto items = std::make_shared<std::vector<CheckedFile>>(CheckedFilesOf(CheckedRowAccess()));
+  auto errors = std::make_shared<std::vector<DWORD>>();
+  ui::TfrmProgress& progress = StartProgress(progressKey, true);
+  job_ = ui::BackgroundJob::Start(
+      [items, errors, act = std::move(act), &progress](const ui::BackgroundJob::Context& job) {
+        DWORD reportedAt = 0;
+        for (size_t i = 0; i < items->size(); ++i) {
+          const CheckedFile& f = (*items)[i];
+          if (const DWORD now = ::GetTickCount(); reportedAt == 0 || now - reportedAt >= kReportMs) {
+            reportedAt = now;
+            const int percent = static_cast<int>(i * 100 / items->size());
+            job.Post([&progress, percent, name = f.name] {
+              progress.SetMax(100);
+              progress.SetPosition(percent);
+              progress.SetFileText(name);
+            });
+          }
+          const std::optional<DWORD> error = act(job, *items, i);
+          if (!error) break;  // stopped before this file
+          errors->push_back(*error);
+        }
+      },
+      [this, items, errors, busy, end = std::move(end), &progress]() mutable {
+        progress.onCancel = nullptr;
+        progress.CloseProgress();
+        busy.reset();
+        end(*items, *errors);
+      });
+  progress.onCancel = [job = job_] { job->Stop(); };
+}
+
 void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* progressKey, bool secure,
                                   bool shred) {
+  if (ActionRunning()) return;
   if (!Confirm(host_.Owner(), Language().GetMessage(confirmKey))) {
     RefreshStatistics();
     return;
   }
   KeepOneCopy();
-  const CheckedRows rows = CheckedRowAccess();
-  const std::vector<std::uintptr_t> snapshot = CheckedKeys(rows);
-  std::vector<std::pair<std::wstring, DisposeNote>> notes;
-  std::vector<Leftover> stayed;
-  std::vector<std::wstring> removed;
-  {
-    // Nothing else of the window may change the rows while the loop pumps messages.
-    BusyScope busy(host_);
-    ui::TfrmProgress& progress = StartProgress(progressKey, true);
-    bool stop = false;
-    DisposalEnv env = Disposal();
-    env.note = [&](const std::wstring& p, DisposeNote n) { notes.emplace_back(p, n); };
-    env.work = {[&] { ui::ProcessMessages(); stop = progress.Cancelled(); }, &stop};
-    if (shred) env.progress = &progress;
-    // A secure deletion stores the records of many files in one change of the table: the
-    // rows ahead go into the store together, and each takes its outcome on its turn. The
-    // walk stops only at a row not handed over yet, so every file moved leaves the list.
-    const bool grouped = secure && !shred;
-    std::unordered_map<std::uintptr_t, size_t> place;  // row key -> its place in the snapshot
-    std::vector<std::wstring> paths;
-    if (grouped)
-      for (size_t i = 0, n = rows.count(); i < n; ++i)
-        if (rows.isChecked(i)) {
-          place.emplace(rows.key(i), paths.size());
-          paths.push_back(RowFullPath(*results_.RowAt(i).file));
+  auto busy = std::make_shared<BusyScope>(host_);
+  struct Run {
+    Notes notes;
+    std::optional<DisposalEnv> env;
+    std::optional<ui::PostedProgress> shown;
+    std::vector<DWORD> known;  // outcomes of the files a secure deletion handed over ahead
+  };
+  auto run = std::make_shared<Run>();
+  ui::TfrmProgress& progress = host_.Progress();
+  RunOverCheckedFiles(
+      progressKey, busy,
+      [this, run, secure, shred, &progress](const ui::BackgroundJob::Context& job,
+                                            const std::vector<CheckedFile>& items, size_t i) -> std::optional<DWORD> {
+        if (!run->env) {
+          run->env = DisposalOnWorker(job, run->notes);
+          if (shred) run->env->progress = &run->shown.emplace(job, progress);
         }
-    std::unordered_map<std::uintptr_t, DWORD> outcomes;
-    bool walkStop = false;
-    ForEachCheckedRow(
-        rows, snapshot,
-        [&](size_t index, int percent) {
-          const TFile f = *results_.RowAt(index).file;  // the pump below may change the list
-          const std::uintptr_t key = rows.key(index);
-          progress.SetMax(100);
-          progress.SetPosition(percent);
-          progress.SetFileText(f.Name);
-          env.work.Pump();
-          const std::wstring path = RowFullPath(f);
-          DWORD error = 0;
-          if (auto known = outcomes.find(key); known != outcomes.end()) {
-            error = known->second;
-          } else if (stop) {
-            walkStop = true;
-            return false;
-          } else if (grouped) {
-            const size_t first = place.at(key), last = std::min(paths.size(), first + kSecureDeleteAhead);
-            const std::vector<std::wstring> ahead(paths.begin() + first, paths.begin() + last);
-            const std::vector<DWORD> done = SecureDeleteFiles(ahead, host_.Tables().RecoveryFiles(), env);
-            for (size_t i = first; i < last; ++i) outcomes.emplace(snapshot[i], done[i - first]);
-            error = done[0];
-          } else {
-            error = DisposeFile(path, secure, shred, host_.Tables().RecoveryFiles(), env).error;
-          }
-          if (!error) {
-            removed.push_back(path);
-            return true;
-          }
-          return RowLeavesAfterFailure(path, error, true, stayed);
-        },
-        &walkStop);
-    progress.CloseProgress();
-    results_.Refresh();
+        // A secure deletion stores the records of many files in one change of the table: the
+        // files ahead go into the store together, and each takes its outcome on its turn. A
+        // Cancel stops only before a file not handed over yet, so every file moved leaves
+        // the list.
+        if (i < run->known.size()) return run->known[i];
+        if (job.Stopped()) return std::nullopt;
+        if (secure && !shred) {
+          std::vector<std::wstring> ahead;
+          for (size_t k = i; k < items.size() && k < i + kSecureDeleteAhead; ++k) ahead.push_back(items[k].path);
+          const std::vector<DWORD> done = SecureDeleteFiles(ahead, host_.Tables().RecoveryFiles(), *run->env);
+          run->known.resize(i);
+          run->known.insert(run->known.end(), done.begin(), done.end());
+          return run->known[i];
+        }
+        return DisposeFile(items[i].path, secure, shred, host_.Tables().RecoveryFiles(), *run->env).error;
+      },
+      [this, run, secure, shred](const std::vector<CheckedFile>& items, const std::vector<DWORD>& errors) {
+        std::vector<Leftover> stayed;
+        std::vector<std::wstring> removed;
+        std::vector<bool> leaves(errors.size());
+        for (size_t i = 0; i < errors.size(); ++i) {
+          if (!errors[i]) removed.push_back(items[i].path);
+          leaves[i] = !errors[i] || RowLeavesAfterFailure(items[i].path, errors[i], true, stayed);
+        }
+        RemoveActedRows(items, leaves);
+        RefreshStatistics();
+        RefreshGroupRow();
+        TellDisposeNotes(run->notes);
+        TellLeftovers(L"sFilesStayed", stayed);
+        OfferEmptiedParents(removed, secure, shred);
+      });
+}
+
+std::vector<CleanupPages::CheckedFile> CleanupPages::CheckedFilesOf(const CheckedRows& rows) const {
+  std::vector<CheckedFile> out;
+  for (size_t i = 0, n = rows.count(); i < n; ++i)
+    if (rows.isChecked(i)) {
+      const TFile& f = *results_.RowAt(i).file;
+      out.push_back({rows.key(i), RowFullPath(f), f.Name});
+    }
+  return out;
+}
+
+void CleanupPages::RemoveActedRows(const std::vector<CheckedFile>& items, const std::vector<bool>& leaves) {
+  const CheckedRows rows = CheckedRowAccess();
+  std::vector<std::uintptr_t> keys;
+  std::unordered_map<std::uintptr_t, bool> leaving;
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    keys.push_back(items[i].key);
+    leaving.emplace(items[i].key, leaves[i]);
   }
-  RefreshStatistics();
-  RefreshGroupRow();
-  TellDisposeNotes(notes);
-  TellLeftovers(L"sFilesStayed", stayed);
-  OfferEmptiedParents(removed, secure, shred);
+  ForEachCheckedRow(rows, keys, [&](size_t index, int) { return leaving[rows.key(index)]; });
+  results_.Refresh();
 }
 
 void CleanupPages::OfferEmptiedParents(const std::vector<std::wstring>& removed, bool secure, bool shred) {
@@ -266,40 +335,59 @@ std::optional<CleanupPages::ArchiveChoice> CleanupPages::AskArchiveName() {
   }
 }
 
-int CleanupPages::MakeArchive(ArchiveChoice& archive, const std::vector<std::wstring>& files,
-                              bool withList, const wchar_t* progressKey) {
-  BusyScope busy(host_);
+void CleanupPages::MakeArchive(const ArchiveChoice& archive, const std::vector<std::wstring>& files, bool withList,
+                              const wchar_t* progressKey, std::function<void(ArchiveEnd, const std::wstring&)> then) {
+  if (ActionRunning()) return;
+  auto busy = std::make_shared<BusyScope>(host_);
   ui::TfrmProgress& progress = StartProgress(progressKey, false);
-  bool cancel = false;
-  progress.onCancel = [&cancel] { cancel = true; };
-  ArchiveHooks hooks;
-  hooks.work = WorkControl{[] { ui::ProcessMessages(); }, &cancel};
-  hooks.progress = &progress;
-  hooks.onFile = [&progress](const std::wstring& path) { progress.SetFileText(path); };
-  hooks.replace = archive.replace;
-  int result = 1;
-  ArchiveOutcome outcome;
-  try {
-    result = CreateArchive(WithTrailingBackslash(AppFolder() + L"Temp"), archive.path, withList, files,
-                           L"", 9, hooks, &outcome);
-  } catch (...) {
-    // The archive actions end quietly on any error, as they always have: the user sees no
-    // archive and the files stay in the list. Only the trace hears of it.
-    TraceCaught(L"archive action", archive.path);
-    result = 1;
-  }
-  if (progress.Cancelled()) result = 1;
-  progress.onCancel = nullptr;
-  progress.CloseProgress();
-  if (result == 0 && !outcome.skipped.empty()) {
-    // An archive that lacks some of the files must not read as a good backup of them: the
-    // user may delete the originals next.
-    std::wstring text = Language().GetMessage(L"sZipFilesMissing");
-    for (const ArchiveSkipped& s : outcome.skipped) text += L"\n" + s.path;
-    ui::FlatShowMessage(host_.Owner(), text);
-    result = 2;
-  }
-  return result;
+  struct Run {
+    std::wstring path;  // the archive's, as the routine settled it
+    int result = 1;
+    ArchiveOutcome outcome;
+  };
+  auto run = std::make_shared<Run>();
+  run->path = archive.path;
+  job_ = ui::BackgroundJob::Start(
+      [run, archive, files, withList, &progress](const ui::BackgroundJob::Context& job) {
+        ui::PostedProgress shown(job, progress);
+        ArchiveHooks hooks;
+        hooks.work = job.Work();
+        hooks.progress = &shown;
+        DWORD labelAt = 0;
+        hooks.onFile = [&job, &progress, &labelAt](const std::wstring& path) {
+          const DWORD now = ::GetTickCount();
+          if (labelAt != 0 && now - labelAt < kReportMs) return;
+          labelAt = now;
+          job.Post([&progress, path] { progress.SetFileText(path); });
+        };
+        hooks.replace = archive.replace;
+        try {
+          run->result = CreateArchive(WithTrailingBackslash(AppFolder() + L"Temp"), run->path, withList, files,
+                                      L"", 9, hooks, &run->outcome);
+        } catch (...) {
+          // The archive actions end quietly on any error, as they always have: the user sees
+          // no archive and the files stay in the list. Only the trace hears of it.
+          TraceCaught(L"archive action", archive.path);
+          run->result = 1;
+        }
+        if (job.Stopped()) run->result = 1;
+      },
+      [this, run, busy, then = std::move(then), &progress]() mutable {
+        progress.onCancel = nullptr;
+        progress.CloseProgress();
+        busy.reset();
+        ArchiveEnd end = run->result == 0 ? ArchiveEnd::Made : ArchiveEnd::NotMade;
+        if (end == ArchiveEnd::Made && !run->outcome.skipped.empty()) {
+          // An archive that lacks some of the files must not read as a good backup of
+          // them: the user may delete the originals next.
+          std::wstring text = Language().GetMessage(L"sZipFilesMissing");
+          for (const ArchiveSkipped& s : run->outcome.skipped) text += L"\n" + s.path;
+          ui::FlatShowMessage(host_.Owner(), text);
+          end = ArchiveEnd::Incomplete;
+        }
+        if (then) then(end, run->path);
+      });
+  progress.onCancel = [job = job_] { job->Stop(); };
 }
 
 void CleanupPages::mnZipFileClick() {
@@ -307,7 +395,7 @@ void CleanupPages::mnZipFileClick() {
   if (!file) return;
   auto name = AskArchiveName();
   if (!name) return;
-  MakeArchive(*name, {RowFullPath(*file)}, false, L"sCreatingZip");
+  MakeArchive(*name, {RowFullPath(*file)}, false, L"sCreatingZip", {});
 }
 
 bool CleanupPages::CheckedOrSaySo() {
@@ -324,8 +412,9 @@ void CleanupPages::mnZipFilesClick() {
     if (results_.RowAt(i).checked) files.push_back(RowFullPath(*results_.RowAt(i).file));
   auto name = AskArchiveName();
   if (!name) return;
-  if (MakeArchive(*name, files, false, L"sCreatingBackup") == 0)
-    ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"BackupOK"));
+  MakeArchive(*name, files, false, L"sCreatingBackup", [this](ArchiveEnd end, const std::wstring&) {
+    if (end == ArchiveEnd::Made) ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"BackupOK"));
+  });
 }
 
 void CleanupPages::mnBackupFileClick() {
@@ -333,14 +422,16 @@ void CleanupPages::mnBackupFileClick() {
   if (!file) return;
   auto name = AskArchiveName();
   if (!name) return;
-  if (MakeArchive(*name, {RowFullPath(*file)}, true, L"sCreatingBackup") != 0) return;
-  SYSTEMTIME today;
-  ::GetLocalTime(&today);
-  today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
-  Record r;
-  r.SetDateTime(L"Date", today).Set(L"FileName", name->path);
-  host_.Tables().LocalBackup().Append(r);
-  ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"BackupOK"));
+  MakeArchive(*name, {RowFullPath(*file)}, true, L"sCreatingBackup", [this](ArchiveEnd end, const std::wstring& path) {
+    if (end != ArchiveEnd::Made) return;
+    SYSTEMTIME today;
+    ::GetLocalTime(&today);
+    today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
+    Record r;
+    r.SetDateTime(L"Date", today).Set(L"FileName", path);
+    host_.Tables().LocalBackup().Append(r);
+    ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"BackupOK"));
+  });
 }
 
 std::vector<std::wstring> CleanupPages::CheckedFiles::Files() const {
@@ -377,38 +468,29 @@ void CleanupPages::mnMoveFilesClick() {
     RefreshStatistics();
     return;
   }
-  const std::wstring& folder = *chosen;
+  const std::wstring folder = *chosen;
   if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
     if (!Confirm(host_.Owner(), Language().GetMessage(L"CreateFolderConfirm"))) return;
     CreateFolderPath(folder);
   }
-  const CheckedRows rows = CheckedRowAccess();
-  const std::vector<std::uintptr_t> snapshot = CheckedKeys(rows);
-  std::vector<Leftover> stayed;
-  {
-    BusyScope busy(host_);
-    ui::TfrmProgress& progress = StartProgress(L"sOrganizingFile", true);
-    bool stop = false;
-    ForEachCheckedRow(
-        rows, snapshot,
-        [&](size_t index, int percent) {
-          const TFile f = *results_.RowAt(index).file;
-          progress.SetPosition(percent);
-          progress.SetFileText(f.Name);
-          ui::ProcessMessages();
-          stop = progress.Cancelled();
-          if (stop) return false;
-          const std::wstring path = RowFullPath(f);
-          const DisposeResult moved = MoveFileToFolder(path, folder, MoveMethod::Plain);
-          return moved.Done() || RowLeavesAfterFailure(path, moved.error, false, stayed);
-        },
-        &stop);
-    progress.CloseProgress();
-    results_.Refresh();
-  }
-  RefreshStatistics();
-  RefreshGroupRow();
-  TellLeftovers(L"sFilesNotMoved", stayed);
+  if (ActionRunning()) return;
+  RunOverCheckedFiles(
+      L"sOrganizingFile", std::make_shared<BusyScope>(host_),
+      [folder](const ui::BackgroundJob::Context& job, const std::vector<CheckedFile>& items,
+               size_t i) -> std::optional<DWORD> {
+        if (job.Stopped()) return std::nullopt;
+        return MoveFileToFolder(items[i].path, folder, MoveMethod::Plain).error;
+      },
+      [this](const std::vector<CheckedFile>& items, const std::vector<DWORD>& errors) {
+        std::vector<Leftover> stayed;
+        std::vector<bool> leaves(errors.size());
+        for (size_t i = 0; i < errors.size(); ++i)
+          leaves[i] = !errors[i] || RowLeavesAfterFailure(items[i].path, errors[i], false, stayed);
+        RemoveActedRows(items, leaves);
+        RefreshStatistics();
+        RefreshGroupRow();
+        TellLeftovers(L"sFilesNotMoved", stayed);
+      });
 }
 
 void CleanupPages::mnPropertiesFileClick() {
