@@ -9,6 +9,7 @@
 #include "frame/main/mainform.h"
 #include "frame/main/startup.h"
 #include "frame/shellutil.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/flatform.h"
 #include "support/control_names.h"
 #include "support/fixtures.h"
@@ -173,6 +174,25 @@ TEST_F(MainWindow, ClosingAsksForTheReportOnlyAfterSomethingWasDone) {
   EXPECT_FALSE(again.run().activity);
   ::SendMessageW(again.hwnd(), WM_CLOSE, 0, 0);  // nothing done: no question
   EXPECT_EQ(user.asked().size(), 1u);
+}
+
+// What a running job reports to goes with the window: closing stops the job and waits for
+// its end before the window (and the pages its end would touch) is gone.
+TEST_F(MainWindow, ClosingStopsRunningWorkAndWaitsForItsEnd) {
+  bool ended = false, windowAtEnd = false;
+  ui::BackgroundJob::Start(
+      [](const ui::BackgroundJob::Context& job) {
+        while (!job.Stopped()) ::Sleep(1);
+      },
+      [&] {
+        ended = true;
+        windowAtEnd = ::IsWindow(main_.hwnd()) != FALSE;
+      });
+  ::SendMessageW(main_.hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(windowAtEnd);
+  EXPECT_FALSE(::IsWindow(main_.hwnd()));
+  EXPECT_EQ(ui::BackgroundJob::Running(), 0);
 }
 
 TEST_F(MainWindow, BackupGroupButtonEndsABackupOfFoundFiles) {
