@@ -353,10 +353,12 @@ TEST(SpeedButton, GroupKeepsOneButtonDown) {
   EXPECT_TRUE(b.Down());
 }
 
-// Long work on a worker: what it posts runs on the window thread in order, then its end;
+// Long work on a worker: what it posts runs on the window thread in order, then its end,
+// however many calls it posts (more than a thread's message queue holds);
 // Stop reaches it through the flag and through the WorkControl it hands on; a job that
 // throws still ends.
 TEST(BackgroundJob, PostsRunInOrderOnTheWindowThreadThenTheEnd) {
+  constexpr int kCalls = 20000;
   const DWORD windowThread = ::GetCurrentThreadId();
   std::vector<int> seen;
   DWORD workerThread = 0;
@@ -364,7 +366,7 @@ TEST(BackgroundJob, PostsRunInOrderOnTheWindowThreadThenTheEnd) {
   auto job = BackgroundJob::Start(
       [&](const BackgroundJob::Context& c) {
         workerThread = ::GetCurrentThreadId();
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < kCalls; ++i)
           c.Post([&, i] {
             wrongThread |= ::GetCurrentThreadId() != windowThread;
             seen.push_back(i);
@@ -376,8 +378,8 @@ TEST(BackgroundJob, PostsRunInOrderOnTheWindowThreadThenTheEnd) {
       });
   EXPECT_TRUE(seen.empty());  // nothing runs inside Start
   BackgroundJob::WaitForAll();
-  ASSERT_EQ(seen.size(), 201u);
-  for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], i);
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kCalls) + 1);
+  for (int i = 0; i < kCalls; ++i) ASSERT_EQ(seen[static_cast<size_t>(i)], i);
   EXPECT_EQ(seen.back(), -1);
   EXPECT_FALSE(wrongThread);
   EXPECT_NE(workerThread, windowThread);

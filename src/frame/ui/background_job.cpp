@@ -14,8 +14,10 @@ namespace {
 
 constexpr UINT kRunPosted = WM_APP + 0x51;
 
-// The calls posted by jobs, run one per message by a message-only window of the thread
-// that started the first job. One queue for all jobs keeps each job's calls in order.
+// The calls posted by jobs, run in order by a message-only window of the thread that
+// started the first job. One queue for all jobs keeps each job's calls in order; a message
+// is posted only when the queue was empty, and each message runs all the calls waiting, so
+// a job that posts fast never fills the thread's message queue.
 struct Mailbox {
   std::mutex lock;
   std::deque<std::function<void()>> calls;
@@ -31,20 +33,21 @@ Mailbox& Box() {
 
 LRESULT CALLBACK MailboxProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg != kRunPosted) return ::DefWindowProcW(wnd, msg, wp, lp);
-  std::function<void()> call;
-  {
-    Mailbox& box = Box();
-    std::lock_guard hold(box.lock);
-    if (box.calls.empty()) return 0;
-    call = std::move(box.calls.front());
-    box.calls.pop_front();
+  for (;;) {
+    std::function<void()> call;
+    {
+      Mailbox& box = Box();
+      std::lock_guard hold(box.lock);
+      if (box.calls.empty()) return 0;
+      call = std::move(box.calls.front());
+      box.calls.pop_front();
+    }
+    try {
+      call();
+    } catch (...) {
+      TraceCaught(L"background job", L"a call posted to the window thread");
+    }
   }
-  try {
-    call();
-  } catch (...) {
-    TraceCaught(L"background job", L"a call posted to the window thread");
-  }
-  return 0;
 }
 
 HWND MailboxWindow() {
@@ -63,11 +66,14 @@ HWND MailboxWindow() {
 
 void PostToWindowThread(std::function<void()> f) {
   Mailbox& box = Box();
+  bool wasEmpty = false;
   {
     std::lock_guard hold(box.lock);
+    wasEmpty = box.calls.empty();
     box.calls.push_back(std::move(f));
   }
-  ::PostMessageW(box.wnd, kRunPosted, 0, 0);
+  // Otherwise a message is on its way, or the window thread is running the queue now.
+  if (wasEmpty) ::PostMessageW(box.wnd, kRunPosted, 0, 0);
 }
 
 }  // namespace
