@@ -125,6 +125,7 @@ void TfrmPleaseWait::CloseWait() {
 
 void TfrmPleaseWait::btnCancelClick() {
   if (stopTarget_) *stopTarget_ = true;
+  if (onCancel) onCancel();
   cancelled_ = true;
   CloseWait();
 }

@@ -42,6 +42,8 @@ public:
   // A stop flag that Cancel sets (the scan's stop request, for example).
   void SetStopTarget(bool* stop) { stopTarget_ = stop; }
   void btnCancelClick();
+  // What Cancel stops (a job's stop flag); may be empty.
+  std::function<void()> onCancel;
 
 protected:
   void OnEveryShow() override;
