@@ -248,7 +248,7 @@ TEST(ShippedLanguage, HasEveryTitleTheMainWindowShows) {
 
 #include "frame/ui/waitforms.h"
 
-TEST(PleaseWait, CancelSetsTheStopTargetAndEachShowStartsAfresh) {
+TEST(PleaseWait, CancelReachesTheAttachmentAndEachShowStartsAfresh) {
   Language().LoadFromBytes("[btnCancel]\nCaption=Stop it\n");
   TfrmPleaseWait wait;
   ASSERT_TRUE(wait.Create(nullptr));
@@ -259,7 +259,7 @@ TEST(PleaseWait, CancelSetsTheStopTargetAndEachShowStartsAfresh) {
   EXPECT_EQ(GetText(test::Named(progress, L"btnCancel")), L"Stop it");
   Language().Unload();
   bool stop = false;
-  wait.SetStopTarget(&stop);
+  wait.onCancel = [&stop] { stop = true; };
   wait.ShowPleaseWait(L"Scanning", true);
   EXPECT_TRUE(::IsWindowVisible(test::Named(wait, L"btnCancel")));
   ::SendMessageW(test::Named(wait, L"btnCancel"), BM_CLICK, 0, 0);

@@ -16,6 +16,7 @@
 #include "frame/main/mainform.h"
 #include "frame/regfile.h"
 #include "frame/shellutil.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/listview.h"
 #include "frame/win/handles.h"
 #include "privacy/ui/privacy_feature.h"
@@ -65,11 +66,18 @@ protected:
     for (const auto& f : made_) ::DeleteFileW(f.c_str());
     Language().Unload();
   }
-  // Clicks a picture or link of the main window as the user does.
+  // Clicks a picture or link of the main window as the user does, and waits for the
+  // work it started (it runs on a worker).
   void Click(const wchar_t* name) {
     ui::Control* c = ui::ControlOf(test::Named(main_, name));
     ASSERT_TRUE(c && c->onClick);
     c->onClick();
+    ui::BackgroundJob::WaitForAll();
+  }
+  // Presses a button of a page, and waits for the work it started.
+  void Press(const wchar_t* name) {
+    ::SendMessageW(test::Named(main_, name), BM_CLICK, 0, 0);
+    ui::BackgroundJob::WaitForAll();
   }
   // Runs a cleaner from its picture and again from its link: both say they are done.
   void RunTwice(const wchar_t* button, const wchar_t* label, const wchar_t* doneKey) {
@@ -255,17 +263,21 @@ TEST_F(PrivacyPages, HistoryFolderIsEmptiedWhateverTheStoreAnswers) {
 // A cleaner whose work fails says so instead of that it is done, and logs no cleaning.
 TEST_F(PrivacyPages, ACleanerThatFailsSaysWhyAndNotThatItIsDone) {
   const struct {
-    std::function<PrivacyFeature::RegistryNote()> work;
+    PrivacyFeature::CleanerWork work;
     const wchar_t* words;
   } cases[] = {
-      {[]() -> PrivacyFeature::RegistryNote { throw std::runtime_error("the cache folder went away"); },
+      {[](const ui::BackgroundJob::Context&) -> PrivacyFeature::RegistryNote {
+         throw std::runtime_error("the cache folder went away");
+       },
        L"the cache folder went away"},
-      {[]() -> PrivacyFeature::RegistryNote { throw std::bad_alloc(); }, L"out of memory"},
+      {[](const ui::BackgroundJob::Context&) -> PrivacyFeature::RegistryNote { throw std::bad_alloc(); },
+       L"out of memory"},
   };
   const size_t lines = main_.Run().activityLog.size();
   for (const auto& c : cases) {
     user_.AnswerNext(ui::mrOk);
     feature_->RunCleaner(L"sCleaningInternetCache", L"InternetCacheCleaned", L"Internet Cache", c.work);
+    ui::BackgroundJob::WaitForAll();
     EXPECT_EQ(user_.asked().back(), FormatText(Language().GetMessage(L"sStoppedAfterError"), {c.words}));
     EXPECT_FALSE(::IsWindowVisible(main_.PleaseWait().hwnd()));
     EXPECT_TRUE(::IsWindowEnabled(main_.hwnd()));
@@ -292,7 +304,7 @@ TEST_F(PrivacyPages, RegistryScanRemovalAndUndoThroughThePages) {
   main_.FeatureButtonClick(L"btnRegistryCleaner");
   EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
   EXPECT_TRUE(ui::IsChecked(test::Named(main_, L"rdRegistryCleanerSimple")));
-  ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
+  Press(L"btnNext");
   EXPECT_EQ(main_.CurrentPage(), Page::RegistryCleaner);
   ASSERT_EQ(ui::RowCount(pages.List()), 1);
   EXPECT_EQ(ui::CellText(pages.List(), 0, 1), L"missing");
@@ -302,16 +314,16 @@ TEST_F(PrivacyPages, RegistryScanRemovalAndUndoThroughThePages) {
   EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
   ui::SetChecked(test::Named(main_, L"rdRegistryCleanerSimple"), false);
   ui::SetChecked(test::Named(main_, L"rdRegistryCleanerAdvanced"), true);
-  ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
+  Press(L"btnNext");
   ASSERT_EQ(ui::RowCount(pages.List()), 3);
 
   // A No removes nothing; Yes removes the ticked rows after saving them.
   ::SendMessageW(test::Named(main_, L"btnRegistryCleanerSelectAll"), BM_CLICK, 0, 0);
   user_.AnswerNext(ui::mrNo);
-  ::SendMessageW(test::Named(main_, L"btnRegistryCleanerRemove"), BM_CLICK, 0, 0);
+  Press(L"btnRegistryCleanerRemove");
   EXPECT_EQ(now(), before);
   user_.AnswerNext(ui::mrYes);
-  ::SendMessageW(test::Named(main_, L"btnRegistryCleanerRemove"), BM_CLICK, 0, 0);
+  Press(L"btnRegistryCleanerRemove");
   EXPECT_EQ(ui::RowCount(pages.List()), 0);
   EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, key.path(), L"missing"));
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, classes / L"{vtl-class}"));
@@ -330,8 +342,8 @@ TEST_F(PrivacyPages, RegistryScanRemovalAndUndoThroughThePages) {
 TEST(RegistryCleanerScanPage, ServesWhenThePrivacyFeatureIsBuiltBeforeTheCleanUp) {
   Language().LoadFromFile(SourcePath(L"installation\\Languages\\english.lng"));
   TestRegKey key, classes;
-  SetRegString(HKEY_CURRENT_USER, key.path(), L"missing",
-               L"C:\\VantrelGone_" + std::to_wstring(::GetCurrentProcessId()) + L"\\app.exe");
+  const std::wstring gone = L"C:\\VantrelGone_" + std::to_wstring(::GetCurrentProcessId());
+  SetRegString(HKEY_CURRENT_USER, key.path(), L"missing", gone + L"\\app.exe");
   ScriptedPrompts user;
   {
     TfrmMain main;
@@ -345,16 +357,22 @@ TEST(RegistryCleanerScanPage, ServesWhenThePrivacyFeatureIsBuiltBeforeTheCleanUp
     main.FeatureButtonClick(L"btnRegistryCleaner");
     EXPECT_EQ(ui::GetText(test::Named(main, L"labScanTitle")), Language().GetMessage(L"sScanningRegistry"));
     ::SendMessageW(test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
+    ui::BackgroundJob::WaitForAll();
     EXPECT_EQ(main.CurrentPage(), Page::RegistryCleaner);
     EXPECT_EQ(ui::RowCount(pages.List()), 1);
     EXPECT_EQ(ui::GetText(test::Named(main, L"labScanningFileName")), L"");
 
-    // A click on Stop waiting in the queue is heard at the scan's first look at it.
+    // The user's click on Stop arrives while the walk runs, here at its first finding: the
+    // walk ends at its next look, and what it found is listed.
+    SetRegString(HKEY_CURRENT_USER, key.path(), L"second", gone + L"\\second.exe");
+    SetRegString(HKEY_CURRENT_USER, key.path(), L"third", gone + L"\\third.exe");
+    HWND stop = test::Named(main, L"btnStopScan");
+    pages.onFound = [stop](const RegFinding&) { ::SendMessageW(stop, BM_CLICK, 0, 0); };
     ::SendMessageW(test::Named(main, L"btnRegistryCleanerReScan"), BM_CLICK, 0, 0);
-    ::PostMessageW(test::Named(main, L"btnStopScan"), BM_CLICK, 0, 0);
     ::SendMessageW(test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
+    ui::BackgroundJob::WaitForAll();
     EXPECT_EQ(main.CurrentPage(), Page::RegistryCleaner);
-    EXPECT_EQ(ui::RowCount(pages.List()), 0);
+    EXPECT_EQ(ui::RowCount(pages.List()), 1);
   }
   Language().Unload();
 }

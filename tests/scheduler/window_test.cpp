@@ -6,10 +6,14 @@
 
 #include <commctrl.h>
 
+#include <atomic>
+
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/listview.h"
+#include "frame/win/handles.h"
 #include "scheduler/params.h"
 #include "scheduler/ui/schedmain.h"
 #include "support/control_names.h"
@@ -42,10 +46,12 @@ protected:
     return *win_;
   }
   HWND Ctl(const wchar_t* name) { return test::Named(*win_, name); }
+  // Clicks a control, and waits for a run it started (runs go on a worker).
   void Click(const wchar_t* name) {
     ui::Control* c = test::FindNamed(win_->controls(), name);
     ASSERT_NE(c, nullptr);
     c->onClick();
+    ui::BackgroundJob::WaitForAll();
   }
   SchedSettings File() const { return SchedSettings(dir_ / L"vtsched.ini"); }
 
@@ -177,18 +183,19 @@ TEST_F(SchedWindow, TheStartupPassRunsEnabledKindSixFunctionsEvenWhenDisabled) {
     return RunReport{};
   };
   ASSERT_TRUE(win_->Create({true, false, true}));
+  ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(ran, (std::vector<int>{1, 3}));
   EXPECT_EQ(win_->Func(3).lastRun, 0) << "a start-up run keeps the last run";
 }
 
-TEST_F(SchedWindow, TheRunFrameDropsNestedRunsLogsEachRunAndSurvivesAFailingRunner) {
+TEST_F(SchedWindow, TheRunFrameChecksNothingDuringARunLogsEachRunAndSurvivesAFailingRunner) {
   auto& w = Open("[Section3]\r\nEnabled=1\r\nIntervals=1\r\nTime1=1\r\n");
-  int calls = 0;
+  // The run waits on its worker until the test lets it end.
+  win::KernelHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<int> calls = 0;
   w.runOverride = [&](int i, const std::wstring& params) {
     ++calls;
-    EXPECT_TRUE(w.Busy());
-    EXPECT_FALSE(::IsWindowEnabled(w.hwnd()));
-    w.RunFunction(0, L"");  // a timer event during the run
+    ::WaitForSingleObject(release.get(), INFINITE);
     RunReport r;
     r.function = i;
     r.files = 1;
@@ -196,24 +203,61 @@ TEST_F(SchedWindow, TheRunFrameDropsNestedRunsLogsEachRunAndSurvivesAFailingRunn
     return r;
   };
   w.TimerTimer();  // never ran: due at the first check
-  EXPECT_EQ(calls, 1);
-  EXPECT_FALSE(w.Busy());
-  EXPECT_TRUE(::IsWindowEnabled(w.hwnd()));
+  EXPECT_TRUE(w.Busy());
+  EXPECT_FALSE(::IsWindowEnabled(w.hwnd()));
   EXPECT_GT(w.Func(sfFolders).lastRun, 0);
   EXPECT_EQ(File().ReadFunc(sfFolders).lastRun, w.Func(sfFolders).lastRun) << "kept at once";
+  // A check during the run starts nothing and marks nothing, even for a function due again.
+  w.Func(sfFolders).lastRun = 0;
+  w.TimerTimer();
+  EXPECT_EQ(w.Func(sfFolders).lastRun, 0);
+  ::SetEvent(release.get());
+  ui::BackgroundJob::WaitForAll();
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_FALSE(w.Busy());
+  EXPECT_TRUE(::IsWindowEnabled(w.hwnd()));
+  w.TimerTimer();  // the first check after the run: it is due again
+  ui::BackgroundJob::WaitForAll();
+  EXPECT_EQ(calls.load(), 2);
   w.TimerTimer();  // the period has not passed
-  EXPECT_EQ(calls, 1);
+  ui::BackgroundJob::WaitForAll();
+  EXPECT_EQ(calls.load(), 2);
   const std::string log = ReadFile(w.Log().Path());
   EXPECT_NE(log.find("Folder Cleaner: 1 files"), std::string::npos) << log;
 
   w.runOverride = [&](int, const std::wstring&) -> RunReport { throw std::runtime_error("boom"); };
   w.RunFunction(sfFolders, L"");
+  ui::BackgroundJob::WaitForAll();
   EXPECT_FALSE(w.Busy());
   EXPECT_TRUE(::IsWindowEnabled(w.hwnd()));
   // The failed run is logged as one that did not finish, never as a clean run.
   const std::string failed = ReadFile(w.Log().Path()).substr(log.size());
   EXPECT_NE(failed.find("Folder Cleaner: 0 files"), std::string::npos) << failed;
   EXPECT_NE(failed.find("note: the run ended early after an error: boom"), std::string::npos) << failed;
+  ::DeleteFileW(w.Log().Path().c_str());
+}
+
+// Runs asked for while one goes on follow it in the order asked, each logged.
+TEST_F(SchedWindow, RunsAskedForDuringARunFollowItInOrder) {
+  auto& w = Open("[General]\r\nEnabled=0\r\n");
+  win::KernelHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::vector<int> ran;  // written by one worker at a time, read after the last
+  w.runOverride = [&](int i, const std::wstring&) {
+    ::WaitForSingleObject(release.get(), INFINITE);
+    ran.push_back(i);
+    return RunReport{};
+  };
+  w.RunFunction(sfLaunch, L"");
+  w.RunFunction(sfRegistry, L"");
+  w.RunFunction(sfJunk, L"");
+  EXPECT_TRUE(w.Busy());
+  EXPECT_EQ(w.RunsDone(), 0);
+  ::SetEvent(release.get());
+  ui::BackgroundJob::WaitForAll();
+  EXPECT_EQ(ran, (std::vector<int>{sfLaunch, sfRegistry, sfJunk}));
+  EXPECT_EQ(w.RunsDone(), 3);
+  EXPECT_FALSE(w.Busy());
+  EXPECT_TRUE(::IsWindowEnabled(w.hwnd()));
   ::DeleteFileW(w.Log().Path().c_str());
 }
 

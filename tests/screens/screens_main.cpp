@@ -370,6 +370,7 @@ int wmain(int argc, wchar_t** argv) {
     ::SendMessageW(vtl::test::Named(main, L"rdRegistryCleanerAdvanced"), BM_SETCHECK, BST_CHECKED, 0);
     SaveWindow(main.hwnd(), L"registry_01_Options");
     registry.ScanRegistry();
+    vtl::ui::BackgroundJob::WaitForAll();
     vtl::ui::SetRowChecked(registry.List(), 0, true);
     vtl::ui::SetRowChecked(registry.List(), 2, true);
     SaveWindow(main.hwnd(), L"registry_02_Findings");

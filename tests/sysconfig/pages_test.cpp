@@ -6,6 +6,7 @@
 #include "frame/main/mainform.h"
 #include "frame/regfile.h"
 #include "frame/shortcut.h"
+#include "frame/ui/background_job.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/listview.h"
@@ -396,6 +397,7 @@ TEST_F(ShutdownPageTest, ASchedulerServiceThatDoesNotRunIsSaid) {
   test::ScriptedPrompts prompts;
   prompts.AnswerNext(ui::mrOk);
   page_->btnShutDownManagerClick();
+  ui::BackgroundJob::WaitForAll();  // the wait for the service runs on a worker
   ASSERT_EQ(prompts.asked().size(), 1u);
   EXPECT_EQ(prompts.asked()[0], Language().GetMessage(L"sTaskSchedulerNotRunning"));
   EXPECT_FALSE(ReadShutdownJob(kJob));

@@ -12,7 +12,6 @@ namespace vtl::ui {
 
 namespace {
 constexpr UINT_PTR kIndicatorTimer = 1;
-constexpr UINT_PTR kPumpTimer = 2;
 
 // Cancel by its own style: the window itself may be hidden at that moment.
 bool Offered(HWND button) { return (::GetWindowLongW(button, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -102,7 +101,6 @@ void TfrmPleaseWait::OnEveryShow() {
   SetFormCaption(heading);
   ui::SetText(heading_, heading);
   indicator_.Start();
-  ::SetTimer(hwnd(), kPumpTimer, 100, nullptr);
   cancelled_ = false;
 }
 
@@ -111,20 +109,21 @@ void TfrmPleaseWait::ShowPleaseWait(const std::wstring& text, bool showCancel) {
   ui::SetText(text_, text);
   Show(HelpButton(), false);
   Show(cancel_, showCancel);
+  // No pump here: the work runs on a worker and the caller returns to the message loop,
+  // where a pump would only run the job's posted calls (its end among them) inside the
+  // caller.
   FlatShow();
-  ProcessMessages();
 }
 
 void TfrmPleaseWait::SetText(const std::wstring& text) { ui::SetText(text_, text); }
 
 void TfrmPleaseWait::CloseWait() {
   indicator_.Stop();
-  ::KillTimer(hwnd(), kPumpTimer);
   ::ShowWindow(hwnd(), SW_HIDE);
 }
 
 void TfrmPleaseWait::btnCancelClick() {
-  if (stopTarget_) *stopTarget_ = true;
+  if (onCancel) onCancel();
   cancelled_ = true;
   CloseWait();
 }
@@ -134,16 +133,6 @@ void TfrmPleaseWait::OnClose(CloseAction& action) {
   // that cannot be cancelled stays until its caller closes it.
   if (Offered(cancel_)) btnCancelClick();
   action = CloseAction::None;
-}
-
-bool TfrmPleaseWait::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
-  if (msg == WM_TIMER && wp == kPumpTimer) {
-    // Keeps the window repainting while the caller works between its own pumps.
-    ProcessMessages();
-    result = 0;
-    return true;
-  }
-  return false;
 }
 
 // --- TfrmProgress -------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #pragma once
 #include "frame/ui/layer.h"
-// The two windows that long work shows while it runs on the user-interface thread: the
-// please-wait window (a heading, what is being done, an activity indicator, Cancel) and
-// the progress window (a bar, the item being worked on, Cancel). Both live for the whole
-// program and are shown and closed by their callers.
+// The two windows that long work shows while it runs: the please-wait window (a heading,
+// what is being done, an activity indicator, Cancel) and the progress window (a bar, the
+// item being worked on, Cancel). Both live for the whole program and are shown and closed
+// by their callers.
 #include <windows.h>
 
 #include <functional>
@@ -39,20 +39,18 @@ public:
   void SetText(const std::wstring& text);
   void CloseWait();
   bool Cancelled() const { return cancelled_; }
-  // A stop flag that Cancel sets (the scan's stop request, for example).
-  void SetStopTarget(bool* stop) { stopTarget_ = stop; }
   void btnCancelClick();
+  // What Cancel stops (a job's stop flag); may be empty.
+  std::function<void()> onCancel;
 
 protected:
   void OnEveryShow() override;
   void OnClose(CloseAction& action) override;
-  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
   ActivityIndicator indicator_;
   HWND heading_ = nullptr, text_ = nullptr, cancel_ = nullptr;
   bool cancelled_ = false;
-  bool* stopTarget_ = nullptr;
 };
 
 class TfrmProgress : public TFlatForm, public ProgressSink {

@@ -81,41 +81,48 @@ bool PrivacyFeature::Next(NextAction action) {
 }
 
 void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, const wchar_t* logArgument,
-                                const std::function<RegistryNote()>& work) {
-  const TLanguage& lang = Language();
-  RegistryNote note;
-  std::optional<std::wstring> failure;
-  {
-    BusyScope busy(*host_);
-    ui::TfrmPleaseWait& wait = host_->PleaseWait();
-    wait.ShowPleaseWait(lang.GetMessage(waitKey), false);
-    ui::ProcessMessages();
-    // Whatever the system answers, the window closes and the user hears the outcome.
-    try {
-      note = work();
-    } catch (...) {
-      failure = TraceCaught(L"privacy cleaner", logArgument);
-    }
-    wait.CloseWait();
-  }
-  if (failure) {
-    ui::ShowStoppedAfterError(host_->Owner(), *failure);
-    return;
-  }
-  if (note.cleaned) {
-    ui::FlatShowMessage(host_->Owner(), lang.GetMessage(doneKey));
-    std::wstring line = lang.GetMessage(L"S_Log_Privacy_DeleteItem");
-    const size_t at = line.find(L"%s");
-    if (at != std::wstring::npos) line.replace(at, 2, logArgument);
-    host_->AddActivityLine(line);
-  }
-  if (!note.problem.empty()) ui::FlatMessageBox(host_->Owner(), ui::AppTitle(), note.problem,
-                                                ui::bsOk, ui::iconExclamation);
+                                CleanerWork work) {
+  if (job_ && !job_->Finished()) return;
+  auto busy = std::make_shared<BusyScope>(*host_);
+  ui::TfrmPleaseWait& wait = host_->PleaseWait();
+  wait.ShowPleaseWait(Language().GetMessage(waitKey), false);
+  struct Run {
+    RegistryNote note;
+    std::optional<std::wstring> failure;
+  };
+  auto run = std::make_shared<Run>();
+  job_ = ui::BackgroundJob::Start(
+      [run, logArgument, work = std::move(work)](const ui::BackgroundJob::Context& job) {
+        // Whatever the system answers, the window closes and the user hears the outcome.
+        try {
+          run->note = work(job);
+        } catch (...) {
+          run->failure = TraceCaught(L"privacy cleaner", logArgument);
+        }
+      },
+      [this, run, busy, doneKey, logArgument, &wait]() mutable {
+        wait.CloseWait();
+        busy.reset();
+        const TLanguage& lang = Language();
+        if (run->failure) {
+          ui::ShowStoppedAfterError(host_->Owner(), *run->failure);
+          return;
+        }
+        const RegistryNote& note = run->note;
+        if (note.cleaned) {
+          ui::FlatShowMessage(host_->Owner(), lang.GetMessage(doneKey));
+          std::wstring line = lang.GetMessage(L"S_Log_Privacy_DeleteItem");
+          const size_t at = line.find(L"%s");
+          if (at != std::wstring::npos) line.replace(at, 2, logArgument);
+          host_->AddActivityLine(line);
+        }
+        if (!note.problem.empty())
+          ui::FlatMessageBox(host_->Owner(), ui::AppTitle(), note.problem, ui::bsOk, ui::iconExclamation);
+      });
 }
 
-door::RegOptions PrivacyFeature::RegistryOptions(door::RegBackupBook& book) const {
-  return door::RegOptions{door::RegSource::PrivacyCleaner, &book, registry_->backupFolder,
-                          WorkControl{[] { ui::ProcessMessages(); }, nullptr}};
+door::RegOptions PrivacyFeature::RegistryOptions(door::RegBackupBook& book, const WorkControl& work) const {
+  return door::RegOptions{door::RegSource::PrivacyCleaner, &book, registry_->backupFolder, work};
 }
 
 PrivacyFeature::RegistryNote PrivacyFeature::NoteOf(const door::RegResult& r) const {
@@ -137,47 +144,51 @@ PrivacyFeature::RegistryNote PrivacyFeature::NoteOf(const door::RegResult& r) co
 }
 
 void PrivacyFeature::btnCleanInternetCacheClick() {
-  RunCleaner(L"sCleaningInternetCache", L"InternetCacheCleaned", L"Internet Cache", [this] {
-    const CacheCleanResult r =
-        CleanInternetCache(GetSpecialFolder(CSIDL_INTERNET_CACHE), WorkControl{[] { ui::ProcessMessages(); }});
-    host_->AddCleaned(6, static_cast<long long>(r.files), static_cast<long long>(r.bytes));
-    return RegistryNote{};
-  });
+  RunCleaner(L"sCleaningInternetCache", L"InternetCacheCleaned", L"Internet Cache",
+             [this, folder = GetSpecialFolder(CSIDL_INTERNET_CACHE)](const ui::BackgroundJob::Context& job) {
+               const CacheCleanResult r = CleanInternetCache(folder, job.Work());
+               // The counters are the window thread's.
+               job.Post([this, r] {
+                 host_->AddCleaned(6, static_cast<long long>(r.files), static_cast<long long>(r.bytes));
+               });
+               return RegistryNote{};
+             });
 }
 
 void PrivacyFeature::btnCleanInternetCookieFilesClick() {
   HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
   const std::vector<CookieFile> cookies = ListCookieFiles(GetSpecialFolder(CSIDL_COOKIES));
   ::SetCursor(previous);
-  const auto chosen = cookies_.Execute(cookies);
+  auto chosen = cookies_.Execute(cookies);
   if (!chosen) return;  // closed without deleting: no message, nothing logged
   RunCleaner(L"sCleaningInternetCookies", L"InternetCookiesCleaned", L"Internet Cookies",
-             [&] {
-               DeleteCookieFiles(*chosen);
+             [chosen = std::move(*chosen)](const ui::BackgroundJob::Context&) {
+               DeleteCookieFiles(chosen);
                return RegistryNote{};
              });
 }
 
 void PrivacyFeature::btnCleanInternetRecentURLClick() {
-  RunCleaner(L"sCleaningRecentURLs", L"InternetRecentURLCleaned", L"Recent URLs", [this] {
-    door::RegBackupBook book(host_->Tables().RegistryBackups());
-    return NoteOf(CleanTypedUrls(RegistryOptions(book)));
-  });
+  RunCleaner(L"sCleaningRecentURLs", L"InternetRecentURLCleaned", L"Recent URLs",
+             [this](const ui::BackgroundJob::Context& job) {
+               door::RegBackupBook book(host_->Tables().RegistryBackups());
+               return NoteOf(CleanTypedUrls(RegistryOptions(book, job.Work())));
+             });
 }
 
 void PrivacyFeature::btnCleanInternetHistoryClick() {
   RunCleaner(L"sCleaningInternetHistory", L"InternetHistoryCleaned", L"Internet History",
-             [] {
-               CleanHistory(GetSpecialFolder(CSIDL_HISTORY));
+             [folder = GetSpecialFolder(CSIDL_HISTORY)](const ui::BackgroundJob::Context&) {
+               CleanHistory(folder);
                return RegistryNote{};
              });
 }
 
 void PrivacyFeature::btnCleanRecentDocumentsClick() {
   RunCleaner(L"sCleaningRecentDocuments", L"RecentDocumentsCleaned", L"Recent Documents",
-             [this] {
+             [this, folder = GetSpecialFolder(CSIDL_RECENT)](const ui::BackgroundJob::Context& job) {
                door::RegBackupBook book(host_->Tables().RegistryBackups());
-               return NoteOf(CleanRecentDocuments(GetSpecialFolder(CSIDL_RECENT), RegistryOptions(book)));
+               return NoteOf(CleanRecentDocuments(folder, RegistryOptions(book, job.Work())));
              });
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "frame/ui/background_job.h"
 #include "frame/ui/feature.h"
 #include "privacy/privacy.h"
 #include "privacy/ui/cookie_list.h"
@@ -35,17 +36,21 @@ public:
     bool cleaned = true;
     std::wstring problem;  // shown after the done message when not empty
   };
+  // A cleaner's work, on the job's worker: it touches no window, and posts whatever the
+  // window thread must change.
+  using CleanerWork = std::function<RegistryNote(const ui::BackgroundJob::Context&)>;
   // The please-wait window around one cleaner's work, then its done message and log line.
   // A work that throws cleaned nothing the user can count on: no done message and no log
-  // line, but the error instead.
-  void RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, const wchar_t* logArgument,
-                  const std::function<RegistryNote()>& work);
+  // line, but the error instead. Returns at once; the main window takes no input until the
+  // end. A call while a cleaner runs is ignored.
+  void RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, const wchar_t* logArgument, CleanerWork work);
 
 private:
   RegistryNote NoteOf(const door::RegResult& r) const;
-  door::RegOptions RegistryOptions(door::RegBackupBook& book) const;
+  door::RegOptions RegistryOptions(door::RegBackupBook& book, const WorkControl& work) const;
 
   FeatureHost* host_ = nullptr;
+  std::shared_ptr<ui::BackgroundJob> job_;  // the cleaner while it runs
   TfrmCookieList cookies_;
   std::unique_ptr<RegistryCleanerPages> registry_;
 };

@@ -5,6 +5,7 @@
 #include "frame/language.h"
 #include "frame/matcher.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/ui/controls.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/listview.h"
@@ -111,8 +112,7 @@ void RegistryCleanerPages::AddRow(const RegFinding& f) {
 }
 
 void RegistryCleanerPages::ScanRegistry() {
-  if (scanning_) return;
-  scanning_ = true;
+  if (job_ && !job_->Finished()) return;
   ScanPage* scanPage = host_.SharedScanPage();
   // Stop on the shared page stops this scan while the registry cleaner is the chosen feature.
   if (scanPage) scanPage->Begin(Message(L"sScanningRegistry"), [this] {
@@ -123,85 +123,118 @@ void RegistryCleanerPages::ScanRegistry() {
   RegScanOptions options = scope_;
   options.mode = ui::IsChecked(advanced_) ? RegCleanMode::Advanced : RegCleanMode::Simple;
   options.protectedFolders = host_.ProtectedFolders();
-  TMatch junk;
+  auto junk = std::make_shared<TMatch>();
   std::vector<std::wstring> patterns;
   for (const Record& r : host_.Tables().JunkFiles().ReadAll()) patterns.push_back(r.Get(L"Extension"));
-  junk.SetMaskFromList(patterns);
-  options.junkMatcher = &junk;
-  options.currentKey = &currentKey_;
+  junk->SetMaskFromList(patterns);
 
   findings_.clear();
   ui::ClearRows(list_);
-  stop_ = false;
-  // The window is served by time, not per key: a walk over a whole hive meets hundreds of
-  // thousands of keys and values.
-  ULONGLONG last = 0;
-  WorkControl work{[&] {
-                     const ULONGLONG now = ::GetTickCount64();
-                     if (now - last < kDisplayEveryMs) return;
-                     last = now;
-                     if (scanPage) scanPage->SetCurrent(currentKey_);
-                     ui::ProcessMessages();
-                   },
-                   &stop_};
-  {
-    ui::ListUpdate update(list_);
-    vtl::ScanRegistry(options, work, [&](RegFinding&& f) {
-      AddRow(f);
-      findings_.push_back(std::move(f));
-    });
-  }
-  if (scanPage) scanPage->End();
-  host_.ShowPage(Page::RegistryCleaner);
-  scanning_ = false;
+  // The findings are the worker's until the end, when they are listed all at once: the
+  // list is not on screen while the Scan page is.
+  auto found = std::make_shared<std::vector<RegFinding>>();
+  job_ = ui::BackgroundJob::Start(
+      [options = std::move(options), junk, found, scanPage,
+       onFound = onFound](const ui::BackgroundJob::Context& job) mutable {
+        std::wstring current;
+        options.junkMatcher = junk.get();
+        options.currentKey = &current;
+        // The key shown is changed by time, not per key: a walk over a whole hive meets
+        // hundreds of thousands of keys and values.
+        ULONGLONG last = 0;
+        WorkControl work = job.Work();
+        work.pump = [&] {
+          const ULONGLONG now = ::GetTickCount64();
+          if (now - last < kDisplayEveryMs) return;
+          last = now;
+          if (scanPage) job.Post([scanPage, current] { scanPage->SetCurrent(current); });
+        };
+        vtl::ScanRegistry(options, work, [&](RegFinding&& f) {
+          if (onFound) onFound(f);
+          found->push_back(std::move(f));
+        });
+      },
+      [this, found, scanPage] {
+        {
+          ui::ListUpdate update(list_);
+          for (RegFinding& f : *found) {
+            AddRow(f);
+            findings_.push_back(std::move(f));
+          }
+        }
+        if (scanPage) scanPage->End();
+        host_.ShowPage(Page::RegistryCleaner);
+      });
 }
 
 void RegistryCleanerPages::btnRegistryCleanerRemoveClick() {
+  if (job_ && !job_->Finished()) return;
   if (ui::FlatMessageBox(host_.Owner(), Title(), Message(L"DeleteRegistryEntriesConfirm"), ui::bsYesNo,
                          ui::iconQuestion) != ui::mrYes)
     return;
-  std::vector<RegFinding> chosen;
+  auto chosen = std::make_shared<std::vector<RegFinding>>();
   std::vector<int> rows;
   for (int i = 0; i < ui::RowCount(list_) && i < static_cast<int>(findings_.size()); ++i)
     if (ui::IsRowChecked(list_, i)) {
-      chosen.push_back(findings_[static_cast<size_t>(i)]);
+      chosen->push_back(findings_[static_cast<size_t>(i)]);
       rows.push_back(i);
     }
-  std::vector<Leftover> stayed;
-  {
-    BusyScope busy(host_);
-    ui::TfrmPleaseWait& wait = host_.PleaseWait();
-    wait.ShowPleaseWait(Message(L"sDeletingRegistry"), false);
-    door::RegBackupBook book(host_.Tables().RegistryBackups());
-    door::RegOptions options{door::RegSource::RegistryCleaner, &book, backupFolder,
-                             WorkControl{[] { ui::ProcessMessages(); }, nullptr}};
+  auto busy = std::make_shared<BusyScope>(host_);
+  ui::TfrmPleaseWait& wait = host_.PleaseWait();
+  wait.ShowPleaseWait(Message(L"sDeletingRegistry"), false);
+  struct Run {
+    RegRemoveResult result = RegRemoveResult::Done;
     std::vector<door::Outcome> outcomes;
-    if (RemoveRegFindings(chosen, options, outcomes) == RegRemoveResult::BackupFailed) {
-      wait.CloseWait();
-      const std::wstring folder = backupFolder.empty() ? RegistryBackupFolder() : backupFolder;
-      ui::FlatMessageBox(host_.Owner(), Title(), FormatText(Message(L"RegistryBackupFailed"), {folder}), ui::bsOk,
-                         ui::iconExclamation);
-      return;
-    }
-    {
-      ui::ListUpdate update(list_);
-      for (size_t k = rows.size(); k-- > 0;) {
-        if (!door::RegResult::Gone(outcomes[k])) {  // stays listed, still ticked
-          const RegFinding& f = chosen[k];
-          stayed.insert(stayed.begin(), {f.Text() + L" : " + f.valueName, door::RegReasonText(outcomes[k])});
-          continue;
+    std::wstring error;
+  };
+  auto run = std::make_shared<Run>();
+  job_ = ui::BackgroundJob::Start(
+      [this, chosen, run, folder = backupFolder](const ui::BackgroundJob::Context& job) {
+        try {
+          door::RegBackupBook book(host_.Tables().RegistryBackups());
+          door::RegOptions options{door::RegSource::RegistryCleaner, &book, folder, job.Work()};
+          run->result = RemoveRegFindings(*chosen, options, run->outcomes);
+        } catch (...) {
+          run->error = TraceCaught(L"registry removal");
         }
-        ui::DeleteRow(list_, rows[k]);
-        findings_.erase(findings_.begin() + rows[k]);
-      }
-    }
-    host_.AddActivityLine(Message(L"S_Log_RegistryDeleteItem"));
-    wait.CloseWait();
-  }
-  // Nothing is refused silently: the findings that stay are named with their reasons.
-  if (!stayed.empty())
-    ui::FlatMessageBox(host_.Owner(), Title(), LeftoversText(Message(L"sRegistryItemsStayed"), stayed), ui::bsOk,
-                       ui::iconExclamation);
+      },
+      [this, chosen, rows = std::move(rows), run, busy, &wait]() mutable {
+        if (!run->error.empty()) {
+          // What went is not known: the list stays as it was, and the user hears why.
+          wait.CloseWait();
+          busy.reset();
+          ui::ShowStoppedAfterError(host_.Owner(), run->error);
+          return;
+        }
+        if (run->result == RegRemoveResult::BackupFailed) {
+          wait.CloseWait();
+          busy.reset();
+          const std::wstring folder = backupFolder.empty() ? RegistryBackupFolder() : backupFolder;
+          ui::FlatMessageBox(host_.Owner(), Title(), FormatText(Message(L"RegistryBackupFailed"), {folder}), ui::bsOk,
+                             ui::iconExclamation);
+          return;
+        }
+        std::vector<Leftover> stayed;
+        {
+          ui::ListUpdate update(list_);
+          for (size_t k = rows.size(); k-- > 0;) {
+            if (!door::RegResult::Gone(run->outcomes[k])) {  // stays listed, still ticked
+              const RegFinding& f = (*chosen)[k];
+              stayed.insert(stayed.begin(), {f.Text() + L" : " + f.valueName, door::RegReasonText(run->outcomes[k])});
+              continue;
+            }
+            ui::DeleteRow(list_, rows[k]);
+            findings_.erase(findings_.begin() + rows[k]);
+          }
+        }
+        host_.AddActivityLine(Message(L"S_Log_RegistryDeleteItem"));
+        wait.CloseWait();
+        busy.reset();
+        // Nothing is refused silently: the findings that stay are named with their reasons.
+        if (!stayed.empty())
+          ui::FlatMessageBox(host_.Owner(), Title(), LeftoversText(Message(L"sRegistryItemsStayed"), stayed), ui::bsOk,
+                             ui::iconExclamation);
+      });
 }
 
 void RegistryCleanerPages::btnRegistryCleanerUndoClick() {

@@ -7,9 +7,12 @@
 
 #include <commctrl.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/ui/background_job.h"
 #include "frame/ui/feature.h"
 #include "privacy/regclean.h"
 
@@ -28,7 +31,9 @@ public:
   void btnRegistryCleanerReScanClick();
   void btnRegistryCleanerRemoveClick();
   void btnRegistryCleanerUndoClick();
-  void btnStopScanClick() { stop_ = true; }
+  void btnStopScanClick() {
+    if (job_) job_->Stop();
+  }
 
   const std::vector<RegFinding>& Findings() const { return findings_; }
   HWND List() const { return list_; }
@@ -36,6 +41,8 @@ public:
   RegScanOptions& Scope() { return scope_; }
   // Where removal backups go; the program drive's backup folder unless a test moves it.
   std::wstring backupFolder;
+  // For tests: called on the scan's worker with each finding as it is found.
+  std::function<void(const RegFinding&)> onFound;
 
 private:
   void BuildOptionsPage();
@@ -48,9 +55,9 @@ private:
   HWND list_ = nullptr, simple_ = nullptr, advanced_ = nullptr;
   std::vector<RegFinding> findings_;  // one per row, in row order
   RegScanOptions scope_;
-  std::wstring currentKey_;
-  bool stop_ = false;
-  bool scanning_ = false;
+  // The scan or the removal while it runs: the scan on the shared Scan page (whose Stop
+  // stops it), the removal behind the please-wait window with the main window busy.
+  std::shared_ptr<ui::BackgroundJob> job_;
 };
 
 }  // namespace vtl

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <mutex>
 #include <optional>
 
 #include "frame/appfolder.h"
@@ -109,6 +110,14 @@ TfrmSchedulerMain::TfrmSchedulerMain(std::wstring settingsPath, std::wstring exe
       }()) {}
 
 TfrmSchedulerMain::~TfrmSchedulerMain() {
+  // A run still going reports to this window: it is stopped and its end seen to first, and
+  // the runs waiting behind it are dropped.
+  queue_.clear();
+  refreshWhenDone_ = false;
+  if (job_ && !job_->Finished()) {
+    job_->Stop();
+    ui::BackgroundJob::WaitForAll();
+  }
   if (hwnd()) ::KillTimer(hwnd(), kCheckTimer);
   tray_.Remove();
   if (menu_) ::DestroyMenu(menu_);
@@ -605,50 +614,97 @@ void TfrmSchedulerMain::btnDeleteClick(HWND list) {
 }
 
 void TfrmSchedulerMain::RunFunction(int index, const std::wstring& parameters) {
-  if (busy_) return;  // the timer fires while a run pumps messages: no nesting
+  queue_.push_back({index, parameters, ::IsWindowVisible(hwnd()) != FALSE});
+  if (!busy_) StartNextRun();
+}
+
+void TfrmSchedulerMain::StartNextRun() {
+  if (queue_.empty()) {
+    busy_ = false;
+    if (refreshWhenDone_ && ::IsWindowVisible(hwnd())) PutIntoWindow(current_);
+    refreshWhenDone_ = false;
+    return;
+  }
+  const QueuedRun run = std::move(queue_.front());
+  queue_.pop_front();
   busy_ = true;
-  bool stop = false;
   wait_ = std::make_unique<ui::TfrmPleaseWait>();
   wait_->Create(hwnd());
-  wait_->SetStopTarget(&stop);
   ::EnableWindow(hwnd(), FALSE);
-  std::optional<std::wstring> failure;
-  try {
-    RunEnv env;
-    env.appFolder = AppFolder();
-    env.work = WorkControl{ui::ProcessMessages, &stop};
-    env.owner = hwnd();
-    const std::wstring text = funcs_[index].name;
-    env.showWait = [this, text](bool cancelVisible) {
-      if (!::IsWindowVisible(hwnd())) return;
-      wait_->ShowPleaseWait(text, cancelVisible);
-      ::UpdateWindow(wait_->hwnd());
-    };
-    env.detail = [this](const std::wstring& detail) {
-      if (::IsWindowVisible(wait_->hwnd())) wait_->SetText(detail);
-    };
-    const RunReport report = runOverride ? runOverride(index, parameters)
-                                         : RunSchedFunction(index, parameters, env);
-    log_.Append(report, funcs_[index].name, NowLocal());
-  } catch (...) {
-    // Whatever went wrong, the frame below is restored first so later runs are not dropped.
-    failure = TraceCaught(L"scheduled run", funcs_[index].name);
-  }
-  wait_->CloseWait();
-  wait_.reset();
-  ::EnableWindow(hwnd(), TRUE);
-  ++runsDone_;
-  busy_ = false;
-  // The run log tells that this run did not finish, rather than nothing at all.
-  if (failure) {
-    RunReport failed;
-    failed.function = index;
-    failed.notes.push_back(EndedEarlyNote(*failure));
-    log_.Append(failed, funcs_[index].name, NowLocal());
-  }
+  const std::wstring name = funcs_[run.index].name;
+  struct Outcome {
+    RunReport report;
+    std::optional<std::wstring> failure;
+  };
+  auto out = std::make_shared<Outcome>();
+  // The newest detail line, handed to the window thread with at most one call waiting
+  // there however often the run reports.
+  struct Detail {
+    std::mutex lock;
+    std::wstring text;
+    bool waiting = false;
+  };
+  auto detail = std::make_shared<Detail>();
+  job_ = ui::BackgroundJob::Start(
+      [this, run, name, out, detail, runner = runOverride, owner = hwnd(),
+       appFolder = AppFolder()](const ui::BackgroundJob::Context& job) {
+        try {
+          RunEnv env;
+          env.appFolder = appFolder;
+          env.work = job.Work();
+          env.owner = owner;
+          env.showWait = [this, &job, name, shown = run.windowShown](bool cancelVisible) {
+            if (!shown) return;
+            job.Post([this, name, cancelVisible] {
+              if (!::IsWindowVisible(hwnd())) return;
+              wait_->ShowPleaseWait(name, cancelVisible);
+              ::UpdateWindow(wait_->hwnd());
+            });
+          };
+          env.detail = [this, &job, detail](const std::wstring& text) {
+            std::lock_guard hold(detail->lock);
+            detail->text = text;
+            if (detail->waiting) return;
+            detail->waiting = true;
+            job.Post([this, detail] {
+              std::wstring shown;
+              {
+                std::lock_guard hold(detail->lock);
+                shown = detail->text;
+                detail->waiting = false;
+              }
+              if (::IsWindowVisible(wait_->hwnd())) wait_->SetText(shown);
+            });
+          };
+          out->report = runner ? runner(run.index, run.parameters) : RunSchedFunction(run.index, run.parameters, env);
+        } catch (...) {
+          // Whatever went wrong, the frame is restored at the end so later runs are not dropped.
+          out->failure = TraceCaught(L"scheduled run", name);
+        }
+      },
+      [this, run, name, out] {
+        wait_->onCancel = nullptr;
+        wait_->CloseWait();
+        wait_.reset();
+        ::EnableWindow(hwnd(), TRUE);
+        ++runsDone_;
+        if (out->failure) {
+          // The run log tells that this run did not finish, rather than nothing at all.
+          RunReport failed;
+          failed.function = run.index;
+          failed.notes.push_back(EndedEarlyNote(*out->failure));
+          log_.Append(failed, name, NowLocal());
+        } else {
+          log_.Append(out->report, name, NowLocal());
+        }
+        StartNextRun();
+      });
+  wait_->onCancel = [job = job_] { job->Stop(); };
 }
 
 void TfrmSchedulerMain::TimerTimer() {
+  // No check while runs go on: what falls due meanwhile runs after the check that follows them.
+  if (busy_) return;
   bool ran = false;
   CheckFunctions(funcs_, NowLocal(), FreeBytesOfC(), [&](int i) {
     // Kept at once, so that a run that ends the program (or a crash) does not repeat it.
@@ -657,7 +713,7 @@ void TfrmSchedulerMain::TimerTimer() {
     RunFunction(i, funcs_[i].parameters);
     ran = true;
   });
-  if (ran && ::IsWindowVisible(hwnd())) PutIntoWindow(current_);
+  if (ran) refreshWhenDone_ = true;
 }
 
 void TfrmSchedulerMain::PopupTrayMenu(POINT at) {
@@ -748,6 +804,14 @@ void TfrmSchedulerMain::OnClose(ui::CloseAction& action) {
   if (result_ == ResultMark::Ok) TakeFromWindow(current_);
   action = ui::CloseAction::Hide;
   if (exit_) {
+    // The program ends: a run still going is stopped and logged first, the runs waiting
+    // behind it are dropped.
+    queue_.clear();
+    refreshWhenDone_ = false;
+    if (job_ && !job_->Finished()) {
+      job_->Stop();
+      ui::BackgroundJob::WaitForAll();
+    }
     ::PostQuitMessage(0);
     return;
   }

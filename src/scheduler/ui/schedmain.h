@@ -8,11 +8,13 @@
 #include <commctrl.h>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/ui/background_job.h"
 #include "frame/ui/flatform.h"
 #include "frame/ui/panel.h"
 #include "frame/ui/picture_button.h"
@@ -92,7 +94,8 @@ public:
   HMENU TrayMenu() const { return menu_; }
   const RunLog& Log() const { return log_; }
   int RunsDone() const { return runsDone_; }
-  // Runs function index now from the given parameters (the run frame).
+  // Runs function index from the given parameters (the run frame): on a worker, after the
+  // runs asked for before it have ended. Returns at once; Busy() until the last run ends.
   void RunFunction(int index, const std::wstring& parameters);
   // The parameters the current page shows.
   std::wstring PageParameters(int index) const;
@@ -100,7 +103,7 @@ public:
   HWND ListOf(int index) const;
   // Shows the tray menu at a point (tests close it themselves).
   void PopupTrayMenu(POINT at);
-  // For tests of the run frame: a stand-in for the runners.
+  // For tests of the run frame: a stand-in for the runners, called on the run's worker.
   std::function<RunReport(int, const std::wstring&)> runOverride;
 
 protected:
@@ -121,6 +124,8 @@ private:
   void AddPathRow(HWND list, const std::wstring& path);
   const std::vector<std::wstring>& RowsOf(HWND list) const;
   void ShowRows(HWND list, std::vector<std::wstring> rows);
+  // Starts the first run waiting, or ends the busy time when none is.
+  void StartNextRun();
 
   SchedSettings settings_;
   std::wstring exePath_;
@@ -132,6 +137,14 @@ private:
   bool busy_ = false, exit_ = false, loaded_ = false, saved_ = false;
   ResultMark result_ = ResultMark::None;
   int runsDone_ = 0;
+  struct QueuedRun {
+    int index = 0;
+    std::wstring parameters;
+    bool windowShown = false;  // when it was asked for: a run behind a hidden window shows no wait
+  };
+  std::deque<QueuedRun> queue_;
+  std::shared_ptr<ui::BackgroundJob> job_;  // the run going on
+  bool refreshWhenDone_ = false;  // the check ran functions: the window shows the state after them
 
   TrayIcon tray_;
   HMENU menu_ = nullptr;

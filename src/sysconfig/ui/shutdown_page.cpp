@@ -198,35 +198,47 @@ void ShutdownPage::btnShutdownManOkClick() {
   UpdateJob(true);
 }
 
-bool ShutdownPage::SchedulerReady() {
-  if (TaskSchedulerRunning(serviceName_)) return true;
-  SchedulerService state;
-  {
-    BusyScope busy(host_);
-    ui::TfrmPleaseWait& wait = host_.PleaseWait();
-    bool stop = false;
-    wait.SetStopTarget(&stop);
-    wait.ShowPleaseWait(Language().GetMessage(L"sStartingTaskScheduler"), true);
-    state = EnsureTaskSchedulerRunning(WorkControl{[] { ui::ProcessMessages(); }, &stop}, std::chrono::seconds(30),
-                                       serviceName_);
-    wait.SetStopTarget(nullptr);
-    wait.CloseWait();
+void ShutdownPage::WhenSchedulerReady(std::function<void()> then) {
+  if (TaskSchedulerRunning(serviceName_)) {
+    then();
+    return;
   }
-  if (state == SchedulerService::Running) return true;
-  if (state == SchedulerService::NotRunning)
-    ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), Language().GetMessage(L"sTaskSchedulerNotRunning"), ui::bsOk,
-                       ui::iconStop);
-  return false;
+  auto busy = std::make_shared<BusyScope>(host_);
+  ui::TfrmPleaseWait& wait = host_.PleaseWait();
+  wait.ShowPleaseWait(Language().GetMessage(L"sStartingTaskScheduler"), true);
+  auto state = std::make_shared<SchedulerService>(SchedulerService::NotRunning);
+  wait_ = ui::BackgroundJob::Start(
+      [state, service = serviceName_](const ui::BackgroundJob::Context& job) {
+        *state = EnsureTaskSchedulerRunning(job.Work(), std::chrono::seconds(30), service);
+      },
+      [this, state, busy, then = std::move(then), &wait]() mutable {
+        wait.onCancel = nullptr;
+        wait.CloseWait();
+        busy.reset();
+        if (*state == SchedulerService::Running) {
+          then();
+          return;
+        }
+        if (*state == SchedulerService::NotRunning)
+          ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), Language().GetMessage(L"sTaskSchedulerNotRunning"),
+                             ui::bsOk, ui::iconStop);
+      });
+  wait.onCancel = [job = wait_] { job->Stop(); };
 }
 
 void ShutdownPage::UpdateJob(bool fromOk) {
+  if (wait_ && !wait_->Finished()) return;
   ShutdownJobRequest rq;
   rq.settings = SettingsFromControls();
   rq.appFolder = AppFolder();
   rq.password = ui::GetText(password_);
   rq.keepAccount = rq.password.empty() && rq.settings.RunAsUsername == loadedUser_;
   rq.jobName = jobName_;
-  if (startsService_ && !SchedulerReady()) return;
+  if (startsService_) WhenSchedulerReady([this, rq = std::move(rq), fromOk] { SaveJob(rq, fromOk); });
+  else SaveJob(rq, fromOk);
+}
+
+void ShutdownPage::SaveJob(const ShutdownJobRequest& rq, bool fromOk) {
   const ShutdownJobResult r = UpdateShutdownJob(rq);
   if (FAILED(r.createError)) {
     wchar_t code[16];

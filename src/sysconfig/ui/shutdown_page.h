@@ -4,9 +4,12 @@
 // and carried out by a job of the system's task scheduler.
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/ui/background_job.h"
 #include "frame/ui/feature.h"
 #include "sysconfig/shutdown_job.h"
 #include "sysconfig/ui/page_kit.h"
@@ -36,9 +39,13 @@ private:
   // False (and the user told, the field focused) when a typed number is out of its range.
   bool FieldsInRange();
   void UpdateJob(bool saveSettings);
-  // Waits (the window alive, Cancel offered) until the scheduler service runs; false,
-  // with the user told, when it does not.
-  bool SchedulerReady();
+  // Calls `then` once the scheduler service runs: at once when it does, else after a wait
+  // on a worker (the main window busy, the please-wait window with Cancel on top). When it
+  // does not come up the user is told, and when the wait is cancelled nothing is said;
+  // `then` is not called either way.
+  void WhenSchedulerReady(std::function<void()> then);
+  // Gives the scheduler's job the request and shows what came of it.
+  void SaveJob(const ShutdownJobRequest& rq, bool fromOk);
   // The field of a number of the settings.
   HWND NumberField(int ShutdownSettings::*field) const;
 
@@ -53,6 +60,7 @@ private:
   bool startsService_ = true;
   std::wstring jobName_ = kShutdownJobName;
   std::wstring serviceName_ = kSchedulerServiceName;
+  std::shared_ptr<ui::BackgroundJob> wait_;  // the wait for the service while it runs
 };
 
 }  // namespace vtl
