@@ -171,9 +171,11 @@ void TfrmProgress::OnEveryShow() {
 }
 
 void TfrmProgress::ShowProgress(HWND centreOn) {
+  // No message loop here: the work it stands for runs on a worker, and the window paints
+  // when the window thread is back in its own loop. A loop here could run a job's posted
+  // end while the caller (itself such a posted call) is still busy.
   CentreOn(centreOn);
   FlatShow();
-  ProcessMessages();
 }
 
 void TfrmProgress::CloseProgress() {
