@@ -135,6 +135,7 @@ int wmain(int argc, wchar_t** argv) {
   Phase restoring;
   vtl::bench::PumpProbe probe(main.hwnd());
   page.btnRecoveryFilesClick();  // returns at once: the files move on a worker
+  const double pressed = restoring.Wall();
   vtl::ui::BackgroundJob::WaitForAll();
   const double restore = restoring.Wall();
   probe.Stop();
@@ -142,6 +143,7 @@ int wmain(int argc, wchar_t** argv) {
   restoring.Print("restore", Format("  (%.0f files/s, ", count / restore) + std::to_string(left) + " records left of " +
                                  std::to_string(before) + " before)");
   probe.Print("window during the restore");
+  std::printf("the press returned after      %.0f ms\n", pressed * 1000);
   vtl::door::EmptyFolder(root, {.removeFolder = true});
   std::printf("ratio %.2f\n", restore / 60.0);
   return 0;

@@ -32,6 +32,8 @@ std::wstring DayText(const SYSTEMTIME& day) {
 // changed records (each store is one write to disk, so they are fewer).
 constexpr DWORD kReportMs = 50;
 constexpr DWORD kCommitMs = 1000;
+// How many rows leave the tree in one go on the window thread.
+constexpr size_t kRowsPerSlice = 128;
 
 // Pictures of the rows: a day; a file with its box empty; a file with its box ticked.
 enum RowImage { kDayImage = 0, kFileImage = 1, kTickedFileImage = 2 };
@@ -225,8 +227,9 @@ LRESULT RecoveryPage::OnNotify(NMHDR* hdr) {
   }
 }
 
-void RecoveryPage::ForEachTicked(const wchar_t* progressKey, std::shared_ptr<RecoveryBatch> batch,
-                                 std::function<bool(const TRecoveryFile&)> act, std::function<void()> after) {
+void RecoveryPage::ForEachTicked(const wchar_t* progressKey,
+                                 std::function<bool(RecoveryBatch&, const TRecoveryFile&)> act,
+                                 std::function<void()> after) {
   if (job_ && !job_->Finished()) return;
   std::vector<size_t> ticked;
   std::vector<const TRecoveryFile*> files;
@@ -254,22 +257,30 @@ void RecoveryPage::ForEachTicked(const wchar_t* progressKey, std::shared_ptr<Rec
   // The files are acted on, and the table changed, on a worker; a row leaves the tree (the
   // window thread's) only once the batch has stored its record's deletion. When the table
   // refuses a batch, all of its rows stay.
-  auto work = [this, batch, ticked = std::move(ticked), files = std::move(files),
-               act = std::move(act), &progress](const ui::BackgroundJob::Context& job) {
+  auto work = [this, ticked = std::move(ticked), files = std::move(files), act = std::move(act),
+               &table = host_.Tables().RecoveryFiles(), &progress](const ui::BackgroundJob::Context& job) {
+    // One read of the table for the whole run (tens of thousands of records: not on the
+    // window thread).
+    RecoveryBatch batch(table);
     std::vector<size_t> acted;
     auto settle = [&] {
-      if (batch->Commit() && !acted.empty())
-        job.Post([this, rows = acted] {
-          for (size_t i : rows) {
-            TreeView_DeleteItem(tree_, entries_[i].item);
-            entries_[i].item = nullptr;
-          }
-        });
+      // A tree view takes its time to lose a row among tens of thousands: the rows go in
+      // small slices, so that the window is served between them.
+      if (batch.Commit())
+        for (size_t from = 0; from < acted.size(); from += kRowsPerSlice)
+          job.Post([this, rows = std::vector<size_t>(acted.begin() + static_cast<std::ptrdiff_t>(from),
+                                                     acted.begin() + static_cast<std::ptrdiff_t>(
+                                                                         std::min(acted.size(), from + kRowsPerSlice)))] {
+            for (size_t i : rows) {
+              TreeView_DeleteItem(tree_, entries_[i].item);
+              entries_[i].item = nullptr;
+            }
+          });
       acted.clear();
     };
     DWORD lastReport = ::GetTickCount(), lastCommit = lastReport;
     for (size_t n = 0; n < files.size() && !job.Stopped(); ++n) {
-      if (act(*files[n])) acted.push_back(ticked[n]);
+      if (act(batch, *files[n])) acted.push_back(ticked[n]);
       // The table is changed by batches: once per file would cost more than the files.
       const DWORD now = ::GetTickCount();
       if (now - lastCommit >= kCommitMs) {
@@ -298,15 +309,13 @@ void RecoveryPage::ForEachTicked(const wchar_t* progressKey, std::shared_ptr<Rec
 
 void RecoveryPage::btnRecoveryFilesClick() {
   if (!Confirm(host_.Owner(), L"RecoverFilesConfirm")) return;
-  // One read of the table for the whole run. A row leaves the list only when its file is
-  // back and its record is gone.
-  auto batch = std::make_shared<RecoveryBatch>(host_.Tables().RecoveryFiles());
+  // A row leaves the list only when its file is back and its record is gone.
   auto stayed = std::make_shared<std::vector<Leftover>>();
   ForEachTicked(
-      L"sRestoringFiles", batch,
-      [batch, stayed](const TRecoveryFile& f) {
+      L"sRestoringFiles",
+      [stayed](RecoveryBatch& batch, const TRecoveryFile& f) {
         ::SetLastError(0);
-        const RestoreResult r = batch->Restore(f);
+        const RestoreResult r = batch.Restore(f);
         if (r != RestoreResult::Ok) stayed->push_back({f.OriginalFileName, RestoreReason(r, ::GetLastError())});
         return r == RestoreResult::Ok;
       },
@@ -318,9 +327,8 @@ void RecoveryPage::btnRecoveryFilesClick() {
 
 void RecoveryPage::btnDeleteRecoveryFilesClick() {
   if (!Confirm(host_.Owner(), L"DeleteRecoveryFilesConfirm")) return;
-  auto batch = std::make_shared<RecoveryBatch>(host_.Tables().RecoveryFiles());
   ForEachTicked(
-      L"sDeletingFiles", batch, [batch](const TRecoveryFile& f) { return batch->Forget(f) == ForgetResult::Ok; },
+      L"sDeletingFiles", [](RecoveryBatch& batch, const TRecoveryFile& f) { return batch.Forget(f) == ForgetResult::Ok; },
       {});
 }
 

@@ -53,12 +53,13 @@ private:
   const Entry* EntryOf(HTREEITEM item) const;
   void Toggle(Entry& e);
   LRESULT OnNotify(NMHDR* hdr);
-  // Runs `act` on a worker for every file row ticked when it starts, with the progress
-  // window (Cancel stops after the current file) and the main window disabled; rows it
-  // succeeds for are removed once the batch has stored their records' deletion. `after`
+  // Runs `act` on a worker for every file row ticked when it starts, with one batch over
+  // the records, the progress window (Cancel stops after the current file) and the main
+  // window disabled; rows it succeeds for are removed once the batch has stored their
+  // records' deletion. `after`
   // runs on the window thread at the end. The handler returns at once.
-  void ForEachTicked(const wchar_t* progressKey, std::shared_ptr<RecoveryBatch> batch,
-                     std::function<bool(const TRecoveryFile&)> act, std::function<void()> after);
+  void ForEachTicked(const wchar_t* progressKey, std::function<bool(RecoveryBatch&, const TRecoveryFile&)> act,
+                     std::function<void()> after);
   // Tells the user what the start of the page found out of step in the recycle stores.
   void ReportReconcile(const RecoveryReconcile& found);
 

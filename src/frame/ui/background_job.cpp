@@ -13,11 +13,14 @@ namespace vtl::ui {
 namespace {
 
 constexpr UINT kRunPosted = WM_APP + 0x51;
+constexpr UINT_PTR kGoOnTimer = 1;
+// The longest the posted calls hold the window thread before its own messages are served.
+constexpr ULONGLONG kSliceMs = 20;
 
 // The calls posted by jobs, run in order by a message-only window of the thread that
 // started the first job. One queue for all jobs keeps each job's calls in order; a message
-// is posted only when the queue was empty, and each message runs all the calls waiting, so
-// a job that posts fast never fills the thread's message queue.
+// is posted only when the queue was empty, and each message runs the calls waiting (for a
+// slice of time at most), so a job that posts fast never fills the thread's message queue.
 struct Mailbox {
   std::mutex lock;
   std::deque<std::function<void()>> calls;
@@ -32,13 +35,21 @@ Mailbox& Box() {
 }
 
 LRESULT CALLBACK MailboxProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg != kRunPosted) return ::DefWindowProcW(wnd, msg, wp, lp);
+  if (msg == WM_TIMER && wp == kGoOnTimer) ::KillTimer(wnd, kGoOnTimer);
+  else if (msg != kRunPosted) return ::DefWindowProcW(wnd, msg, wp, lp);
+  const ULONGLONG started = ::GetTickCount64();
   for (;;) {
     std::function<void()> call;
     {
       Mailbox& box = Box();
       std::lock_guard hold(box.lock);
       if (box.calls.empty()) return 0;
+      // The window's own messages come between: a job that posts much gets the window
+      // thread in slices, and the rest waits for a timer, which comes after painting.
+      if (::GetTickCount64() - started >= kSliceMs) {
+        ::SetTimer(wnd, kGoOnTimer, 0, nullptr);
+        return 0;
+      }
       call = std::move(box.calls.front());
       box.calls.pop_front();
     }
@@ -72,7 +83,7 @@ void PostToWindowThread(std::function<void()> f) {
     wasEmpty = box.calls.empty();
     box.calls.push_back(std::move(f));
   }
-  // Otherwise a message is on its way, or the window thread is running the queue now.
+  // Otherwise a message or the timer is on its way, or the window thread runs the queue now.
   if (wasEmpty) ::PostMessageW(box.wnd, kRunPosted, 0, 0);
 }
 
