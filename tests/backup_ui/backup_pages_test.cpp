@@ -79,6 +79,11 @@ protected:
     main_.btnNextClick();
     EXPECT_EQ(main_.CurrentPage(), Page::BackupOptions);
   }
+  // Presses Backup and lets the run it started come to its end.
+  void PressBackup() {
+    feature_->btnBackupClick();
+    ui::BackgroundJob::WaitForAll();
+  }
   void RestoreLocalRow(int row) {
     main_.FeatureButtonClick(L"btnBackupRestoreRestoreFiles");
     ASSERT_EQ(main_.CurrentPage(), Page::Restore);
@@ -110,8 +115,7 @@ TEST_F(BackupPages, LocalBackupOfTwoDrivesComesBackByteIdentical) {
 
   Prompts p;
   p.AnswerNext(ui::mrOk);  // BackupOK
-  feature_->btnBackupClick();
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"BackupOK")});
   EXPECT_EQ(main_.CurrentPage(), Page::BackupRestore);
   auto rows = main_.tables().LocalBackup().ReadAll();
@@ -143,8 +147,7 @@ TEST_F(BackupPages, FromTheResultsTheSelectionPageIsSkippedAndTheWayBackLeadsThe
   EXPECT_EQ(main_.CurrentPage(), Page::BackupOptions);
   Prompts p;
   ui::SetText(C(L"edBackupLocalZIPFileName"), L"");
-  feature_->btnBackupClick();  // no name: nothing happens but the way back
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();  // no name: nothing happens but the way back
   EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
   // The feature's own way in clears the mark.
   main_.GroupButtonClick(Group::BackupData);
@@ -169,8 +172,7 @@ TEST_F(BackupPages, FromTheResultsTheFilesTickedWhenTheBackupStartsAreStored) {
   ui::SetText(C(L"edBackupLocalZIPFileName"), zip);
   Prompts p;
   p.AnswerNext(ui::mrOk);  // BackupOK
-  feature_->btnBackupClick();
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"BackupOK")});
   EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
 
@@ -212,8 +214,7 @@ TEST_P(OverwriteQuestion, AnswersDecideWhichFilesAreReplaced) {
   ui::SetText(C(L"edBackupLocalZIPFileName"), dir_ / L"o.zip");
   Prompts p;
   p.AnswerNext(ui::mrOk);
-  feature_->btnBackupClick();
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();
   for (const auto& f : files) test::WriteFile(f, "changed");
 
   for (int a : c.answers) p.AnswerNext(a);
@@ -244,8 +245,7 @@ TEST_F(BackupPages, PasswordedBackupNeedsTheRightPassword) {
   ui::SetText(C(L"edZipPassword"), L"right");
   Prompts p;
   p.AnswerNext(ui::mrOk);
-  feature_->btnBackupClick();
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();
   ASSERT_EQ(main_.tables().LocalBackup().ReadAll().size(), 1u);
 
   ::DeleteFileW(f.c_str());
@@ -321,8 +321,7 @@ TEST_F(RemoteBackup, UploadedAndRestoredThroughTheServer) {
   FillServer(L"nightly");
   Prompts p;
   p.AnswerNext(ui::mrOk);  // BackupOK
-  feature_->btnBackupClick();
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();
   ASSERT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"BackupOK")});
   EXPECT_TRUE(test::Exists(Env("VTL_FTP_ROOT") + L"\\backups\\nightly.zip"));
   auto rows = main_.tables().FTPBackup().ReadAll();
@@ -348,8 +347,7 @@ TEST_F(RemoteBackup, ARefusedLoginSaysSoAndWritesNoRow) {
   ui::SetText(C(L"edBackupFTPPassword"), L"not the password");
   Prompts p;
   p.AnswerNext(ui::mrOk);
-  feature_->btnBackupClick();
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"sFTPLoginRefused")});
   EXPECT_TRUE(main_.tables().FTPBackup().ReadAll().empty());
   // The archive made for the upload is the program's own temporary: it goes with the run.
@@ -366,8 +364,7 @@ TEST_F(BackupPages, RemoteRestoreWithTheServerDownAsksBeforeUsingALocalCopy) {
   ui::SetText(C(L"edBackupLocalZIPFileName"), copy);
   Prompts p;
   p.AnswerNext(ui::mrOk);
-  feature_->btnBackupClick();
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();
   ASSERT_TRUE(test::Exists(copy));
   SYSTEMTIME now;
   ::GetLocalTime(&now);
@@ -403,8 +400,7 @@ TEST_F(BackupPages, ACancelledOrFailedBackupLeavesNoRow) {
   ui::SetText(C(L"edBackupLocalZIPFileName"), notZip);
   Prompts p;
   p.AnswerNext(ui::mrOk);
-  feature_->btnBackupClick();
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"sBackupNotCreated")});
   EXPECT_EQ(test::ReadFile(notZip), "plain text");
   EXPECT_TRUE(main_.tables().LocalBackup().ReadAll().empty());
@@ -423,8 +419,7 @@ TEST_F(BackupPages, ABackupThatLacksAChosenFileNamesItAndIsNoFullSuccess) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   Prompts p;
   p.AnswerNext(ui::mrOk);
-  feature_->btnBackupClick();
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();
   ::CloseHandle(h);
   ASSERT_EQ(p.asked().size(), 1u);
   EXPECT_NE(p.asked()[0], Msg(L"BackupOK"));
@@ -446,8 +441,7 @@ TEST_F(BackupPages, ARestoreWithFailuresNamesEachFileAndIsNotReportedAsDone) {
   ::SendMessageW(C(L"cmbZipCompression"), CB_SETCURSEL, 0, 0);  // stored: the text stays findable
   Prompts p;
   p.AnswerNext(ui::mrOk);
-  feature_->btnBackupClick();
-  ui::BackgroundJob::WaitForAll();
+  PressBackup();
   std::string bytes = test::ReadFile(zip);
   const size_t at = bytes.find("will be damaged");
   ASSERT_NE(at, std::string::npos);

@@ -426,7 +426,7 @@ void BackupFeature::MakeArchiveOnWorker(const ui::BackgroundJob::Context& job, A
   for (const ArchiveSkipped& s : r.archive.skipped) run.leftOut.push_back(s.path);
 }
 
-bool BackupFeature::Running() const { return job_ && !job_->Finished(); }
+bool BackupFeature::Running() const { return ui::BackgroundJob::StillRunning(job_); }
 
 void BackupFeature::btnBackupClick() {
   if (Running()) return;

@@ -222,7 +222,7 @@ void SplitFeature::btnUnSplitFilesBrowseClick() {
 
 void SplitFeature::RunWithProgress(const std::wstring& fileText, SplitResult (TFileSplitter::*op)(),
                                    std::function<void(const SplitResult&)> then) {
-  if (job_ && !job_->Finished()) return;
+  if (ui::BackgroundJob::StillRunning(job_)) return;
   ui::TfrmProgress& progress = host_->Progress();
   progress.SetFileText(fileText);
   progress.SetAnimationVisible(false);

@@ -75,7 +75,7 @@ void FolderCleanerPage::btnFolderCleanerEmptyFolderClick() {
   if (row < 0) return;
   const TLanguage& lang = Language();
   if (!ui::Confirm(host_.Owner(), lang.GetMessage(L"FolderCleanerEmptyFolder"))) return;
-  if (job_ && !job_->Finished()) return;
+  if (ui::BackgroundJob::StillRunning(job_)) return;
   const std::wstring folder = ui::CellText(list_, row, 0);
   // The list and the rest of the window wait while the folder empties on a worker.
   auto busy = std::make_shared<BusyScope>(host_);

@@ -230,7 +230,7 @@ LRESULT RecoveryPage::OnNotify(NMHDR* hdr) {
 void RecoveryPage::ForEachTicked(const wchar_t* progressKey,
                                  std::function<bool(RecoveryBatch&, const TRecoveryFile&)> act,
                                  std::function<void()> after) {
-  if (job_ && !job_->Finished()) return;
+  if (ui::BackgroundJob::StillRunning(job_)) return;
   std::vector<size_t> ticked;
   std::vector<const TRecoveryFile*> files;
   for (size_t i = 0; i < entries_.size(); ++i)

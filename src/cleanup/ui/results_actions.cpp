@@ -119,7 +119,7 @@ DisposalEnv CleanupPages::DisposalOnWorker(const ui::BackgroundJob::Context& job
   return env;
 }
 
-bool CleanupPages::ActionRunning() const { return job_ && !job_->Finished(); }
+bool CleanupPages::ActionRunning() const { return ui::BackgroundJob::StillRunning(job_); }
 
 void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred) {
   TFile* file = FocusedFile();

@@ -50,6 +50,8 @@ public:
 
   // How many jobs have started and not yet finished, in the whole program.
   static int Running();
+  // True while `job` (a feature's last one, say; may be empty) has not finished.
+  static bool StillRunning(const std::shared_ptr<BackgroundJob>& job) { return job && !job->Finished(); }
   // Serves the window thread's messages until every job has finished: for the end of the
   // program and for tests, never for a button's handler.
   static void WaitForAll();

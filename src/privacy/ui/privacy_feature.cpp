@@ -82,7 +82,7 @@ bool PrivacyFeature::Next(NextAction action) {
 
 void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, const wchar_t* logArgument,
                                 CleanerWork work) {
-  if (job_ && !job_->Finished()) return;
+  if (ui::BackgroundJob::StillRunning(job_)) return;
   auto busy = std::make_shared<BusyScope>(*host_);
   ui::TfrmPleaseWait& wait = host_->PleaseWait();
   wait.ShowPleaseWait(Language().GetMessage(waitKey), false);

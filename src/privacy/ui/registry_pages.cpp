@@ -112,7 +112,7 @@ void RegistryCleanerPages::AddRow(const RegFinding& f) {
 }
 
 void RegistryCleanerPages::ScanRegistry() {
-  if (job_ && !job_->Finished()) return;
+  if (ui::BackgroundJob::StillRunning(job_)) return;
   ScanPage* scanPage = host_.SharedScanPage();
   // Stop on the shared page stops this scan while the registry cleaner is the chosen feature.
   if (scanPage) scanPage->Begin(Message(L"sScanningRegistry"), [this] {
@@ -168,7 +168,7 @@ void RegistryCleanerPages::ScanRegistry() {
 }
 
 void RegistryCleanerPages::btnRegistryCleanerRemoveClick() {
-  if (job_ && !job_->Finished()) return;
+  if (ui::BackgroundJob::StillRunning(job_)) return;
   if (ui::FlatMessageBox(host_.Owner(), Title(), Message(L"DeleteRegistryEntriesConfirm"), ui::bsYesNo,
                          ui::iconQuestion) != ui::mrYes)
     return;

@@ -109,15 +109,19 @@ TfrmSchedulerMain::TfrmSchedulerMain(std::wstring settingsPath, std::wstring exe
         return p.substr(0, p.find_last_of(L'\\') + 1) + L"vtsched.log";
       }()) {}
 
-TfrmSchedulerMain::~TfrmSchedulerMain() {
-  // A run still going reports to this window: it is stopped and its end seen to first, and
-  // the runs waiting behind it are dropped.
+void TfrmSchedulerMain::StopRuns() {
+  // A run still going reports to this window: it is stopped and its end (which logs it) seen
+  // to first, and the runs waiting behind it are dropped.
   queue_.clear();
   refreshWhenDone_ = false;
-  if (job_ && !job_->Finished()) {
+  if (ui::BackgroundJob::StillRunning(job_)) {
     job_->Stop();
     ui::BackgroundJob::WaitForAll();
   }
+}
+
+TfrmSchedulerMain::~TfrmSchedulerMain() {
+  StopRuns();
   if (hwnd()) ::KillTimer(hwnd(), kCheckTimer);
   tray_.Remove();
   if (menu_) ::DestroyMenu(menu_);
@@ -804,14 +808,7 @@ void TfrmSchedulerMain::OnClose(ui::CloseAction& action) {
   if (result_ == ResultMark::Ok) TakeFromWindow(current_);
   action = ui::CloseAction::Hide;
   if (exit_) {
-    // The program ends: a run still going is stopped and logged first, the runs waiting
-    // behind it are dropped.
-    queue_.clear();
-    refreshWhenDone_ = false;
-    if (job_ && !job_->Finished()) {
-      job_->Stop();
-      ui::BackgroundJob::WaitForAll();
-    }
+    StopRuns();  // the program ends
     ::PostQuitMessage(0);
     return;
   }

@@ -126,6 +126,8 @@ private:
   void ShowRows(HWND list, std::vector<std::wstring> rows);
   // Starts the first run waiting, or ends the busy time when none is.
   void StartNextRun();
+  // Stops the run going on, waits for its end and drops the runs waiting.
+  void StopRuns();
 
   SchedSettings settings_;
   std::wstring exePath_;
