@@ -42,6 +42,7 @@ Outcome Outcome::Refused(Refusal r) {
     case Refusal::BadName: o.error = ERROR_INVALID_NAME; break;
     case Refusal::ProtectedKey: o.error = ERROR_ACCESS_DENIED; break;
     case Refusal::NotSaved: o.error = ERROR_CANNOT_MAKE; break;
+    case Refusal::NotRecorded: o.error = ERROR_WRITE_FAULT; break;
   }
   return o;
 }
@@ -73,6 +74,7 @@ std::wstring_view ReasonText(Refusal r) {
     case Refusal::BadName: return L"not a sound registry key or value name";
     case Refusal::ProtectedKey: return L"a hive root or a key the system is built on";
     case Refusal::NotSaved: return L"it could not be saved to a backup first";
+    case Refusal::NotRecorded: return L"the change history could not record it first";
   }
   return L"refused";
 }

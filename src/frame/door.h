@@ -42,6 +42,8 @@ enum class Refusal {
   BadName,       // no predefined root, or a key path or value name that is empty or damaged
   ProtectedKey,  // a hive root, a first-level key or a key the system is built on
   NotSaved,      // it could not be saved to a recorded backup first, so it stays
+  // The change journal (frame/journal.h) could not write its record first, so it stays.
+  NotRecorded,
 };
 
 // The codes of refusals that no system error code names, from the range Windows leaves to

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frame/journal.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/tables.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr std::wstring_view kSourceNames[] = {
     L"RegistryCleaner", L"ScheduledRegistryCleaner", L"PrivacyCleaner", L"ScheduledPrivacyCleaner",
-    L"StartupManager",  L"UninstallList",            L"Own",
+    L"StartupManager",  L"UninstallList",            L"History",               L"Own",
 };
 
 bool IsPredefinedRoot(HKEY root) {
@@ -144,6 +145,27 @@ Outcome Delete(const RegItem& item) {
                             DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | item.view, key.put());
   if (rc == ERROR_SUCCESS) rc = ::RegDeleteTreeW(key.get(), leaf.c_str());
   return rc == ERROR_SUCCESS ? Outcome::Ok() : Outcome::System(static_cast<DWORD>(rc));
+}
+
+// The journal's part for a feature's removals; nothing for those it does not keep.
+std::optional<journal::Part> JournalPart(RegSource source) {
+  switch (source) {
+    case RegSource::RegistryCleaner: return journal::Part::RegistryCleaner;
+    case RegSource::ScheduledRegistryCleaner: return journal::Part::ScheduledRegistryCleaner;
+    case RegSource::StartupManager: return journal::Part::StartupManager;
+    case RegSource::UninstallList: return journal::Part::UninstallList;
+    default: return std::nullopt;
+  }
+}
+
+journal::Change JournalChange(journal::Part part, const RegItem& item) {
+  journal::Change c;
+  c.part = part;
+  c.kind = journal::ChangeKind::Removed;
+  c.line = L"Removed " + item.Text();
+  c.items.push_back(item.wholeKey ? journal::Item::RegKey(item.root, item.key, item.view)
+                                  : journal::Item::RegValue(item.root, item.key, item.value, item.view));
+  return c;
 }
 
 }  // namespace
@@ -297,6 +319,24 @@ RegResult RemoveRegistry(const std::vector<RegItem>& items, const RegOptions& op
       }
       pending[i] = true;
     }
+    // The journal's records come first: a removal it cannot record is not made.
+    std::vector<journal::Pending> records;
+    const std::optional<journal::Part> part = JournalPart(options.source);
+    if (options.journal && part) {
+      std::vector<journal::Change> changes;
+      for (size_t i = 0; i < n; ++i)
+        if (pending[i]) changes.push_back(JournalChange(*part, items[i]));
+      if (!changes.empty()) {
+        std::optional<std::vector<journal::Pending>> written = options.journal->PrepareMany(std::move(changes));
+        if (!written) {
+          result.overall = Outcome::Refused(Refusal::NotRecorded);
+          for (size_t i = 0; i < n; ++i)
+            if (pending[i]) result.outcomes[i] = Outcome::Refused(Refusal::NotRecorded);
+          return result;
+        }
+        records = std::move(*written);
+      }
+    }
     if (!own && !backup.Empty()) {
       const std::wstring file = RegistryBackupPath(options.folder);
       bool saved = backup.WriteTo(file);
@@ -308,6 +348,7 @@ RegResult RemoveRegistry(const std::vector<RegItem>& items, const RegOptions& op
         saved = false;
       }
       if (!saved) {
+        if (!records.empty()) options.journal->AbandonMany(records);
         result.overall = Outcome::Refused(Refusal::NotSaved);
         for (size_t i = 0; i < n; ++i)
           if (pending[i]) result.outcomes[i] = Outcome::Refused(Refusal::NotSaved);
@@ -319,6 +360,16 @@ RegResult RemoveRegistry(const std::vector<RegItem>& items, const RegOptions& op
       if (!pending[i]) continue;
       result.outcomes[i] = Delete(items[i]);
       options.work.Pump();
+    }
+    // Records of items that stayed go; a record that cannot be confirmed now stays pending
+    // and is settled by what the registry shows.
+    if (!records.empty()) {
+      options.journal->FinishMany(records);
+      for (size_t i = 0, r = 0; i < n && r < records.size(); ++i) {
+        if (!pending[i]) continue;
+        if (result.outcomes[i].Done()) result.journalIds.push_back(records[r].id);
+        ++r;
+      }
     }
   } catch (...) {
     // Out of memory part way: what was not removed yet says so.
@@ -384,6 +435,7 @@ std::wstring RegReasonText(const Outcome& outcome) {
     case Refusal::BadName: return lang.GetMessage(L"sRegReasonBadName");
     case Refusal::ProtectedKey: return lang.GetMessage(L"sRegReasonProtectedKey");
     case Refusal::NotSaved: return lang.GetMessage(L"sRegReasonNotSaved");
+    case Refusal::NotRecorded: return lang.GetMessage(L"sReasonNotRecorded");
     case Refusal::Missing: return lang.GetMessage(L"sReasonGone");
     case Refusal::NotFullPath: return lang.GetMessage(L"sReasonNotFullPath");
     case Refusal::Protected: return lang.GetMessage(L"sReasonProtected");

@@ -31,6 +31,9 @@
 namespace vtl {
 class Table;
 }
+namespace vtl::journal {
+class ChangeJournal;
+}
 
 namespace vtl::door {
 
@@ -42,6 +45,7 @@ enum class RegSource {
   ScheduledPrivacyCleaner,   // the scheduler's internet privacy runner
   StartupManager,
   UninstallList,
+  History,                   // putting back or making again a change of the change journal
   Own,                       // the program's own values: no backup
 };
 // The stored name ("RegistryCleaner", ...); RegSourceFromName reads it back.
@@ -97,6 +101,10 @@ struct RegOptions {
   RegBackupBook* book = nullptr;  // where the backup is recorded; needed unless Own
   std::wstring folder;            // of the backups; empty: RegistryBackupFolder()
   WorkControl work;               // pumped between items
+  // When set, each item gets its record in the change journal before anything is removed
+  // (the registry cleaners, the start-up manager and the uninstall list have a part
+  // there); a record that cannot be written removes nothing (NotRecorded).
+  journal::ChangeJournal* journal = nullptr;
 
   static RegOptions OwnValue() { return RegOptions{RegSource::Own}; }
 };
@@ -105,9 +113,11 @@ struct RegResult {
   std::vector<RegItem> items;     // what was asked for, in order
   std::vector<Outcome> outcomes;  // one per item
   // The call as a whole: Done, or why nothing at all was removed (NotSaved: the backup
-  // could not be written or recorded; for RemoveAllValues also the key's own refusal).
+  // could not be written or recorded; NotRecorded: the journal's records could not be
+  // written; for RemoveAllValues also the key's own refusal).
   Outcome overall;
   std::wstring backupFile;        // the backup written; empty when nothing needed one
+  std::vector<long long> journalIds;  // the journal's records of what was removed
 
   // Removed, or not there (any more).
   static bool Gone(const Outcome& o) { return o.Done() || o.refusal == Refusal::Missing; }

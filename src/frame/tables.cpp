@@ -33,6 +33,10 @@ constexpr FieldDef kFTPConnectionsFields[] = {{L"Session"}, {L"Host"},
 // whether it was put back already. Undo replays only files listed here.
 constexpr FieldDef kRegistryBackupsFields[] = {
     {L"Date", kDate}, {L"FileName"}, {L"Source"}, {L"State"}, {L"Check"}};
+// The change journal (frame/journal.h): one record per change made to the system, with
+// everything needed to put it back in Data.
+constexpr FieldDef kJournalFields[] = {{L"Date", kDate}, {L"Part"},  {L"Session"}, {L"Line"},    {L"Kind"},
+                                       {L"State"},       {L"Owner"}, {L"Recycled"}, {L"Data"}};
 constexpr FieldDef kRecoveryFilesFields[] = {
     {L"Date", kDate}, {L"OriginalFileName"}, {L"NewLocation"}, {L"NewFileName"}};
 
@@ -42,9 +46,10 @@ constexpr TableDef kTables[] = {
     {L"Duplicates", kDuplicatesFields},       {L"OraganizeToFolders", kFolderFields},
     {L"Split", kSplitFields},                 {L"LocalBackup", kLocalBackupFields},
     {L"FTPBackup", kFTPBackupFields},         {L"FTPConnections", kFTPConnectionsFields},
-    {L"RegistryBackups", kRegistryBackupsFields}, {L"RecoveryFiles", kRecoveryFilesFields},
+    {L"RegistryBackups", kRegistryBackupsFields}, {L"Journal", kJournalFields},
+    {L"RecoveryFiles", kRecoveryFilesFields},
 };
-constexpr size_t kDataTableCount = 9;
+constexpr size_t kDataTableCount = 10;
 
 // Table and field names are our own constants, never a caller's text.
 std::string Quoted(std::wstring_view name) {

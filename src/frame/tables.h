@@ -1,6 +1,6 @@
 #pragma once
 // The program's lists, kept in two SQLite databases: the data database ("Vantrel.db" in
-// the installation's Data folder) with nine tables, and the recycle database in the
+// the installation's Data folder) with ten tables, and the recycle database in the
 // "Vantrel Recycled" folder of the Windows drive with the list of securely deleted files.
 //
 // Records come back in the order they were added. Every change is stored at once. A
@@ -172,7 +172,8 @@ public:
   Table& FTPBackup() { return *tables_[6]; }
   Table& FTPConnections() { return *tables_[7]; }
   Table& RegistryBackups() { return *tables_[8]; }
-  Table& RecoveryFiles() { return *tables_[9]; }
+  Table& Journal() { return *tables_[9]; }
+  Table& RecoveryFiles() { return *tables_[10]; }
   Table* Find(std::wstring_view name);
 
   const std::wstring& DataFile() const { return dataFile_; }

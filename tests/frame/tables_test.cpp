@@ -91,6 +91,8 @@ TEST_F(StoreTest, FreshFoldersGetEveryTableWithItsFieldsInOrder) {
        {L"Date", L"FileName", L"Host", L"Port", L"User", L"Password", L"Dir", L"Session"}},
       {"FTPConnections", false, {L"Session", L"Host", L"Port", L"User", L"Password", L"Dir"}},
       {"RegistryBackups", false, {L"Date", L"FileName", L"Source", L"State", L"Check"}},
+      {"Journal", false,
+       {L"Date", L"Part", L"Session", L"Line", L"Kind", L"State", L"Owner", L"Recycled", L"Data"}},
       {"RecoveryFiles", true, {L"Date", L"OriginalFileName", L"NewLocation", L"NewFileName"}},
   };
   for (const Expected& e : expected) {
