@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "cleanup/recovery.h"
 #include "frame/classify.h"
 
 #include "frame/door.h"
@@ -170,6 +171,39 @@ std::vector<std::pair<size_t, std::wstring>> SecureDeleteGroup(
     moves.push_back({index, path, store + name, reserved == Reserve::Made, std::move(r)});
   }
   if (moves.empty()) return {};
+
+  // The journal's records go first: a file whose deletion cannot be recorded stays.
+  std::vector<journal::Pending> records;
+  if (env.journal) {
+    RegisterRecycleJournal();
+    std::vector<journal::Change> changes;
+    for (const StoreMove& m : moves) {
+      journal::Change c;
+      c.part = env.journalPart;
+      c.kind = journal::ChangeKind::SecureDeleted;
+      c.line = L"Securely deleted " + m.path;
+      c.items.push_back(RecycledFileItem(m.path, m.target));
+      c.recycled = m.target;
+      changes.push_back(std::move(c));
+    }
+    std::optional<std::vector<journal::Pending>> written = env.journal->PrepareMany(std::move(changes));
+    if (!written) {
+      for (const StoreMove& m : moves) {
+        if (m.reserved) DropReservation(m.target);
+        outcomes[m.index] = ERROR_WRITE_FAULT;
+      }
+      return {};
+    }
+    records = std::move(*written);
+  }
+  // Records of files that stayed where they were are dropped by what the disk shows.
+  struct FinishRecords {
+    const DisposalEnv& env;
+    std::vector<journal::Pending>& records;
+    ~FinishRecords() {
+      if (env.journal && !records.empty()) env.journal->FinishMany(records);
+    }
+  } finish{env, records};
 
   const bool written = recoveryFiles.InOneChange([&] {
     for (StoreMove& m : moves) {

@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cleanup/tfile.h"
 #include "frame/appfolder.h"  // kRecycleFolderName
+#include "frame/journal.h"
 #include "frame/shred.h"
 #include "frame/tables.h"
 #include "frame/work.h"
@@ -57,6 +59,11 @@ struct DisposalEnv {
   ProgressSink* progress = nullptr;
   // Told why a path was handled otherwise than asked, for the window to explain.
   std::function<void(const std::wstring& path, DisposeNote note)> note;
+  // When set, every secure deletion is recorded in the change journal first (pointing at
+  // the file's place in the store); files whose records cannot be written stay where they
+  // are (ERROR_WRITE_FAULT).
+  std::shared_ptr<journal::ChangeJournal> journal;
+  journal::Part journalPart = journal::Part::SecureDelete;
 };
 
 // What became of one disposal: the item is gone (or, for a secure delete, safely in the

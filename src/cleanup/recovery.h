@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "frame/journal.h"
 #include "frame/tables.h"
 
 namespace vtl {
@@ -115,5 +116,12 @@ struct RecoveryReconcile {
 // cannot be listed (a drive not present) changes nothing.
 RecoveryReconcile ReconcileRecycleStores(Table& recoveryFiles,
                                          const std::vector<std::wstring>& extraStores = {});
+
+// The change journal's kind for a securely deleted file: Undo brings it back from the
+// store (as the restore page does), Redo stores it again under the same name. Registering
+// it again does nothing more.
+void RegisterRecycleJournal();
+// The journal's item for a file moved from `original` into the store as `stored`.
+journal::Item RecycledFileItem(const std::wstring& original, const std::wstring& stored);
 
 }  // namespace vtl

@@ -212,7 +212,8 @@ bool ScanRegistry(const RegScanOptions& options, const WorkControl& work,
 }
 
 RegRemoveResult RemoveRegFindings(const std::vector<RegFinding>& findings, const door::RegOptions& options,
-                                  std::vector<door::Outcome>& outcomes, std::wstring* backupFile) {
+                                  std::vector<door::Outcome>& outcomes, std::wstring* backupFile,
+                                  std::vector<long long>* journalIds) {
   std::vector<door::RegItem> items;
   items.reserve(findings.size());
   for (const RegFinding& f : findings) {
@@ -231,6 +232,7 @@ RegRemoveResult RemoveRegFindings(const std::vector<RegFinding>& findings, const
   door::RegResult r = door::RemoveRegistry(items, options);
   outcomes = std::move(r.outcomes);
   if (backupFile) *backupFile = r.backupFile;
+  if (journalIds) *journalIds = std::move(r.journalIds);
   return r.overall.refusal == door::Refusal::NotSaved ? RegRemoveResult::BackupFailed : RegRemoveResult::Done;
 }
 

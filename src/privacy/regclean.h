@@ -74,8 +74,12 @@ enum class RegRemoveResult {
 // `outcomes[i]` is finding i's outcome: door::RegResult::Gone tells whether it is gone
 // from the registry now (removed, or not there any more); a refused finding stays, with
 // its reason. Pumps after each removal.
+// With options.journal, each finding gets its record in the change journal first; a
+// finding whose record cannot be written stays (NotRecorded), and `journalIds` (may be
+// null) receives the records of what went.
 RegRemoveResult RemoveRegFindings(const std::vector<RegFinding>& findings, const door::RegOptions& options,
-                                  std::vector<door::Outcome>& outcomes, std::wstring* backupFile = nullptr);
+                                  std::vector<door::Outcome>& outcomes, std::wstring* backupFile = nullptr,
+                                  std::vector<long long>* journalIds = nullptr);
 
 // Undo puts back the newest recorded backup of the registry cleaner (the main program's or
 // the scheduler's) in the folder that is not put back yet, and marks it so the next Undo

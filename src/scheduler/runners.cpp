@@ -13,6 +13,7 @@
 #include "frame/door.h"
 #include "frame/door_registry.h"
 #include "frame/fsutil.h"
+#include "frame/journal.h"
 #include "frame/junkpatterns.h"
 #include "frame/navigation.h"
 #include "frame/regfile.h"
@@ -57,14 +58,30 @@ public:
       store_.Open({folder, L""});
       book_.emplace(store_.RegistryBackups());
     }
-    return door::RegOptions{source, &*book_, env_.registryBackupFolder, {env_.work.pump, nullptr}};
+    door::RegOptions options{source, &*book_, env_.registryBackupFolder, {env_.work.pump, nullptr}};
+    // Each run is a session of its own in the change journal, so a user can undo what one
+    // unattended run removed as a whole.
+    if (!journal_) journal_.emplace(store_, journal::NewSession(L"vtlsched"));
+    options.journal = &*journal_;
+    return options;
   }
+  const std::wstring& Session() const { return journal_ ? journal_->Session() : kNone; }
 
 private:
+  static inline const std::wstring kNone;
   const RunEnv& env_;
   TableStore store_;
   std::optional<door::RegBackupBook> book_;
+  std::optional<journal::ChangeJournal> journal_;
 };
+
+// The run log's line naming the journal's records of what a run removed.
+void NoteJournal(RunReport& report, const std::wstring& session, const std::vector<long long>& ids) {
+  if (ids.empty()) return;
+  std::wstring line = L"change history session " + session + L", records";
+  for (long long id : ids) line += L" " + std::to_wstring(id);
+  report.notes.push_back(std::move(line));
+}
 
 std::wstring BackupFolderOf(const RunEnv& env) {
   return env.registryBackupFolder.empty() ? RegistryBackupFolder() : env.registryBackupFolder;
@@ -116,8 +133,9 @@ RunReport RunRegistryCleaner(const std::wstring& parameters, const RunEnv& env) 
   RunBook book(env);
   std::vector<door::Outcome> outcomes;
   std::wstring backup;
-  if (RemoveRegFindings(findings, book.Options(door::RegSource::ScheduledRegistryCleaner), outcomes, &backup) ==
-      RegRemoveResult::BackupFailed) {
+  std::vector<long long> recorded;
+  if (RemoveRegFindings(findings, book.Options(door::RegSource::ScheduledRegistryCleaner), outcomes, &backup,
+                        &recorded) == RegRemoveResult::BackupFailed) {
     report.notes.push_back(L"the backup in " + BackupFolderOf(env) +
                            L" could not be written or recorded: nothing was removed");
     return report;
@@ -132,6 +150,7 @@ RunReport RunRegistryCleaner(const std::wstring& parameters, const RunEnv& env) 
     report.removed.push_back(f.Text() + L" : " + f.valueName + L" = " + f.data);
   }
   if (!backup.empty()) report.notes.push_back(L"backup: " + backup);
+  NoteJournal(report, book.Session(), recorded);
   return report;
 }
 

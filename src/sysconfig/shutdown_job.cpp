@@ -3,7 +3,12 @@
 #include <lm.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <type_traits>
 
+#include "frame/journal.h"
+#include "frame/strings.h"
 #include "frame/win/handles.h"
 
 namespace vtl {
@@ -24,6 +29,8 @@ HRESULT Scheduler(win::ComPtr<ITaskScheduler>& out) {
 HRESULT OpenJob(ITaskScheduler* ts, const std::wstring& name, win::ComPtr<ITask>& job) {
   return ts->Activate(name.c_str(), kIidITask, reinterpret_cast<IUnknown**>(job.put()));
 }
+
+constexpr std::wstring_view kShutdownJobKind = L"ShutdownJob";
 
 std::wstring TakeString(LPWSTR s) {
   std::wstring out = s ? s : L"";
@@ -86,7 +93,28 @@ TASK_TRIGGER MakeShutdownTrigger(const ShutdownSettings& s, TASK_TRIGGER t) {
   return t;
 }
 
+namespace {
+ShutdownJobResult UpdateJob(const ShutdownJobRequest& rq);
+}  // namespace
+
 ShutdownJobResult UpdateShutdownJob(const ShutdownJobRequest& rq) {
+  if (!rq.journal) return UpdateJob(rq);
+  RegisterShutdownJobJournal();
+  journal::Change change;
+  change.part = journal::Part::ShutdownManager;
+  const bool exists = ReadShutdownJob(rq.jobName).has_value();
+  change.kind = exists ? journal::ChangeKind::Changed : journal::ChangeKind::Created;
+  change.line = std::wstring(exists ? L"Changed" : L"Created") + L" the scheduled shutdown job \"" + rq.jobName + L"\"";
+  change.items.push_back(journal::Item::Custom(std::wstring(kShutdownJobKind), rq.jobName));
+  ShutdownJobResult r;
+  if (!journal::WithRecord(rq.journal, std::move(change), [&] { r = UpdateJob(rq); }))
+    r.error = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+  return r;
+}
+
+namespace {
+
+ShutdownJobResult UpdateJob(const ShutdownJobRequest& rq) {
   ShutdownJobResult r;
   win::ComPtr<ITaskScheduler> ts;
   r.createError = Scheduler(ts);
@@ -140,6 +168,8 @@ ShutdownJobResult UpdateShutdownJob(const ShutdownJobRequest& rq) {
   return r;
 }
 
+}  // namespace
+
 std::optional<ShutdownJobInfo> ReadShutdownJob(const std::wstring& jobName) {
   win::ComPtr<ITaskScheduler> ts;
   win::ComPtr<ITask> job;
@@ -164,6 +194,138 @@ std::optional<ShutdownJobInfo> ReadShutdownJob(const std::wstring& jobName) {
 bool DeleteShutdownJob(const std::wstring& jobName) {
   win::ComPtr<ITaskScheduler> ts;
   return SUCCEEDED(Scheduler(ts)) && SUCCEEDED(ts->Delete(jobName.c_str()));
+}
+
+HRESULT RestoreShutdownJob(const std::wstring& jobName, const ShutdownJobInfo& info) {
+  win::ComPtr<ITaskScheduler> ts;
+  HRESULT hr = Scheduler(ts);
+  if (FAILED(hr)) return hr;
+  win::ComPtr<ITask> job;
+  if (FAILED(OpenJob(ts.get(), jobName, job))) {
+    hr = ts->NewWorkItem(jobName.c_str(), kClsidCTask, kIidITask, reinterpret_cast<IUnknown**>(job.put()));
+    if (FAILED(hr)) return hr;
+  }
+  if (FAILED(hr = job->SetApplicationName(info.application.c_str())) ||
+      FAILED(hr = job->SetParameters(info.parameters.c_str())) ||
+      FAILED(hr = job->SetWorkingDirectory(info.workingDirectory.c_str())))
+    return hr;
+  DWORD priority = 0;
+  if ((FAILED(job->GetPriority(&priority)) || priority != info.priority) && FAILED(hr = job->SetPriority(info.priority)))
+    return hr;
+  LPWSTR now = nullptr;
+  const std::wstring account = SUCCEEDED(job->GetAccountInformation(&now)) ? TakeString(now) : std::wstring();
+  if (account != info.account && FAILED(hr = job->SetAccountInformation(info.account.c_str(), nullptr))) return hr;
+  WORD count = 0;
+  job->GetTriggerCount(&count);
+  if (info.triggerCount > 0) {
+    win::ComPtr<ITaskTrigger> trigger;
+    WORD index = 0;
+    hr = count > 0 ? job->GetTrigger(0, trigger.put()) : job->CreateTrigger(&index, trigger.put());
+    if (FAILED(hr)) return hr;
+    TASK_TRIGGER t = info.trigger;
+    t.cbTriggerSize = sizeof t;
+    if (FAILED(hr = trigger->SetTrigger(&t))) return hr;
+  }
+  win::ComPtr<IPersistFile> file;
+  if (FAILED(hr = job->QueryInterface(kIidIPersistFile, file.put_void()))) return hr;
+  return file->Save(nullptr, TRUE);
+}
+
+namespace {
+
+// The job as the journal keeps it: every field by name, numbers in decimal; the trigger's
+// kind-dependent part as its six meaningful bytes.
+std::vector<std::pair<std::wstring, std::wstring>> JobFields(const ShutdownJobInfo& j) {
+  const TASK_TRIGGER& t = j.trigger;
+  unsigned char type[6] = {};
+  std::memcpy(type, &t.Type, std::min(sizeof type, sizeof t.Type));
+  std::wstring typeHex;
+  for (unsigned char b : type) {
+    wchar_t two[3];
+    swprintf(two, 3, L"%02x", b);
+    typeHex += two;
+  }
+  auto n = [](unsigned long long v) { return std::to_wstring(v); };
+  return {{L"application", j.application}, {L"parameters", j.parameters}, {L"workingDirectory", j.workingDirectory},
+          {L"account", j.account}, {L"priority", n(j.priority)}, {L"triggerCount", n(j.triggerCount)},
+          {L"beginDate", n(t.wBeginYear) + L"-" + n(t.wBeginMonth) + L"-" + n(t.wBeginDay)},
+          {L"endDate", n(t.wEndYear) + L"-" + n(t.wEndMonth) + L"-" + n(t.wEndDay)},
+          {L"start", n(t.wStartHour) + L":" + n(t.wStartMinute)}, {L"duration", n(t.MinutesDuration)},
+          {L"interval", n(t.MinutesInterval)}, {L"flags", n(t.rgFlags)}, {L"triggerType", n(t.TriggerType)},
+          {L"type", typeHex}, {L"randomMinutes", n(t.wRandomMinutesInterval)}};
+}
+
+std::optional<ShutdownJobInfo> JobFromFields(const std::vector<std::pair<std::wstring, std::wstring>>& fields) {
+  std::map<std::wstring, std::wstring> f(fields.begin(), fields.end());
+  ShutdownJobInfo j;
+  j.application = f[L"application"];
+  j.parameters = f[L"parameters"];
+  j.workingDirectory = f[L"workingDirectory"];
+  j.account = f[L"account"];
+  auto num = [](std::wstring_view text, auto& out) {
+    long long v = 0;
+    if (!TryParseInt64(text, v) || v < 0) return false;
+    out = static_cast<std::remove_reference_t<decltype(out)>>(v);
+    return true;
+  };
+  auto parts = [&](const std::wstring& text, wchar_t sep, auto&... out) {
+    std::wstring_view rest = text;
+    bool ok = true;
+    auto one = [&](auto& o) {
+      const size_t at = rest.find(sep);
+      ok = ok && num(rest.substr(0, at), o);
+      rest = at == std::wstring_view::npos ? std::wstring_view() : rest.substr(at + 1);
+    };
+    (one(out), ...);
+    return ok;
+  };
+  TASK_TRIGGER& t = j.trigger;
+  t.cbTriggerSize = sizeof t;
+  const std::wstring& type = f[L"type"];
+  if (!num(f[L"priority"], j.priority) || !num(f[L"triggerCount"], j.triggerCount) ||
+      !parts(f[L"beginDate"], L'-', t.wBeginYear, t.wBeginMonth, t.wBeginDay) ||
+      !parts(f[L"endDate"], L'-', t.wEndYear, t.wEndMonth, t.wEndDay) ||
+      !parts(f[L"start"], L':', t.wStartHour, t.wStartMinute) || !num(f[L"duration"], t.MinutesDuration) ||
+      !num(f[L"interval"], t.MinutesInterval) || !num(f[L"flags"], t.rgFlags) ||
+      !num(f[L"randomMinutes"], t.wRandomMinutesInterval) || type.size() != 12)
+    return std::nullopt;
+  int triggerType = 0;
+  if (!num(f[L"triggerType"], triggerType)) return std::nullopt;
+  t.TriggerType = static_cast<TASK_TRIGGER_TYPE>(triggerType);
+  unsigned char bytes[6] = {};
+  for (size_t i = 0; i < 6; ++i) {
+    unsigned v = 0;
+    if (swscanf(type.c_str() + 2 * i, L"%2x", &v) != 1) return std::nullopt;
+    bytes[i] = static_cast<unsigned char>(v);
+  }
+  std::memcpy(&t.Type, bytes, std::min(sizeof bytes, sizeof t.Type));
+  return j;
+}
+
+}  // namespace
+
+void RegisterShutdownJobJournal() {
+  journal::CustomKind kind;
+  kind.capture = [](const journal::Item& item, const journal::Context&) -> std::optional<journal::ItemState> {
+    journal::ItemState s;
+    if (std::optional<ShutdownJobInfo> j = ReadShutdownJob(item.path)) {
+      s.present = true;
+      s.fields = JobFields(*j);
+    }
+    return s;
+  };
+  kind.apply = [](const journal::Item& item, const journal::ItemState& target, const journal::Context&) {
+    if (!target.present) {
+      if (!ReadShutdownJob(item.path)) return door::Outcome::Ok();
+      return DeleteShutdownJob(item.path) ? door::Outcome::Ok() : door::Outcome::System(ERROR_ACCESS_DENIED);
+    }
+    std::optional<ShutdownJobInfo> j = JobFromFields(target.fields);
+    if (!j) return door::Outcome::Refused(door::Refusal::BadName);
+    const HRESULT hr = RestoreShutdownJob(item.path, *j);
+    return SUCCEEDED(hr) ? door::Outcome::Ok() : door::Outcome::System(static_cast<DWORD>(hr));
+  };
+  kind.text = [](const journal::Item& item) { return L"scheduled shutdown job \"" + item.path + L"\""; };
+  journal::RegisterKind(std::wstring(kShutdownJobKind), std::move(kind));
 }
 
 namespace {

@@ -12,6 +12,9 @@
 #include "frame/work.h"
 
 namespace vtl {
+namespace journal {
+class ChangeJournal;
+}
 
 inline constexpr wchar_t kShutdownJobName[] = L"Vantrel 2 Shutdown Task";
 // The account buffers hold this many characters; a longer name or password is refused.
@@ -39,6 +42,10 @@ struct ShutdownJobRequest {
   // the job's stored account is then left alone.
   bool keepAccount = false;
   std::wstring jobName = kShutdownJobName;
+  // When set, the job as it stood (or that there was none) is recorded before it is
+  // changed; a job whose record cannot be written is left alone (error
+  // HRESULT_FROM_WIN32(ERROR_WRITE_FAULT)).
+  journal::ChangeJournal* journal = nullptr;
 };
 
 struct ShutdownJobResult {
@@ -59,6 +66,15 @@ struct ShutdownJobInfo {
 };
 std::optional<ShutdownJobInfo> ReadShutdownJob(const std::wstring& jobName = kShutdownJobName);
 bool DeleteShutdownJob(const std::wstring& jobName = kShutdownJobName);
+
+// Puts a job back as read: application, parameters, folder, priority, the first trigger
+// and the account (its password cannot be put back: a named account is set without one).
+// Makes the job when it is not there.
+HRESULT RestoreShutdownJob(const std::wstring& jobName, const ShutdownJobInfo& info);
+
+// The change journal's kind "ShutdownJob": the job of the item's path, read and put back
+// through the task scheduler. Registering it again does nothing more.
+void RegisterShutdownJobJournal();
 
 // The Task Scheduler service. Creating the scheduler object while the service is still
 // starting blocks for a long time and then fails, so callers wait for it to run first.

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "frame/door.h"
 #include "frame/regfile.h"
@@ -61,6 +62,31 @@ void ReadFolder(const std::wstring& folder, int source, std::vector<StartupEntry
     e.source = source;
     out.push_back(std::move(e));
   } while (::FindNextFileW(find.get(), &fd));
+}
+
+std::wstring ShortcutPath(const StartupEntry& e) { return e.location + L"\\" + e.name + L".lnk"; }
+
+bool IsFolderSource(int source) { return source == ssCommonFolder || source == ssUserFolder; }
+
+// The entry's value or shortcut as one journal item.
+journal::Item EntryItem(const StartupEntry& e) {
+  if (IsFolderSource(e.source)) return journal::Item::File(ShortcutPath(e));
+  return journal::Item::RegValue(e.key.root, e.key.path, e.name, e.key.view);
+}
+
+// Makes the change with its record in the journal (when there is one).
+StartupChange Recorded(journal::ChangeJournal* j, journal::ChangeKind kind, const StartupEntry& e,
+                       const std::function<StartupChange()>& write) {
+  journal::Change change;
+  change.part = journal::Part::StartupManager;
+  change.kind = kind;
+  change.line = std::wstring(kind == journal::ChangeKind::Added ? L"Added" : L"Changed") + L" start-up entry \"" +
+                e.name + L"\" in " + e.location;
+  change.items.push_back(EntryItem(e));
+  StartupChange r;
+  if (!journal::WithRecord(j, std::move(change), [&] { r = write(); }))
+    r.error = door::RegReasonText(door::Outcome::Refused(door::Refusal::NotRecorded));
+  return r;
 }
 
 std::wstring StripBackslash(std::wstring p) {
@@ -180,30 +206,33 @@ DWORD RunValueType(DWORD oldType, const std::wstring& oldText, const std::wstrin
 }
 
 StartupChange WriteStartupEntry(const StartupPlaces& places, int source, const std::wstring& name,
-                                const std::wstring& commandLine) {
+                                const std::wstring& commandLine, journal::ChangeJournal* journal) {
   StartupEntry e;
   e.name = name;
   e.source = source;
-  if (source == ssCommonFolder || source == ssUserFolder) {
+  if (IsFolderSource(source)) {
     e.location = places.FolderFor(source);
-    return WriteShortcutEntry(std::move(e), commandLine);
+  } else {
+    const StartupPlaces::RunKey* rk = places.KeyFor(source);
+    if (!rk) return {};
+    e.key = rk->place;
+    e.location = rk->location;
   }
-  const StartupPlaces::RunKey* rk = places.KeyFor(source);
-  if (!rk) return {};
-  e.key = rk->place;
-  e.location = rk->location;
-  return WriteRunValue(std::move(e), commandLine);
+  return Recorded(journal, journal::ChangeKind::Added, e, [&] {
+    return IsFolderSource(source) ? WriteShortcutEntry(e, commandLine) : WriteRunValue(e, commandLine);
+  });
 }
 
-StartupChange ChangeStartupEntry(const StartupEntry& entry, const std::wstring& commandLine) {
-  if (entry.source == ssCommonFolder || entry.source == ssUserFolder)
-    return WriteShortcutEntry(entry, commandLine);
-  return WriteRunValue(entry, commandLine);
+StartupChange ChangeStartupEntry(const StartupEntry& entry, const std::wstring& commandLine,
+                                 journal::ChangeJournal* journal) {
+  return Recorded(journal, journal::ChangeKind::Changed, entry, [&] {
+    return IsFolderSource(entry.source) ? WriteShortcutEntry(entry, commandLine) : WriteRunValue(entry, commandLine);
+  });
 }
 
 door::Outcome DeleteStartupEntry(const StartupEntry& entry, const door::RegOptions& options) {
-  if (entry.source == ssCommonFolder || entry.source == ssUserFolder) {
-    const std::wstring path = entry.location + L"\\" + entry.name + L".lnk";
+  if (IsFolderSource(entry.source)) {
+    const std::wstring path = ShortcutPath(entry);
     door::Place place;
     if (door::Outcome o = door::Resolve(path, place); !o) return o;
     if (::GetFileAttributesW(place.longPath.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -219,7 +248,14 @@ door::Outcome DeleteStartupEntry(const StartupEntry& entry, const door::RegOptio
     const size_t slash = copy.find_last_of(L'\\');
     ::SHCreateDirectoryExW(nullptr, copy.substr(0, slash).c_str(), nullptr);
     if (!::CopyFileW(place.longPath.c_str(), copy.c_str(), TRUE)) return door::Outcome::Refused(door::Refusal::NotSaved);
-    door::Outcome o = door::RemoveFile(path);
+    door::Outcome o;
+    journal::Change change;
+    change.part = journal::Part::StartupManager;
+    change.kind = journal::ChangeKind::Removed;
+    change.line = L"Removed start-up entry \"" + entry.name + L"\" in " + entry.location;
+    change.items.push_back(EntryItem(entry));
+    if (!journal::WithRecord(options.journal, std::move(change), [&] { o = door::RemoveFile(path); }))
+      o = door::Outcome::Refused(door::Refusal::NotRecorded);
     if (!o) door::RemoveOwnFile(copy);  // the shortcut stays: its copy is not needed
     return o;
   }

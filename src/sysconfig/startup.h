@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/door_registry.h"
+#include "frame/journal.h"
 #include "sysconfig/sysreg.h"
 
 namespace vtl {
@@ -69,12 +70,16 @@ struct StartupChange {
 
 // Writes the entry (a new one, or an existing one's new command line). A registry error
 // is silent (ok false, no text); a shortcut that cannot be saved gives the system's text.
+// With a journal, the value or shortcut as it stood is recorded first; a change whose
+// record cannot be written is not made (ok false, and the text says so).
 StartupChange WriteStartupEntry(const StartupPlaces& places, int source, const std::wstring& name,
-                                const std::wstring& commandLine);
-StartupChange ChangeStartupEntry(const StartupEntry& entry, const std::wstring& commandLine);
+                                const std::wstring& commandLine, journal::ChangeJournal* journal = nullptr);
+StartupChange ChangeStartupEntry(const StartupEntry& entry, const std::wstring& commandLine,
+                                 journal::ChangeJournal* journal = nullptr);
 // Deletes the entry through the removal door. A registry value is saved to a recorded
 // backup first (`options`); a shortcut's bytes are first copied beside the registry
-// backups (into `options.folder`), so it can be put back by hand. The row leaves the list
+// backups (into `options.folder`), so it can be put back by hand. With options.journal,
+// either kind is recorded in the change journal first. The row leaves the list
 // when the outcome is door::RegResult::Gone (removed, or not there any more); otherwise it
 // stays and the outcome says why.
 door::Outcome DeleteStartupEntry(const StartupEntry& entry, const door::RegOptions& options);

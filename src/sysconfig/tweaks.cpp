@@ -8,6 +8,7 @@
 
 #include "frame/door.h"
 #include "frame/door_registry.h"
+#include "frame/journal.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
 #include "frame/trace.h"
@@ -49,6 +50,16 @@ Applied RemoveSetting(const Ctx& c, HKEY root, const std::wstring& key, const st
   return o.refusal == door::Refusal::Missing ? Applied::Nothing : Applied::Failed;
 }
 
+// A registry value a setting writes or removes, for the change journal.
+struct Target {
+  HKEY root;
+  std::wstring key, name;
+};
+using Targets = std::function<std::vector<Target>(const Ctx&)>;
+Targets One(HKEY root, std::wstring key, std::wstring name) {
+  return [=](const Ctx&) { return std::vector<Target>{{root, key, name}}; };
+}
+
 struct Row {
   std::wstring control;
   bool (*applies)(Family);
@@ -56,6 +67,7 @@ struct Row {
   // Nothing: the setting could not be read and the control keeps its designed state.
   std::function<std::optional<Value>(const Ctx&)> read;
   std::function<Applied(const Ctx&, const Value&, const TweakValues& now)> write;
+  Targets targets;  // empty: nothing the journal keeps (the 9x boot file and folders)
 };
 
 constexpr wchar_t kPolicies[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
@@ -84,7 +96,8 @@ Row DwordCheck(std::wstring control, bool (*applies)(Family), HKEY root, std::ws
             // are the system's own, and a missing one is reported, not made up.
             win::RegKey k = c.Open(root, key, KEY_SET_VALUE, key == kPolicies);
             return Done(SetDword(k.get(), name, v.number ? on : *off));
-          }};
+          },
+          One(root, key, name)};
 }
 
 // A string behind a check box. A missing string reads as empty text.
@@ -101,7 +114,8 @@ Row StringCheck(std::wstring control, bool (*applies)(Family), HKEY root, std::w
           [=](const Ctx& c, const Value& v, const TweakValues&) {
             win::RegKey k = c.Open(root, key, KEY_SET_VALUE);
             return Done(SetString(k.get(), name, v.number ? on : off));
-          }};
+          },
+          One(root, key, name)};
 }
 
 // A string shown as it is stored.
@@ -117,7 +131,8 @@ Row StringText(std::wstring control, bool (*applies)(Family), HKEY root, std::ws
           [=](const Ctx& c, const Value& v, const TweakValues&) {
             win::RegKey k = c.Open(root, key, KEY_SET_VALUE);
             return Done(SetString(k.get(), name, v.text));
-          }};
+          },
+          One(root, key, name)};
 }
 
 bool IsYes(const std::wstring& s) { return EqualsNoCase(s, L"yes"); }
@@ -142,7 +157,8 @@ Row OwnerText(std::wstring control, std::wstring name) {
           [=](const Ctx& c, const Value& v, const TweakValues&) {
             win::RegKey k = c.Open(HKEY_LOCAL_MACHINE, OwnerKey(c), KEY_SET_VALUE);
             return Done(SetString(k.get(), name, v.text));
-          }};
+          },
+          [=](const Ctx& c) { return std::vector<Target>{{HKEY_LOCAL_MACHINE, OwnerKey(c), name}}; }};
 }
 
 // The setup source path is written back where it was found, so that OK never puts it
@@ -258,6 +274,7 @@ const std::vector<Row>& Rows() {
                    win::RegKey k = c.Open(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Streams", KEY_SET_VALUE);
                    return Done(SetString(k.get(), L"(Default)", L"03,00,00,00,0" + std::to_wstring(v.number + 1) + L",00,00,00"));
                  }});
+    t.back().targets = One(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Streams", L"(Default)");
     t.push_back(DwordCheck(L"chkInstantRefresh", Always, HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Update",
                            L"UpdateMode", [](DWORD v) { return static_cast<LONG>(v) > 0; }, 1, 0));
     t.push_back(StringCheck(L"chkDLLFilesShowTheirOwnIcons", Always, HKEY_CLASSES_ROOT, L"cplfile\\DefaultIcon",
@@ -275,6 +292,7 @@ const std::vector<Row>& Rows() {
                    const BYTE zeros[4] = {};
                    return Done(k && ::RegSetValueExW(k.get(), L"link", 0, REG_BINARY, zeros, 4) == ERROR_SUCCESS);
                  }});
+    t.back().targets = One(HKEY_USERS, L".Default\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer", L"link");
     t.push_back({L"chkSaveWindowSettings", Always, Tick(false),
                  [](const Ctx& c) -> std::optional<Value> {
                    win::RegKey k = c.Open(HKEY_CURRENT_USER, kPolicies, KEY_READ);
@@ -284,6 +302,7 @@ const std::vector<Row>& Rows() {
                    if (!v.number) return Applied::Nothing;
                    return RemoveSetting(c, HKEY_CURRENT_USER, kPolicies, L"NoSaveSetting");
                  }});
+    t.back().targets = One(HKEY_CURRENT_USER, kPolicies, L"NoSaveSetting");
     t.push_back(DwordCheck(L"chkEnabletheCDROMAutorunFeature", Always, HKEY_LOCAL_MACHINE,
                            L"SYSTEM\\CurrentControlSet\\Services\\CDRom", L"Autorun", [](DWORD v) { return v != 0; }, 1, 0));
     // Interface
@@ -301,6 +320,7 @@ const std::vector<Row>& Rows() {
                    win::RegKey k = c.Open(HKEY_CURRENT_USER, kDesktop, KEY_SET_VALUE);
                    return Done(SetString(k.get(), L"MenuShowDelay", std::to_wstring(n)));
                  }});
+    t.back().targets = One(HKEY_CURRENT_USER, kDesktop, L"MenuShowDelay");
     t.push_back({L"labTurnOffWindowsZoomingAnimation", Always, Tick(false),
                  [](const Ctx& c) -> std::optional<Value> {
                    win::RegKey k = c.Open(HKEY_CURRENT_USER, kDesktop, KEY_READ);
@@ -313,6 +333,7 @@ const std::vector<Row>& Rows() {
                    win::RegKey k = c.Open(HKEY_CURRENT_USER, kDesktop, KEY_SET_VALUE);
                    return Done(SetString(k.get(), L"MinAnimate", v.number ? L"0" : L"1"));
                  }});
+    t.back().targets = One(HKEY_CURRENT_USER, kDesktop, L"MinAnimate");
     // Mouse
     t.push_back(StringText(L"edCursorBlinkRate", Always, HKEY_CURRENT_USER, L"Control Panel\\desktop", L"CursorBlinkRate"));
     t.push_back(DwordCheck(L"chkEnableActivewindowTracking", Always, HKEY_CURRENT_USER, L"Control Panel\\Mouse",
@@ -351,6 +372,7 @@ const std::vector<Row>& Rows() {
                    win::RegKey k = c.Open(HKEY_LOCAL_MACHINE, SourcePathKey(c), KEY_SET_VALUE);
                    return Done(SetString(k.get(), L"SourcePath", v.text));
                  }});
+    t.back().targets = [](const Ctx& c) { return std::vector<Target>{{HKEY_LOCAL_MACHINE, SourcePathKey(c), L"SourcePath"}}; };
     // Boot menu (Windows 95/98/ME)
     t.push_back({L"radBoot", On9x, Value{1, {}},
                  [](const Ctx& c) -> std::optional<Value> {
@@ -383,6 +405,21 @@ const std::vector<Row>& Rows() {
 }
 
 constexpr wchar_t kPasswordControl[] = L"edTweakLogonPassword";
+
+// The journal's record of one setting: its values where they really live.
+journal::Change TweakChange(const Ctx& c, const Row& r) {
+  journal::Change change;
+  change.part = journal::Part::Tweaks;
+  change.kind = journal::ChangeKind::Changed;
+  change.line = L"Changed setting " + r.control;
+  for (const Target& t : r.targets(c)) {
+    const RegPlace at = c.env.placeOfRoot ? c.env.placeOfRoot(t.root) : RegPlace{t.root, L"", 0};
+    change.items.push_back(
+        journal::Item::RegValue(at.root, at.path.empty() ? t.key : at.path + L"\\" + t.key, t.name, at.view));
+    change.line += L" (" + change.items.back().Text() + L")";
+  }
+  return change;
+}
 
 }  // namespace
 
@@ -450,7 +487,9 @@ TweakWriteReport WriteTweaks(const TweakEnv& env, const TweakValues& read, const
     if (!v) continue;
     Applied done = Applied::Failed;
     try {
-      done = r.write(c, *v, now);
+      const auto write = [&] { done = r.write(c, *v, now); };
+      if (!env.journal || !r.targets) write();
+      else if (!journal::WithRecord(env.journal, TweakChange(c, r), write)) done = Applied::Failed;
     } catch (...) {
       TraceCaught(L"tweaks: writing", r.control);  // counted as failed below
     }

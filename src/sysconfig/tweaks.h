@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "sysconfig/sysreg.h"
+
 namespace vtl {
+namespace journal {
+class ChangeJournal;
+}
 
 enum class OsFamily { Win9x, Nt, Nt2000, NtXp };
 inline bool IsNtFamily(OsFamily f) { return f != OsFamily::Win9x; }
@@ -36,6 +41,13 @@ struct TweakEnv {
   std::wstring programsFolder;  // empty: the Start menu's Programs folder
   // Keeps the automatic-logon password as the system's protected logon secret.
   std::function<LogonSecret(const std::wstring&)> storeLogonSecret;
+  // When set, each setting's registry values as they stood are recorded before it is
+  // written; a setting whose record cannot be written is not written (it counts as
+  // failed). The logon secret and the 9x boot file and folder entries are not recorded.
+  journal::ChangeJournal* journal = nullptr;
+  // Where a root that mapRoot stands in for really is, for the journal's records: the
+  // key of a test's own (empty: the root itself).
+  std::function<RegPlace(HKEY)> placeOfRoot;
 };
 
 // The system's protected "DefaultPassword" secret.
