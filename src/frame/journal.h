@@ -30,6 +30,7 @@
 namespace vtl {
 class TableStore;
 class Table;
+class Settings;
 }
 
 namespace vtl::journal {
@@ -195,6 +196,8 @@ struct Retention {
   int keepDays = 30;
   long long maxBytes = 64ll * 1024 * 1024;  // of saved data, all records together
 };
+// What the settings file says (section History).
+Retention RetentionOf(const Settings& settings);
 
 // The session of this program run: the same text for every call in one process.
 const std::wstring& ProgramSession();

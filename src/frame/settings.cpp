@@ -1,5 +1,6 @@
 #include "frame/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "frame/appfolder.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr wchar_t kGeneral[] = L"General";
 constexpr wchar_t kReport[] = L"Report";
 constexpr wchar_t kShutdown[] = L"ShutdownManager";
+constexpr wchar_t kHistory[] = L"History";
+constexpr int kDefaultKeepDays = 30, kMaxKeepDays = 3650;
+constexpr int kDefaultHistoryMB = 64, kMaxHistoryMB = 4096;
 
 bool ValidCategory(int category) { return category >= 1 && category <= 6; }
 
@@ -48,6 +52,20 @@ std::optional<std::wstring> SetAsideUnreadableIni(const std::wstring& path) {
 }
 
 std::wstring Settings::DefaultPath() { return AppFolder() + L"vt.ini"; }
+
+int Settings::HistoryKeepDays() const {
+  return std::clamp(ini_.ReadInteger(kHistory, L"KeepDays", kDefaultKeepDays), 1, kMaxKeepDays);
+}
+
+long long Settings::HistoryMaxBytes() const {
+  const int mb = std::clamp(ini_.ReadInteger(kHistory, L"MaxSizeMB", kDefaultHistoryMB), 1, kMaxHistoryMB);
+  return static_cast<long long>(mb) << 20;
+}
+
+bool Settings::WriteHistoryRetention(int keepDays, int maxSizeMB) const {
+  const bool days = ini_.WriteInteger(kHistory, L"KeepDays", std::clamp(keepDays, 1, kMaxKeepDays));
+  return ini_.WriteInteger(kHistory, L"MaxSizeMB", std::clamp(maxSizeMB, 1, kMaxHistoryMB)) && days;
+}
 
 std::wstring Settings::Lang() const { return ini_.ReadString(kGeneral, L"Lang", L"english"); }
 

@@ -75,6 +75,13 @@ public:
   // false is returned; the other keys are written all the same.
   bool WriteShutdown(const ShutdownSettings& s) const;
 
+  // Section History: how long the change journal keeps its records (KeepDays, default 30,
+  // 1 to 3650) and how much saved data it keeps at most (MaxSizeMB, default 64, 1 to
+  // 4096). A value out of range or not a number reads as the nearest allowed or default.
+  int HistoryKeepDays() const;
+  long long HistoryMaxBytes() const;
+  bool WriteHistoryRetention(int keepDays, int maxSizeMB) const;
+
 private:
   long long ReadTotal(const wchar_t* prefix, int category) const;
   bool WriteTotal(const wchar_t* prefix, int category, long long value) const;

@@ -53,6 +53,7 @@ bool OffersArchiveActions(uint8_t mode) {
 DisposalEnv CleanupPages::Disposal() const {
   DisposalEnv env;
   env.category = StatisticsCategory(host_.Mode());
+  env.journal = std::make_shared<journal::ChangeJournal>(host_.Tables());
   env.addCleaned = [this](int category, long long files, long long bytes) {
     host_.AddCleaned(category, files, bytes);
   };

@@ -2,6 +2,7 @@
 
 #include "cleanup/leftovers.h"
 #include "frame/door_registry.h"
+#include "frame/journal.h"
 #include "frame/language.h"
 #include "frame/matcher.h"
 #include "frame/strings.h"
@@ -192,7 +193,8 @@ void RegistryCleanerPages::btnRegistryCleanerRemoveClick() {
       [this, chosen, run, folder = backupFolder](const ui::BackgroundJob::Context& job) {
         try {
           door::RegBackupBook book(host_.Tables().RegistryBackups());
-          door::RegOptions options{door::RegSource::RegistryCleaner, &book, folder, job.Work()};
+          journal::ChangeJournal journal(host_.Tables());
+          door::RegOptions options{door::RegSource::RegistryCleaner, &book, folder, job.Work(), &journal};
           run->result = RemoveRegFindings(*chosen, options, run->outcomes);
         } catch (...) {
           run->error = TraceCaught(L"registry removal");

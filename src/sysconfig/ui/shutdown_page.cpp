@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "frame/appfolder.h"
+#include "frame/journal.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/msgbox_layout.h"
@@ -239,7 +240,10 @@ void ShutdownPage::UpdateJob(bool fromOk) {
 }
 
 void ShutdownPage::SaveJob(const ShutdownJobRequest& rq, bool fromOk) {
-  const ShutdownJobResult r = UpdateShutdownJob(rq);
+  journal::ChangeJournal journal(host_.Tables());
+  ShutdownJobRequest recorded = rq;
+  if (!recorded.journal) recorded.journal = &journal;
+  const ShutdownJobResult r = UpdateShutdownJob(recorded);
   if (FAILED(r.createError)) {
     wchar_t code[16];
     swprintf(code, 16, L"%08lX", static_cast<unsigned long>(r.createError));

@@ -162,7 +162,8 @@ void StartupPage::btnAddStartupClick() {
   TfrmStartUpEdit::Data d;
   d.caption = Language().GetMessage(L"sAddStartupProgram");
   if (!EditStartupEntry(host_.Owner(), d)) return;
-  StartupChange change = WriteStartupEntry(Places(), d.source, d.name, d.commandLine);
+  journal::ChangeJournal journal(host_.Tables());
+  StartupChange change = WriteStartupEntry(Places(), d.source, d.name, d.commandLine, &journal);
   if (!change.ok) {
     // A shortcut that could not be saved says why; a registry failure stays silent.
     if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), change.error, ui::bsOk, ui::iconStop);
@@ -185,7 +186,8 @@ void StartupPage::btnEditStartupClick() {
   if (!EditStartupEntry(host_.Owner(), d)) return;
   // OK on an untouched dialog is not a change: nothing is rewritten and nothing logged.
   if (d.commandLine == entry->commandLine) return;
-  StartupChange change = ChangeStartupEntry(*entry, d.commandLine);
+  journal::ChangeJournal journal(host_.Tables());
+  StartupChange change = ChangeStartupEntry(*entry, d.commandLine, &journal);
   if (!change.ok) {
     if (!change.error.empty()) ui::FlatMessageBox(host_.Owner(), ui::AppTitle(), change.error, ui::bsOk, ui::iconStop);
     return;
@@ -201,7 +203,8 @@ void StartupPage::btnDeleteStartupClick() {
   if (!entry) return;
   if (!ui::Confirm(host_.Owner(), Language().GetMessage(L"DeleteStartupConfirm"))) return;
   door::RegBackupBook book(host_.Tables().RegistryBackups());
-  const door::Outcome o = DeleteStartupEntry(*entry, {door::RegSource::StartupManager, &book, {}, {}});
+  journal::ChangeJournal journal(host_.Tables());
+  const door::Outcome o = DeleteStartupEntry(*entry, {door::RegSource::StartupManager, &book, {}, {}, &journal});
   if (!door::RegResult::Gone(o)) {
     // The row stays, and the user hears why.
     ui::FlatMessageBox(host_.Owner(), ui::AppTitle(),

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "frame/journal.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/gdi.h"
@@ -249,7 +250,10 @@ std::wstring SettingCaption(const std::wstring& control) {
 }  // namespace
 
 void TweakPage::btnSystemTweakOKClick() {
-  report_ = WriteTweaks(env_, read_, ValuesFromControls());
+  journal::ChangeJournal journal(host_.Tables());
+  TweakEnv env = env_;
+  if (!env.journal) env.journal = &journal;
+  report_ = WriteTweaks(env, read_, ValuesFromControls());
   // What was written is now what the page shows.
   read_ = ValuesFromControls();
   read_[L"edTweakLogonPassword"] = {};

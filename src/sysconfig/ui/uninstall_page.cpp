@@ -1,5 +1,6 @@
 #include "sysconfig/ui/uninstall_page.h"
 
+#include "frame/journal.h"
 #include "frame/language.h"
 #include "frame/ui/dpi.h"
 #include "frame/ui/gdi.h"
@@ -157,7 +158,8 @@ void UninstallPage::btnAddRemoveProgramsDeleteClick() {
 bool UninstallPage::RemoveEntry(const UninstallEntry& e) {
   const TLanguage& lang = Language();
   door::RegBackupBook book(host_.Tables().RegistryBackups());
-  const door::Outcome o = RemoveUninstallEntry(e, {door::RegSource::UninstallList, &book, backupFolder_, {}});
+  journal::ChangeJournal journal(host_.Tables());
+  const door::Outcome o = RemoveUninstallEntry(e, {door::RegSource::UninstallList, &book, backupFolder_, {}, &journal});
   if (door::RegResult::Gone(o)) return true;
   std::wstring text;
   if (o.refusal == door::Refusal::NotSaved)
