@@ -82,8 +82,7 @@ std::optional<ItemState> CaptureKey(const Item& item) {
 }
 
 bool WriteValueData(HKEY key, const std::wstring& name, DWORD type, const std::vector<BYTE>& data) {
-  return ::RegSetValueExW(key, name.c_str(), 0, type, data.empty() ? nullptr : data.data(),
-                          static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+  return WriteExactRegValue(key, {name, type, data});
 }
 
 door::Outcome ApplyValue(const Item& item, const ItemState& target, const Context& ctx) {
@@ -94,10 +93,10 @@ door::Outcome ApplyValue(const Item& item, const ItemState& target, const Contex
   if (const door::Outcome o = door::CheckRegItem(door::RegItem::Value(item.root, item.key, item.name, item.view)); !o)
     return o;
   win::RegKey key;
-  LONG rc = ::RegCreateKeyExW(item.root, item.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | item.view, nullptr,
-                              key.put(), nullptr);
+  LONG rc = ::RegCreateKeyExW(item.root, item.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE | item.view,
+                              nullptr, key.put(), nullptr);
   if (rc != ERROR_SUCCESS) return door::Outcome::System(static_cast<DWORD>(rc));
-  if (!WriteValueData(key.get(), item.name, target.type, target.data)) return door::Outcome::System(::GetLastError());
+  if (!WriteValueData(key.get(), item.name, target.type, target.data)) return door::Outcome::System(ERROR_WRITE_FAULT);
   return door::Outcome::Ok();
 }
 
@@ -112,11 +111,11 @@ door::Outcome ApplyKey(const Item& item, const ItemState& target, const Context&
   for (const RegFileKey& k : target.tree) {
     const std::wstring path = k.path.empty() ? item.key : item.key + L"\\" + k.path;
     win::RegKey key;
-    const LONG rc = ::RegCreateKeyExW(item.root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | item.view, nullptr,
-                                      key.put(), nullptr);
+    const LONG rc = ::RegCreateKeyExW(item.root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE | item.view,
+                                      nullptr, key.put(), nullptr);
     if (rc != ERROR_SUCCESS) return door::Outcome::System(static_cast<DWORD>(rc));
     for (const RegFileValue& v : k.values)
-      if (!WriteValueData(key.get(), v.name, v.type, v.data)) return door::Outcome::System(::GetLastError());
+      if (!WriteValueData(key.get(), v.name, v.type, v.data)) return door::Outcome::System(ERROR_WRITE_FAULT);
   }
   return door::Outcome::Ok();
 }

@@ -287,6 +287,8 @@ constexpr REGSAM kNativeView = KEY_WOW64_64KEY;
 
 }  // namespace
 
+bool WriteExactRegValue(HKEY key, const RegFileValue& value) { return SetExactValue(key, value); }
+
 RegImportResult WriteRegKeys(const std::vector<RegFileKey>& keys, const RegImportOptions& options) {
   // What is there now, looked at before anything is written.
   std::vector<std::vector<bool>> skip(keys.size());

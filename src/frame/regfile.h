@@ -95,6 +95,10 @@ struct RegImportOptions {
   std::vector<std::wstring>* kept = nullptr;  // receives the changed values left as they are
 };
 
+// Writes one value with exactly its type and bytes (a string without a terminator gets
+// none) into a key open for setting and querying values, and reads it back to check.
+bool WriteExactRegValue(HKEY key, const RegFileValue& value);
+
 // Writes the parsed keys and values. Every value gets exactly the bytes and the type the
 // file holds (no terminator is added to a string that has none) and is read back to
 // check; a value already holding exactly those bytes is left untouched.
