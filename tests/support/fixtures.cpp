@@ -221,6 +221,16 @@ door::RegOptions TestRegBackups::Options(door::RegSource source) {
   return door::RegOptions{source, &book_, folder(), {}};
 }
 
+TestJournal::TestJournal() : journal_(store_, journal::NewSession(L"test")) {
+  store_.Open({dir_ / L"Data", dir_ / L"Recycled"});
+  journal_.SetRegistryBackupFolder(dir_ / L"Registry");
+}
+
+long long TestJournal::LastId() {
+  const std::vector<journal::Entry> all = journal_.Entries();
+  return all.empty() ? 0 : all.back().id;
+}
+
 size_t TestRegBackups::FileCount() const {
   size_t n = 0;
   WIN32_FIND_DATAW fd;

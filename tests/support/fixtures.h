@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "frame/door_registry.h"
+#include "frame/journal.h"
 #include "frame/tables.h"
 
 namespace vtl::test {
@@ -79,6 +80,21 @@ private:
   TempDir dir_;
   TableStore store_;
   door::RegBackupBook book_;
+};
+
+// A change journal on a table store of its own, its registry backups in its own folder.
+class TestJournal {
+public:
+  TestJournal();
+  journal::ChangeJournal& journal() { return journal_; }
+  TableStore& store() { return store_; }
+  // The newest record's id (0: none).
+  long long LastId();
+
+private:
+  TempDir dir_;
+  TableStore store_;
+  journal::ChangeJournal journal_;
 };
 
 // A Unix symbolic link made with the host's own "ln -s", as a user's files may hold one

@@ -2,6 +2,10 @@
 // what pwrdn.exe decides from its arguments (the shutdown itself is replaced here).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "frame/journal.h"
+#include "support/fixtures.h"
 #include "sysconfig/powerdown.h"
 #include "sysconfig/shutdown_job.h"
 
@@ -189,6 +193,43 @@ TEST_F(ShutdownJob, CreatedChangedAndRemoved) {
   // Removed outside the program: the next update makes it anew.
   ASSERT_TRUE(UpdateShutdownJob(Request()).saved);
   EXPECT_TRUE(ReadShutdownJob(kJob));
+}
+
+// The job made, then changed, through the journal: each Undo gives back the job exactly as
+// it stood (or no job), and a job changed since is a conflict left alone.
+TEST_F(ShutdownJob, CreatedAndChangedJobsUndoThroughTheJournal) {
+  test::TestJournal j;
+  ShutdownJobRequest rq = Request();
+  rq.journal = &j.journal();
+  ASSERT_TRUE(UpdateShutdownJob(rq).saved);
+  const long long created = j.LastId();
+  ASSERT_NE(created, 0);
+  EXPECT_EQ(j.journal().Find(created)->kind, journal::ChangeKind::Created);
+  const std::optional<ShutdownJobInfo> first = ReadShutdownJob(kJob);
+  ASSERT_TRUE(first);
+
+  rq.settings.Hour = 5;
+  rq.settings.Ask = false;
+  ASSERT_TRUE(UpdateShutdownJob(rq).saved);
+  const long long changed = j.LastId();
+  ASSERT_NE(changed, created);
+  auto same = [](const ShutdownJobInfo& a, const ShutdownJobInfo& b) {
+    return a.application == b.application && a.parameters == b.parameters && a.workingDirectory == b.workingDirectory &&
+           a.account == b.account && a.priority == b.priority && a.triggerCount == b.triggerCount &&
+           std::memcmp(&a.trigger, &b.trigger, sizeof a.trigger) == 0;
+  };
+  EXPECT_EQ(j.journal().Undo(changed).result, journal::UndoResult::Done);
+  ASSERT_TRUE(ReadShutdownJob(kJob));
+  EXPECT_TRUE(same(*ReadShutdownJob(kJob), *first));
+
+  // Changed by someone else since it was made: Undo of its creation does not delete it.
+  ShutdownJobRequest other = Request();
+  other.settings.Hour = 7;
+  ASSERT_TRUE(UpdateShutdownJob(other).saved);
+  EXPECT_EQ(j.journal().Undo(created).result, journal::UndoResult::Conflict);
+  EXPECT_EQ(ReadShutdownJob(kJob)->trigger.wStartHour, 7);
+  EXPECT_EQ(j.journal().Undo(created, true).result, journal::UndoResult::Done);
+  EXPECT_FALSE(ReadShutdownJob(kJob));
 }
 
 TEST_F(ShutdownJob, AccountRules) {

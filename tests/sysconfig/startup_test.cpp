@@ -4,8 +4,11 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "frame/journal.h"
 #include "frame/shellutil.h"
+#include "frame/strings.h"
 #include "frame/shortcut.h"
 #include "support/fixtures.h"
 #include "sysconfig/reg_fixture.h"
@@ -288,3 +291,78 @@ TEST(StartupPlacesOfTheSystem, BothMachineViewsAndTheStartupFolders) {
 }
 
 }  // namespace
+
+// Every kind of start-up change, undone through the change journal, gives back exactly the
+// Run values (types and bytes) and the Startup folders' shortcut bytes it found; Redo makes
+// it again.
+TEST_F(StartupSources, EveryChangeUndoesThroughTheJournalToTheSameState) {
+  SetString(userRun_.get(), L"Existing", L"%windir%\\old.exe", REG_EXPAND_SZ);
+  ASSERT_TRUE(WriteShortcut(dir_ / L"User\\Existing.lnk", L"C:\\Tools\\old.exe", L"-s"));
+  auto dump = [&] {
+    std::wstring d = test::RegistryDump(HKEY_CURRENT_USER, key_.path());
+    for (const wchar_t* f : {L"User", L"Common"}) {
+      WIN32_FIND_DATAW fd;
+      HANDLE h = ::FindFirstFileW((dir_ / (std::wstring(f) + L"\\*")).c_str(), &fd);
+      if (h == INVALID_HANDLE_VALUE) continue;
+      do {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::string bytes = test::ReadFile(dir_ / (std::wstring(f) + L"\\" + fd.cFileName));
+        d += std::wstring(f) + L"\\" + fd.cFileName + L"=" + std::wstring(bytes.begin(), bytes.end()) + L"\n";
+      } while (::FindNextFileW(h, &fd));
+      ::FindClose(h);
+    }
+    return d;
+  };
+  auto find = [&](int source, const wchar_t* name) {
+    for (const StartupEntry& e : ReadStartupEntries(places_))
+      if (e.source == source && e.name == name) return e;
+    return StartupEntry{};
+  };
+  test::TestJournal j;
+  door::RegOptions options = backups_.Options(door::RegSource::StartupManager);
+  options.journal = &j.journal();
+  const struct {
+    const char* what;
+    std::function<bool()> act;
+  } cases[] = {
+      {"add a Run value", [&] { return WriteStartupEntry(places_, ssUserRun, L"New", L"C:\\new.exe", &j.journal()).ok; }},
+      {"add a shortcut", [&] { return WriteStartupEntry(places_, ssCommonFolder, L"New", L"C:\\new.exe -q", &j.journal()).ok; }},
+      {"change a Run value", [&] { return ChangeStartupEntry(find(ssUserRun, L"Existing"), L"C:\\new.exe", &j.journal()).ok; }},
+      {"change a shortcut", [&] { return ChangeStartupEntry(find(ssUserFolder, L"Existing"), L"C:\\new.exe /x", &j.journal()).ok; }},
+      {"delete a Run value", [&] { return DeleteStartupEntry(find(ssUserRun, L"Existing"), options).Done(); }},
+      {"delete a shortcut", [&] { return DeleteStartupEntry(find(ssUserFolder, L"Existing"), options).Done(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring before = dump();
+    ASSERT_TRUE(c.act());
+    const std::wstring after = dump();
+    ASSERT_NE(after, before);
+    const long long id = j.LastId();
+    EXPECT_EQ(j.journal().Find(id)->part, journal::Part::StartupManager);
+    EXPECT_EQ(j.journal().Undo(id).result, journal::UndoResult::Done);
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(j.journal().Redo(id).result, journal::UndoResult::Done);
+    EXPECT_EQ(dump(), after);
+    EXPECT_EQ(j.journal().Undo(id).result, journal::UndoResult::Done);
+    EXPECT_EQ(dump(), before);
+  }
+}
+
+// A shortcut replaced after it was deleted is a conflict: Undo leaves the new one alone
+// until told to overwrite it.
+TEST_F(StartupSources, UndoOfADeletedShortcutThatCameBackAsks) {
+  ASSERT_TRUE(WriteShortcut(dir_ / L"User\\Tool.lnk", L"C:\\Tools\\tool.exe", L"-s"));
+  const std::string original = test::ReadFile(dir_ / L"User\\Tool.lnk");
+  test::TestJournal j;
+  door::RegOptions options = backups_.Options(door::RegSource::StartupManager);
+  options.journal = &j.journal();
+  ASSERT_TRUE(DeleteStartupEntry(ReadStartupEntries(places_)[0], options).Done());
+  ASSERT_TRUE(WriteShortcut(dir_ / L"User\\Tool.lnk", L"C:\\Other\\other.exe", L""));
+  const std::string replaced = test::ReadFile(dir_ / L"User\\Tool.lnk");
+  const long long id = j.LastId();
+  EXPECT_EQ(j.journal().Undo(id).result, journal::UndoResult::Conflict);
+  EXPECT_EQ(test::ReadFile(dir_ / L"User\\Tool.lnk"), replaced);
+  EXPECT_EQ(j.journal().Undo(id, true).result, journal::UndoResult::Done);
+  EXPECT_EQ(test::ReadFile(dir_ / L"User\\Tool.lnk"), original);
+}

@@ -6,6 +6,7 @@
 
 #include "support/fixtures.h"
 #include "sysconfig/reg_fixture.h"
+#include "frame/journal.h"
 #include "sysconfig/tweaks.h"
 
 using namespace vtl;
@@ -279,3 +280,25 @@ TEST_F(Tweaks, BootOptionsAndProgramsFolderOnWindows9x) {
 }
 
 }  // namespace
+
+// Every setting written with the journal comes back, as a whole session, to exactly the
+// values (types and bytes) it had; values that did not exist before are gone again.
+TEST_F(Tweaks, AppliedSettingsUndoThroughTheJournal) {
+  test::TestJournal j;
+  env_.journal = &j.journal();
+  env_.placeOfRoot = [this](HKEY root) {
+    const wchar_t* name = root == HKEY_LOCAL_MACHINE ? L"HKLM" : root == HKEY_CLASSES_ROOT ? L"HKCR"
+                          : root == HKEY_USERS       ? L"HKU"  : L"HKCU";
+    return key_.Place(name);
+  };
+  const std::wstring before = test::RegistryDump(HKEY_CURRENT_USER, key_.path());
+  const TweakValues read = ReadTweaks(env_);
+  const TweakWriteReport report = WriteTweaks(env_, read, Changed(read));
+  EXPECT_TRUE(report.failed.empty());
+  ASSERT_NE(test::RegistryDump(HKEY_CURRENT_USER, key_.path()), before);
+  const std::vector<journal::Entry> records = j.journal().Entries();
+  ASSERT_FALSE(records.empty());
+  for (const journal::Entry& e : records) EXPECT_EQ(e.part, journal::Part::Tweaks);
+  EXPECT_EQ(j.journal().UndoSession(j.journal().Session()).result, journal::UndoResult::Done);
+  EXPECT_EQ(test::RegistryDump(HKEY_CURRENT_USER, key_.path()), before);
+}

@@ -277,3 +277,25 @@ TEST(UninstallSystemKeys, EntriesInBothViewsAndTheUsersKeyAreListed) {
 }
 
 }  // namespace
+
+// A deleted entry comes back from the change journal whole: every value and sub-key.
+TEST_F(UninstallKeys, ADeletedEntryUndoesThroughTheJournal) {
+  Add(L"Machine", L"App", L"App", L"C:\\missing\\u.exe");
+  win::RegKey sub = key_.Make(L"Machine\\App\\Sub");
+  const DWORD one = 1;
+  ::RegSetValueExW(sub.get(), L"Flag", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  sub.reset();
+  const std::wstring before = test::RegistryDump(HKEY_CURRENT_USER, key_.path());
+  test::TestRegBackups backups;
+  test::TestJournal j;
+  door::RegOptions options = backups.Options(door::RegSource::UninstallList);
+  options.journal = &j.journal();
+  std::vector<UninstallEntry> got = ReadUninstallEntries(keys_, [](const std::wstring&) { return false; });
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_TRUE(RemoveUninstallEntry(got[0], options).Done());
+  ASSERT_NE(test::RegistryDump(HKEY_CURRENT_USER, key_.path()), before);
+  const long long id = j.LastId();
+  EXPECT_EQ(j.journal().Find(id)->part, journal::Part::UninstallList);
+  EXPECT_EQ(j.journal().Undo(id).result, journal::UndoResult::Done);
+  EXPECT_EQ(test::RegistryDump(HKEY_CURRENT_USER, key_.path()), before);
+}
