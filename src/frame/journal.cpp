@@ -5,7 +5,6 @@
 
 #include "frame/door_registry.h"
 #include "frame/dpapi.h"
-#include "frame/settings.h"
 #include "frame/strings.h"
 #include "frame/tables.h"
 #include "frame/trace.h"
@@ -449,8 +448,6 @@ bool WithRecord(ChangeJournal* journal, Change change, const std::function<void(
   if (journal->Finish(*p) && id && p->change.items.size() && p->change.items.front().afterKnown) *id = p->id;
   return true;
 }
-
-Retention RetentionOf(const Settings& settings) { return {settings.HistoryKeepDays(), settings.HistoryMaxBytes()}; }
 
 size_t ChangeJournal::Prune(const Retention& retention, const SYSTEMTIME* now) {
   if (!Usable()) return 0;

@@ -30,7 +30,6 @@
 namespace vtl {
 class TableStore;
 class Table;
-class Settings;
 }
 
 namespace vtl::journal {
@@ -196,8 +195,8 @@ struct Retention {
   int keepDays = 30;
   long long maxBytes = 64ll * 1024 * 1024;  // of saved data, all records together
 };
-// What the settings file says (section History).
-Retention RetentionOf(const Settings& settings);
+// The settings file says how long (Settings::HistoryKeepDays) and how much
+// (Settings::HistoryMaxBytes).
 
 // The session of this program run: the same text for every call in one process.
 const std::wstring& ProgramSession();

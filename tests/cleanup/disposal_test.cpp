@@ -11,6 +11,7 @@
 #include "cleanup/disposal.h"
 #include "cleanup/recovery.h"
 #include "frame/fsutil.h"
+#include "frame/journal.h"
 #include "frame/strings.h"
 #include "support/fixtures.h"
 #include "recycle_fixtures.h"
@@ -143,6 +144,43 @@ TEST(SecureDelete, ThenRestoreGivesTheFileBackByteForByteAndForgetsTheRecord) {
   EXPECT_FALSE(Exists(f.NewLocation + f.NewFileName));
   EXPECT_TRUE(tables.Recovery().ReadAll().empty());
   EXPECT_TRUE(guard.NewEntries().empty());
+}
+
+// A secure deletion recorded in the change journal: the record points at the stored file
+// and outlives any age while the file is there; Undo brings the file back byte for byte and
+// forgets its restore record, Redo stores it again.
+TEST(SecureDelete, UndoesAndRedoesThroughTheJournal) {
+  StoreGuard guard(L'D');
+  DriveDir dir(L'D');
+  TestTables tables;
+  const std::string content = RandomBytes(5000, 4);
+  const std::wstring path = dir / L"kept.txt";
+  WriteFile(path, content);
+  DisposalEnv env;
+  env.journal = std::make_shared<journal::ChangeJournal>(tables.Store());
+  ASSERT_TRUE(Dispose(path, Way::Secure, tables.Recovery(), env).Done());
+  ASSERT_FALSE(Exists(path));
+  const std::vector<journal::Entry> records = env.journal->Entries();
+  ASSERT_EQ(records.size(), 1u);
+  const journal::Entry& e = records[0];
+  EXPECT_EQ(e.part, journal::Part::SecureDelete);
+  EXPECT_EQ(e.kind, journal::ChangeKind::SecureDeleted);
+  EXPECT_EQ(ReadFile(e.recycled), content);
+  SYSTEMTIME later = *TextToDateTime(L"2999-01-01 00:00:00.000");
+  EXPECT_EQ(env.journal->Prune({1, 1}, &later), 0u);
+
+  EXPECT_EQ(env.journal->Undo(e.id).result, journal::UndoResult::Done);
+  EXPECT_EQ(ReadFile(path), content);
+  EXPECT_TRUE(tables.Recovery().ReadAll().empty());
+  EXPECT_TRUE(guard.NewEntries().empty());
+
+  EXPECT_EQ(env.journal->Redo(e.id).result, journal::UndoResult::Done);
+  EXPECT_FALSE(Exists(path));
+  EXPECT_EQ(ReadFile(e.recycled), content);
+  EXPECT_EQ(tables.Recovery().ReadAll().size(), 1u);
+  EXPECT_EQ(env.journal->Undo(e.id).result, journal::UndoResult::Done);
+  EXPECT_EQ(ReadFile(path), content);
+  EXPECT_EQ(env.journal->Prune({1, 1}, &later), 1u);  // nothing in the store holds it now
 }
 
 // Two deletions that get the same digits, from one millisecond or from two moments whose

@@ -54,6 +54,7 @@ public:
   // the restore table refuses every write.
   explicit TestTables(bool damagedRecycle);
   Table& Recovery() { return store_.RecoveryFiles(); }
+  TableStore& Store() { return store_; }
   const std::wstring& RecycleFile() const { return store_.RecycleFile(); }
 
 private:

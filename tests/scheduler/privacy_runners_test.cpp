@@ -6,6 +6,7 @@
 
 #include "frame/appfolder.h"
 #include "frame/door_registry.h"
+#include "frame/journal.h"
 #include "frame/regfile.h"
 #include "frame/tables.h"
 #include "scheduler/runners.h"
@@ -65,6 +66,39 @@ TEST(RegistryCleanerRun, DeletesMissingPathsOnFixedDrivesAfterABackup) {
   const std::wstring backup = NewestRegistryBackup(backups.path());
   ASSERT_FALSE(backup.empty());
   EXPECT_NE(ReadFile(backup).size(), 0u);
+}
+
+// What an unattended run removed is in the change journal as one session that the run log
+// names, and undoing that session gives every value back as it was.
+TEST(RegistryCleanerRun, ARunIsOneJournalSessionThatUndoesWhole) {
+  TempDir backups, data;
+  TestKey key(OwnKey() + L"\\Sub");
+  key.Set(L"gone", L"C:\\Program Files\\Gone\\app.exe /s");
+  key.Set(L"gone too", L"C:\\Gone\\b.exe");
+  const std::wstring before = RegistryDump(HKEY_CURRENT_USER, OwnKey());
+  RunEnv env;
+  env.registryKey = OwnKey();
+  env.registryBackupFolder = backups.path();
+  env.dataFolder = data.path();
+  const RunReport r = RunRegistryCleaner(L"1|0|0|", env);
+  EXPECT_EQ(r.values, 2u);
+
+  TableStore store;
+  store.Open({data.path(), L""});
+  journal::ChangeJournal journal(store);
+  journal.SetRegistryBackupFolder(backups.path());
+  const std::vector<journal::Entry> records = journal.Entries();
+  ASSERT_EQ(records.size(), 2u);
+  const std::wstring session = records[0].session;
+  EXPECT_EQ(records[1].session, session);
+  EXPECT_EQ(records[0].part, journal::Part::ScheduledRegistryCleaner);
+  bool named = false;
+  for (const auto& note : r.notes)
+    named |= note.find(session) != std::wstring::npos &&
+             note.find(L" " + std::to_wstring(records[1].id)) != std::wstring::npos;
+  EXPECT_TRUE(named);
+  EXPECT_EQ(journal.UndoSession(session).result, journal::UndoResult::Done);
+  EXPECT_EQ(RegistryDump(HKEY_CURRENT_USER, OwnKey()), before);
 }
 
 TEST(RegistryCleanerRun, DeletesNothingWhenTheBackupCannotBeWritten) {
