@@ -154,6 +154,10 @@ std::optional<Pending> ChangeJournal::Prepare(Change change) {
 
 std::optional<std::vector<Pending>> ChangeJournal::PrepareMany(std::vector<Change> changes) {
   if (!Usable()) return std::nullopt;
+  // What a process that died left pending is decided before this change is made: once
+  // this change has removed the same item, the old record would pass for a change of its
+  // own.
+  if (!settled_) Settle();
   std::vector<Pending> out;
   try {
     for (Change& c : changes) {
@@ -258,8 +262,12 @@ void ChangeJournal::AbandonMany(const std::vector<Pending>& pending) {
 
 void ChangeJournal::Settle() {
   if (!Usable()) return;
+  settled_ = true;
   try {
-    for (const Record& r : table_.ReadAll()) {
+    const std::vector<std::wstring> unsettled = {std::wstring(StateName(State::Pending)),
+                                                 std::wstring(StateName(State::Undoing)),
+                                                 std::wstring(StateName(State::Redoing))};
+    for (const Record& r : table_.ReadWhere(L"State", unsettled)) {
       const std::optional<State> state = StateFromName(r.Get(L"State"));
       if (!state || InForce(*state) || *state == State::Undone) continue;
       if (OwnerAlive(r.Get(L"Owner"))) continue;  // still at work on it

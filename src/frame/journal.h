@@ -11,9 +11,9 @@
 //   ... make the change ...
 //   journal.Finish(*pending);             // done, or dropped when nothing changed
 //
-// A process killed between Prepare and Finish leaves a pending record; Settle (run by the
-// reading and undoing calls) looks at the system and keeps it as done when the change
-// happened, or drops it when it did not. So a record that counts is never without its
+// A process killed between Prepare and Finish leaves a pending record; Settle (run before
+// the next change is recorded, and by the reading and undoing calls) looks at the system
+// and keeps it as done when the change happened, or drops it when it did not. So a record that counts is never without its
 // change, and a change is never without its record.
 #include <windows.h>
 
@@ -230,7 +230,8 @@ public:
   void Abandon(const Pending& pending);
   void AbandonMany(const std::vector<Pending>& pending);
 
-  // Settles records left pending, undoing or redoing by a process that is gone.
+  // Settles records left pending, undoing or redoing by a process that is gone. Runs
+  // before the first change a journal object records, and before every reading.
   void Settle();
   // Every record, oldest first (settled first).
   std::vector<Entry> Entries();
@@ -255,6 +256,7 @@ private:
   Table& table_;
   Context ctx_;
   std::wstring session_;
+  bool settled_ = false;
 };
 
 // One change made with its record: Prepare, make(), Finish. Without a journal (null), make()

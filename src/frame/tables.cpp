@@ -177,17 +177,33 @@ void Table::Failed(int resultCode) const {
   else store_.Report(db_.Path(), db_.ErrorText());
 }
 
-std::vector<Record> Table::ReadAll() const {
+std::vector<Record> Table::ReadAll() const { return Read(nullptr, {}); }
+
+std::vector<Record> Table::ReadWhere(std::wstring_view field, const std::vector<std::wstring>& values) const {
+  const FieldDef* f = Field(field);
+  if (!f || f->Secret || values.empty()) return {};
+  return Read(f, values);
+}
+
+std::vector<Record> Table::Read(const FieldDef* where, const std::vector<std::wstring>& values) const {
   std::vector<Record> rows;
   if (!IsUsable()) return rows;
   std::string sql = "SELECT rowid";
   for (const FieldDef& f : def_.Fields) sql += ", " + Quoted(f.Name);
-  sql += " FROM " + Quoted(def_.Name) + " ORDER BY rowid";
+  sql += " FROM " + Quoted(def_.Name);
+  if (where) {
+    sql += " WHERE " + Quoted(where->Name) + " IN (";
+    for (size_t i = 0; i < values.size(); ++i) sql += i ? ", ?" : "?";
+    sql += ")";
+  }
+  sql += " ORDER BY rowid";
   db::Statement s = db_.Prepare(sql);
   if (!s) {
     Failed(db_.ErrorCode());
     return rows;
   }
+  for (size_t i = 0; where && i < values.size(); ++i)
+    if (!s.BindText(static_cast<int>(i + 1), values[i])) return rows;
   int rc;
   while ((rc = s.Step()) == SQLITE_ROW) {
     Record r;

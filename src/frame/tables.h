@@ -96,6 +96,10 @@ public:
                           Scope scope);
   std::optional<Record> FindFirst(std::wstring_view field, std::wstring_view value,
                                   Match match) const;
+  // The records whose field holds exactly one of the values, in the order of adding; read
+  // without the others (a table of many large records asked for a few). Not for secret
+  // fields, whose stored form differs on every write.
+  std::vector<Record> ReadWhere(std::wstring_view field, const std::vector<std::wstring>& values) const;
   // Overwrites the first record whose key field equals r's exactly (case counts), or adds
   // r when there is none. Returns the row id of the stored record.
   std::optional<long long> SaveByKey(std::wstring_view keyField, const Record& r);
@@ -118,6 +122,7 @@ private:
   // fields otherwise.
   bool Prepare(bool seedJunkPatterns);
   const FieldDef* Field(std::wstring_view name) const;
+  std::vector<Record> Read(const FieldDef* where, const std::vector<std::wstring>& values) const;
   bool Validate(const Record& r) const;
   std::optional<std::wstring> StoredForm(const FieldDef& f, const std::wstring& value) const;
   void Failed(int resultCode) const;

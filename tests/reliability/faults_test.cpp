@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include "backup/archive.h"
 #include "backup/archive_read.h"
@@ -16,7 +17,10 @@
 #include "backup/splitter.h"
 #include "cleanup/disposal.h"
 #include "cleanup/recovery.h"
+#include "frame/door_registry.h"
 #include "frame/fsutil.h"
+#include "frame/journal.h"
+#include "frame/strings.h"
 #include "frame/tables.h"
 #include "frame/win/handles.h"
 #include "generated_files.h"
@@ -458,6 +462,70 @@ TEST_F(Killed, WhileSecurelyDeletingOrRestoringEveryFileIsInPlaceOrStoredWithIts
   for (const auto& day : ReadRecoveryList(store.RecoveryFiles()))
     for (const auto& f : day.Files) EXPECT_EQ(batch.Restore(f), RestoreResult::Ok);
   for (const auto& f : all) EXPECT_EQ(CompareGenerated(f, f.path), "") << "lost: doc " << f.seed - 300;
+}
+
+// The registry cleaner removing values one by one with the change journal, killed at
+// whatever step it is in: every value is either still there with no record in force, or
+// gone with its record, and undoing the records gives every byte back.
+constexpr int kJournaledValues = 400;
+
+std::wstring ValueName(int i) { return L"v" + std::to_wstring(i); }
+
+TEST(Child, DISABLED_RemoveJournaled) {
+  TableStore store;
+  store.Open(FoldersIn(ChildDir()));
+  journal::ChangeJournal journal(store);
+  door::RegBackupBook book(store.RegistryBackups());
+  door::RegOptions options{door::RegSource::RegistryCleaner, &book, ChildDir() + L"\\Registry", {}};
+  options.journal = &journal;
+  const std::wstring key = EnvText(L"VTL_CHILD_KEY");
+  for (int i = 0; i < kJournaledValues; ++i)
+    door::RemoveRegistryItem(door::RegItem::Value(HKEY_CURRENT_USER, key, ValueName(i)), options);
+}
+
+DWORD ValueCount(const std::wstring& key) {
+  win::RegKey k;
+  DWORD n = 0;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, k.put()) == ERROR_SUCCESS)
+    ::RegQueryInfoKeyW(k.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &n, nullptr, nullptr, nullptr, nullptr);
+  return n;
+}
+
+TEST_F(Killed, WhileJournalingRemovalsEveryValueIsThereOrRecorded) {
+  TestRegKey key;
+  for (int i = 0; i < kJournaledValues; ++i)
+    SetExactRegValue(HKEY_CURRENT_USER, key.path(), ValueName(i), REG_BINARY, RandomBytes(40 + i % 50, i));
+  const std::wstring before = RegistryDump(HKEY_CURRENT_USER, key.path());
+  ::SetEnvironmentVariableW(L"VTL_CHILD_KEY", key.path().c_str());
+  // Three kills at different depths, each run going on where the last was cut off.
+  for (const DWORD gone : {15u, 40u, 70u}) {
+    Start(L"RemoveJournaled");
+    KillWhen([&] { return ValueCount(key.path()) + gone <= kJournaledValues; });
+    ::CloseHandle(process_);
+    process_ = nullptr;
+  }
+
+  TableStore store;
+  store.Open(FoldersIn(dir_.path()));
+  ASSERT_TRUE(store.Problems().empty());
+  journal::ChangeJournal journal(store);
+  journal.SetRegistryBackupFolder(dir_ / L"Registry");
+  std::map<std::wstring, int> inForce;
+  for (const journal::Entry& e : journal.Entries()) {
+    ASSERT_TRUE(e.state);
+    EXPECT_NE(*e.state, journal::State::Pending) << "a pending record was left unsettled";
+    if (journal::InForce(*e.state)) ++inForce[e.items.at(0).name];
+  }
+  for (int i = 0; i < kJournaledValues; ++i) {
+    const bool there = RegValueExists(HKEY_CURRENT_USER, key.path(), ValueName(i));
+    EXPECT_EQ(inForce[ValueName(i)], there ? 0 : 1) << WideToUtf8(ValueName(i)) << (there ? " is there" : " is gone");
+  }
+  for (const journal::Entry& e : journal.Entries()) {
+    if (journal::InForce(*e.state)) {
+      EXPECT_EQ(journal.Undo(e.id).result, journal::UndoResult::Done);
+    }
+  }
+  EXPECT_EQ(RegistryDump(HKEY_CURRENT_USER, key.path()), before);
 }
 
 }  // namespace
