@@ -14,7 +14,7 @@
 #include "frame/door_registry.h"
 #include "frame/fsutil.h"
 #include "frame/junkpatterns.h"
-#include "frame/navigation.h"
+#include "cleanup/modes.h"
 #include "frame/regfile.h"
 #include "frame/regutil.h"
 #include "frame/strings.h"
