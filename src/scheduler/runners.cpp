@@ -15,7 +15,7 @@
 #include "frame/fsutil.h"
 #include "frame/journal.h"
 #include "frame/junkpatterns.h"
-#include "frame/navigation.h"
+#include "cleanup/modes.h"
 #include "frame/regfile.h"
 #include "frame/regutil.h"
 #include "frame/strings.h"

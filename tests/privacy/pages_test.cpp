@@ -19,6 +19,7 @@
 #include "frame/ui/background_job.h"
 #include "frame/ui/listview.h"
 #include "frame/win/handles.h"
+#include "privacy/ui/pages.h"
 #include "privacy/ui/privacy_feature.h"
 #include "frame/regutil.h"
 #include "frame/strings.h"
@@ -302,16 +303,16 @@ TEST_F(PrivacyPages, RegistryScanRemovalAndUndoThroughThePages) {
   pages.backupFolder = backups.path();
 
   main_.FeatureButtonClick(L"btnRegistryCleaner");
-  EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
+  EXPECT_EQ(main_.CurrentPage(), host_page::CleanOptions);
   EXPECT_TRUE(ui::IsChecked(test::Named(main_, L"rdRegistryCleanerSimple")));
   Press(L"btnNext");
-  EXPECT_EQ(main_.CurrentPage(), Page::RegistryCleaner);
+  EXPECT_EQ(main_.CurrentPage(), privacy_page::RegistryCleaner);
   ASSERT_EQ(ui::RowCount(pages.List()), 1);
   EXPECT_EQ(ui::CellText(pages.List(), 0, 1), L"missing");
 
   // Advanced mode: the undecided text and the class registration join.
   ::SendMessageW(test::Named(main_, L"btnRegistryCleanerReScan"), BM_CLICK, 0, 0);
-  EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
+  EXPECT_EQ(main_.CurrentPage(), host_page::CleanOptions);
   ui::SetChecked(test::Named(main_, L"rdRegistryCleanerSimple"), false);
   ui::SetChecked(test::Named(main_, L"rdRegistryCleanerAdvanced"), true);
   Press(L"btnNext");
@@ -358,7 +359,7 @@ TEST(RegistryCleanerScanPage, ServesWhenThePrivacyFeatureIsBuiltBeforeTheCleanUp
     EXPECT_EQ(ui::GetText(test::Named(main, L"labScanTitle")), Language().GetMessage(L"sScanningRegistry"));
     ::SendMessageW(test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
     ui::BackgroundJob::WaitForAll();
-    EXPECT_EQ(main.CurrentPage(), Page::RegistryCleaner);
+    EXPECT_EQ(main.CurrentPage(), privacy_page::RegistryCleaner);
     EXPECT_EQ(ui::RowCount(pages.List()), 1);
     EXPECT_EQ(ui::GetText(test::Named(main, L"labScanningFileName")), L"");
 
@@ -371,7 +372,7 @@ TEST(RegistryCleanerScanPage, ServesWhenThePrivacyFeatureIsBuiltBeforeTheCleanUp
     ::SendMessageW(test::Named(main, L"btnRegistryCleanerReScan"), BM_CLICK, 0, 0);
     ::SendMessageW(test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
     ui::BackgroundJob::WaitForAll();
-    EXPECT_EQ(main.CurrentPage(), Page::RegistryCleaner);
+    EXPECT_EQ(main.CurrentPage(), privacy_page::RegistryCleaner);
     EXPECT_EQ(ui::RowCount(pages.List()), 1);
   }
   Language().Unload();

@@ -444,8 +444,7 @@ std::vector<std::wstring> CleanupPages::CheckedFiles::Files() const {
 
 void CleanupPages::mnBackupFilesClick() {
   if (!CheckedOrSaySo()) return;
-  host_.SetBackupSelection(&checkedFiles_);
-  host_.ShowPage(Page::Backup);
+  host_.HandOverFiles(checkedFiles_);
 }
 
 void CleanupPages::mnMoveFileClick() {

@@ -19,30 +19,57 @@ namespace vtl {
 
 namespace {
 
+using namespace privacy_page;
+using host_page::AdvancedFeatures;
+using host_page::CleanMyComputer;
+using host_page::CleanOptions;
+
+constexpr PageDecl kPages[] = {
+    {InternetPrivacy, L"sModInternetPrivacy", {}},
+    {RegistryCleaner, L"", {}},
+};
+
+constexpr ModeDecl kModes[] = {
+    {mdRegistryCleaner, L"sModRegistryCleaner"},
+    {mdInternetPrivacy, L"sModInternetPrivacy"},
+};
+
+constexpr BackRoute kBack[] = {
+    {InternetPrivacy, CleanMyComputer, {}},
+    {RegistryCleaner, CleanOptions, {}},
+    {CleanOptions, AdvancedFeatures, mdRegistryCleaner},
+};
+
+constexpr OptionsPage kOptionsPages[] = {RegistryOptions};
+
 constexpr HubButton kButtons[] = {
-    {L"btnInternetPrivacy", L"labInternetPrivacy", L"internet privacy.bmp", Page::CleanMyComputer, 11,
+    {L"btnInternetPrivacy", L"labInternetPrivacy", L"internet privacy.bmp", CleanMyComputer, 11,
      L"RoundedFlatSpeedButton12", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnRegistryCleaner", L"labRegistryCleaner", L"registry cleaner.bmp", Page::AdvancedFeatures, 13,
+    {L"btnRegistryCleaner", L"labRegistryCleaner", L"registry cleaner.bmp", AdvancedFeatures, 13,
      L"RoundedFlatSpeedButton13", L"::/Functions/Registry_Cleaner.htm"},
-    {L"btnCleanInternetCache", L"labCleanInternetCache", L"cache.bmp", Page::InternetPrivacy, 16,
+    {L"btnCleanInternetCache", L"labCleanInternetCache", L"cache.bmp", InternetPrivacy, 16,
      L"RoundedFlatSpeedButton15", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanInternetCookieFiles", L"labCleanInternetCookieFiles", L"cookies.bmp", Page::InternetPrivacy, 17,
+    {L"btnCleanInternetCookieFiles", L"labCleanInternetCookieFiles", L"cookies.bmp", InternetPrivacy, 17,
      L"RoundedFlatSpeedButton16", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanInternetRecentURL", L"labCleanInternetRecentURL", L"url.bmp", Page::InternetPrivacy, 18,
+    {L"btnCleanInternetRecentURL", L"labCleanInternetRecentURL", L"url.bmp", InternetPrivacy, 18,
      L"RoundedFlatSpeedButton17", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanInternetHistory", L"labCleanInternetHistory", L"history.bmp", Page::InternetPrivacy, 19,
+    {L"btnCleanInternetHistory", L"labCleanInternetHistory", L"history.bmp", InternetPrivacy, 19,
      L"RoundedFlatSpeedButton18", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanRecentDocuments", L"labCleanRecentDocuments", L"document.bmp", Page::InternetPrivacy, 20,
+    {L"btnCleanRecentDocuments", L"labCleanRecentDocuments", L"document.bmp", InternetPrivacy, 20,
      L"RoundedFlatSpeedButton19", L"::/Functions/Internet_Privacy.htm"},
 };
 
 constexpr FeatureTarget kTargets[] = {
-    {L"btnInternetPrivacy", mdInternetPrivacy, Page::InternetPrivacy, std::nullopt},
-    {L"btnRegistryCleaner", mdRegistryCleaner, Page::CleanOptions, OptionsPage::RegistryCleaner},
+    {L"btnInternetPrivacy", mdInternetPrivacy, InternetPrivacy, std::nullopt},
+    {L"btnRegistryCleaner", mdRegistryCleaner, CleanOptions, RegistryOptions},
 };
 
 }  // namespace
 
+std::span<const PageDecl> PrivacyFeature::Pages() const { return kPages; }
+std::span<const ModeDecl> PrivacyFeature::Modes() const { return kModes; }
+std::span<const BackRoute> PrivacyFeature::BackRoutes() const { return kBack; }
+std::span<const OptionsPage> PrivacyFeature::OptionsPages() const { return kOptionsPages; }
 std::span<const HubButton> PrivacyFeature::HubButtons() const { return kButtons; }
 std::span<const FeatureTarget> PrivacyFeature::Targets() const { return kTargets; }
 
@@ -74,8 +101,8 @@ void PrivacyFeature::FeatureChosen(std::wstring_view button) {
   if (EqualsNoCase(button, L"btnRegistryCleaner")) registry_->btnRegistryCleanerClick();
 }
 
-bool PrivacyFeature::Next(NextAction action) {
-  if (action != NextAction::RunRegistryScan) return false;
+bool PrivacyFeature::Next(Page current, ModeId mode) {
+  if (!(current == CleanOptions) || mode != mdRegistryCleaner) return false;
   registry_->ScanRegistry();
   return true;
 }

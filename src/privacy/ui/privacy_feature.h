@@ -14,12 +14,16 @@ namespace vtl {
 
 class PrivacyFeature final : public Feature {
 public:
+  std::span<const PageDecl> Pages() const override;
+  std::span<const ModeDecl> Modes() const override;
+  std::span<const BackRoute> BackRoutes() const override;
+  std::span<const OptionsPage> OptionsPages() const override;
   std::span<const HubButton> HubButtons() const override;
   std::span<const FeatureTarget> Targets() const override;
   void Build(FeatureHost& host) override;
   void FeatureChosen(std::wstring_view button) override;
   bool HubButtonPressed(std::wstring_view button) override;
-  bool Next(NextAction action) override;
+  bool Next(Page current, ModeId mode) override;
 
   void btnCleanInternetCacheClick();
   void btnCleanInternetCookieFilesClick();
