@@ -315,81 +315,45 @@ std::optional<Entry> ChangeJournal::Find(long long id) {
   return std::nullopt;
 }
 
-namespace {
-
-// Undo and Redo are one walk: bring every item from `from` to `to`.
-struct Direction {
-  bool undo;
-  const ItemState& From(const Item& i) const { return undo ? i.after : i.before; }
-  const ItemState& To(const Item& i) const { return undo ? i.before : i.after; }
-};
-
-}  // namespace
-
-UndoOutcome ChangeJournal::Undo(long long id, bool overwrite) {
+// Undo and Redo are one walk: every item from where the change left it (`From`) to where
+// it should go (`To`). An item already there is left alone; one that is neither is a
+// conflict.
+UndoOutcome ChangeJournal::Walk(long long id, bool undo, bool overwrite) {
   UndoOutcome out;
   std::optional<Entry> e = Find(id);
   if (!e) return out;
   if (e->damaged) return {UndoResult::Damaged};
-  if (!e->state || !InForce(*e->state)) return {UndoResult::NotApplicable};
-  const Direction dir{true};
+  if (!e->state || !(undo ? InForce(*e->state) : *e->state == State::Undone)) return {UndoResult::NotApplicable};
+  const auto from = [undo](const Item& i) -> const ItemState& { return undo ? i.after : i.before; };
+  const auto to = [undo](const Item& i) -> const ItemState& { return undo ? i.before : i.after; };
   std::optional<std::vector<ItemState>> now = Current(e->items);
   if (!now) return {UndoResult::Damaged};
   std::vector<size_t> todo;
   for (size_t i = 0; i < e->items.size(); ++i) {
     const Item& item = e->items[i];
-    if ((*now)[i] == dir.To(item)) continue;
-    if (!item.afterKnown || !((*now)[i] == dir.From(item))) out.conflicts.push_back(item.Text());
+    if (!undo && !item.afterKnown) return {UndoResult::Damaged};  // nothing known to make again
+    if ((*now)[i] == to(item)) continue;
+    if (!item.afterKnown || !((*now)[i] == from(item))) out.conflicts.push_back(item.Text());
     todo.push_back(i);
   }
   if (!out.conflicts.empty() && !overwrite) {
     out.result = UndoResult::Conflict;
     return out;
   }
-  if (!SetState(id, State::Undoing)) return {UndoResult::NotRecorded};
+  if (!SetState(id, undo ? State::Undoing : State::Redoing)) return {UndoResult::NotRecorded};
   for (size_t i : todo) {
-    const door::Outcome o = Apply(e->items[i], dir.To(e->items[i]), ctx_);
+    const door::Outcome o = Apply(e->items[i], to(e->items[i]), ctx_);
     if (!o) out.failures.push_back(e->items[i].Text() + L": " + door::Describe(o));
   }
   now = Current(e->items);
-  const bool back = now && AllEqual(*now, e->items, true);
-  SetState(id, back ? State::Undone : State::Done);
-  out.result = back ? UndoResult::Done : UndoResult::Failed;
+  const bool reached = now && AllEqual(*now, e->items, undo);
+  SetState(id, reached ? (undo ? State::Undone : State::Redone) : (undo ? State::Done : State::Undone));
+  out.result = reached ? UndoResult::Done : UndoResult::Failed;
   return out;
 }
 
-UndoOutcome ChangeJournal::Redo(long long id, bool overwrite) {
-  UndoOutcome out;
-  std::optional<Entry> e = Find(id);
-  if (!e) return out;
-  if (e->damaged) return {UndoResult::Damaged};
-  if (e->state != State::Undone) return {UndoResult::NotApplicable};
-  const Direction dir{false};
-  std::optional<std::vector<ItemState>> now = Current(e->items);
-  if (!now) return {UndoResult::Damaged};
-  std::vector<size_t> todo;
-  for (size_t i = 0; i < e->items.size(); ++i) {
-    const Item& item = e->items[i];
-    if (!item.afterKnown) return {UndoResult::Damaged};
-    if ((*now)[i] == dir.To(item)) continue;
-    if (!((*now)[i] == dir.From(item))) out.conflicts.push_back(item.Text());
-    todo.push_back(i);
-  }
-  if (!out.conflicts.empty() && !overwrite) {
-    out.result = UndoResult::Conflict;
-    return out;
-  }
-  if (!SetState(id, State::Redoing)) return {UndoResult::NotRecorded};
-  for (size_t i : todo) {
-    const door::Outcome o = Apply(e->items[i], dir.To(e->items[i]), ctx_);
-    if (!o) out.failures.push_back(e->items[i].Text() + L": " + door::Describe(o));
-  }
-  now = Current(e->items);
-  const bool made = now && AllEqual(*now, e->items, false);
-  SetState(id, made ? State::Redone : State::Undone);
-  out.result = made ? UndoResult::Done : UndoResult::Failed;
-  return out;
-}
+UndoOutcome ChangeJournal::Undo(long long id, bool overwrite) { return Walk(id, true, overwrite); }
+UndoOutcome ChangeJournal::Redo(long long id, bool overwrite) { return Walk(id, false, overwrite); }
 
 SessionUndo ChangeJournal::UndoSession(const std::wstring& session, bool overwrite) {
   SessionUndo out;

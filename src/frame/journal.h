@@ -249,6 +249,7 @@ public:
   size_t Prune(const Retention& retention, const SYSTEMTIME* now = nullptr);
 
 private:
+  UndoOutcome Walk(long long id, bool undo, bool overwrite);
   bool Store(const std::vector<std::pair<long long, std::vector<Item>>>& edits, State state);
   bool SetState(long long id, State state);
   std::optional<std::vector<ItemState>> Current(const std::vector<Item>& items);
