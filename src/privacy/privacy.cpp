@@ -38,15 +38,23 @@ void DeleteEntry(const BYTE* buffer, std::uint64_t& deleted) {
   if (entry->lpszSourceUrlName && ::DeleteUrlCacheEntryW(entry->lpszSourceUrlName)) ++deleted;
 }
 
+// The URL cache and the history store keep their index files open while the system runs:
+// those stay by design, and are no failure of the cleaning.
+bool IsStoreIndex(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L'\\');
+  return EqualsNoCase(cut == std::wstring::npos ? path : path.substr(cut + 1), L"index.dat");
+}
+
 // Empties one of the cleaners' folders. A refusal of the folder itself is traced here, so
 // that the scheduler's run log has it too.
 FilesCleaned EmptyCleanerFolder(const std::wstring& folder, const door::EmptyOptions& options,
-                                const WorkControl& work = {}) {
+                                const WorkControl& work = {}, bool storeIndexStays = false) {
   FilesCleaned out;
   if (folder.empty()) return out;
   door::EmptyResult r = door::EmptyFolder(folder, options, work);
   out.removed = r.removed;
-  out.left = std::move(r.left);
+  for (door::LeftItem& item : r.left)
+    if (!storeIndexStays || !IsStoreIndex(item.path)) out.left.push_back(std::move(item));
   if (!r.outcome && r.outcome.refusal != door::Refusal::Missing) {
     out.reached = false;
     out.left.insert(out.left.begin(), door::LeftItem{folder, r.outcome});
@@ -102,7 +110,7 @@ CacheCleanResult CleanInternetCache(const std::wstring& cacheFolder, const WorkC
   }
   // The cache's own folders stay: the cache index names them, and without them no page
   // can be cached again (the index itself is kept open by the system and stays too).
-  result.folder = EmptyCleanerFolder(cacheFolder, {.keepFolders = true}, work);
+  result.folder = EmptyCleanerFolder(cacheFolder, {.keepFolders = true}, work, true);
   return result;
 }
 
@@ -154,7 +162,7 @@ HistoryCleanResult CleanHistory(const std::wstring& historyFolder) {
     Trace(L"privacy", L"history store", door::Describe(door::Outcome::System(static_cast<DWORD>(result.answer))));
   }
   // The store's answer does not decide about the folder: its files go in any case.
-  result.folder = EmptyCleanerFolder(historyFolder, {});
+  result.folder = EmptyCleanerFolder(historyFolder, {}, {}, true);
   return result;
 }
 

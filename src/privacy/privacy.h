@@ -28,7 +28,8 @@ struct PrivacyFolders {
 };
 
 // What became of the files a cleaner set out to delete. A folder that is not there held
-// nothing to clean.
+// nothing to clean; the index files that the system keeps open in the cache and history
+// folders stay by design and are not listed.
 struct FilesCleaned {
   std::uint64_t removed = 0;
   std::vector<door::LeftItem> left;  // what stayed, with why; the folder itself when refused

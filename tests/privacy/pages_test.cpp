@@ -207,15 +207,18 @@ TEST_F(PrivacyPages, ACookieFileInUseStaysAndIsNamed) {
                                    ErrorReason(ERROR_SHARING_VIOLATION)}));
 }
 
-// What a cleaner's folder kept comes back with why; a folder the door refuses comes back as
-// itself, not reached; a folder that is not there held nothing to clean.
+// What a cleaner's folder kept comes back with why, except the store's index that the
+// system holds; a folder the door refuses comes back as itself, not reached; a folder that
+// is not there held nothing to clean.
 TEST(PrivacyCleanerFolders, TellWhatStayedAndWhy) {
   TempDir dir;
-  const std::wstring held = dir / L"kept\\index.dat";
-  WriteFile(held, "held by the system");
+  const std::wstring held = dir / L"kept\\visited.dat", index = dir / L"kept\\index.dat";
+  WriteFile(held, "held by another program");
+  WriteFile(index, "held by the system");
   WriteFile(dir / L"kept\\loose.dat", "goes");
   win::FileHandle open(::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(open);
+  win::FileHandle system(::CreateFileW(index.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(open && system);
   const struct {
     std::wstring folder;
     std::uint64_t removed;
