@@ -149,10 +149,18 @@ door::RegResult CleanTypedUrls(const door::RegOptions& options) {
 
 HistoryCleanResult CleanHistory(const std::wstring& historyFolder) {
   HistoryCleanResult result;
-  win::ComPtr<IUrlHistoryStg2> history;
-  result.answer = ::CoCreateInstance(kClsidUrlHistory, nullptr, CLSCTX_INPROC_SERVER, kIidUrlHistoryStg2,
-                                     history.put_void());
-  if (SUCCEEDED(result.answer)) result.answer = history->ClearHistory();
+  {
+    // The cleaners run on workers that have not joined COM; without this the store could
+    // never be created there. A thread that has joined already keeps its own kind.
+    struct ComScope {
+      HRESULT joined = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      ~ComScope() { if (SUCCEEDED(joined)) ::CoUninitialize(); }
+    } com;
+    win::ComPtr<IUrlHistoryStg2> history;
+    result.answer = ::CoCreateInstance(kClsidUrlHistory, nullptr, CLSCTX_INPROC_SERVER, kIidUrlHistoryStg2,
+                                       history.put_void());
+    if (SUCCEEDED(result.answer)) result.answer = history->ClearHistory();
+  }
   if (SUCCEEDED(result.answer)) {
     result.store = HistoryStore::Cleared;
   } else if (result.answer == E_NOTIMPL || result.answer == REGDB_E_CLASSNOTREG) {

@@ -34,8 +34,6 @@ struct FilesCleaned {
   std::uint64_t removed = 0;
   std::vector<door::LeftItem> left;  // what stayed, with why; the folder itself when refused
   bool reached = true;               // false: the folder itself could not be emptied at all
-
-  bool Whole() const { return reached && left.empty(); }
 };
 
 // What was in the cache folder before cleaning (statistics category 6 counts it, whatever
@@ -65,6 +63,7 @@ FilesCleaned DeleteCookieFiles(const std::vector<std::wstring>& paths);
 // The registry cleaners go through the removal door: the values are saved to one recorded
 // backup first (nothing goes when it cannot be saved), and each has its own outcome.
 door::RegResult CleanTypedUrls(const door::RegOptions& options);
+
 enum class HistoryStore {
   Cleared,
   Absent,  // this system has no store that clears itself (none registered, or E_NOTIMPL as under Wine)
