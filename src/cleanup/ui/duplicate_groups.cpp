@@ -8,7 +8,6 @@
 
 #include "frame/format.h"
 #include "frame/language.h"
-#include "frame/ui/dpi.h"
 #include "frame/ui/folderrow_list.h"
 #include "frame/ui/listview.h"
 

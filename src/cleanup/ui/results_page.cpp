@@ -13,7 +13,6 @@
 #include "frame/ui/listview.h"
 #include "frame/ui/picture_button.h"
 #include "frame/ui/prompts.h"
-#include "frame/ui/window.h"
 
 namespace vtl {
 

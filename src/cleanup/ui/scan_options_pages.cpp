@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <utility>
 
 #include "cleanup/thresholds.h"
@@ -17,68 +18,61 @@ namespace vtl {
 
 using ui::ControlKind;
 
+namespace {
+
+// A list of the user's patterns with its Add and Delete buttons under it.
+HWND AddPatternList(ui::ControlSet& controls, HWND page, const wchar_t* name, int w,
+                    const std::vector<ui::Column>& columns, const wchar_t* addButton,
+                    std::function<void()> onAdd, const wchar_t* deleteButton, std::function<void()> onDelete) {
+  HWND list = controls.Add({.kind = ControlKind::ListView, .name = name, .parent = page, .x = 16, .y = 0,
+                            .w = w, .h = 262, .style = LVS_SINGLESEL}).hwnd;
+  ui::PrepareListView(list, false);
+  ui::SetColumns(list, columns);
+  ui::AddButton(controls, addButton, page, 16, 272, 96, std::move(onAdd));
+  ui::AddButton(controls, deleteButton, page, 118, 272, 96, std::move(onDelete));
+  return list;
+}
+
+// A bold caption over a number and the unit it counts in; returns the unit's box.
+HWND AddThreshold(ui::ControlSet& controls, HWND page, const wchar_t* caption, ui::DecimalSpin& value,
+                  const wchar_t* spin, double max, double initial, const wchar_t* unitBox, int unitWidth,
+                  const std::vector<std::wstring>& units, int chosen) {
+  AddPageLabel(controls, caption, page, 16, 12, 300, 18, true);
+  value = ui::MakeDecimalSpin(controls, spin, page, 16, 36, 120, 0, max, initial);
+  HWND box = controls.Add({.kind = ControlKind::ComboBox, .name = unitBox, .parent = page, .x = 144, .y = 36,
+                           .w = unitWidth, .h = 200}).hwnd;
+  ui::UseFont(box, ui::UiFont());
+  for (const std::wstring& unit : units)
+    ::SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(unit.c_str()));
+  ::SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+  return box;
+}
+
+}  // namespace
+
 ScanOptionsPages::ScanOptionsPages(FeatureHost& host) : host_(host) {
-  BuildJunkPage();
-  BuildLargeAndOldPages();
-  BuildDuplicatesPage();
-  ReloadJunkPatterns();
-}
-
-void ScanOptionsPages::BuildJunkPage() {
   ui::ControlSet& controls = host_.Controls();
-  HWND junk = host_.OptionsPageHandle(cleanup_page::JunkFiles);
-  auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvJunkFilesOptions",
-                             .parent = junk, .x = 16, .y = 0, .w = 541, .h = 262,
-                             .style = LVS_SINGLESEL});
-  patterns_ = list.hwnd;
-  ui::PrepareListView(patterns_, false);
-  ui::SetColumns(patterns_, {{PageCaption(L"lvJunkFilesOptionsColumn1"), 100},
-                             {PageCaption(L"lvJunkFilesOptionsColumn2"), 310}});
-  ui::AddButton(controls, L"btnAddJunkFilesOption", junk, 16, 272, 96, [this] { btnAddJunkFilesOptionClick(); });
-  ui::AddButton(controls, L"btnDeleteJunkFilesOptions", junk, 118, 272, 96,
-                [this] { btnDeleteJunkFilesOptionsClick(); });
-}
+  patterns_ = AddPatternList(controls, host_.OptionsPageHandle(cleanup_page::JunkFiles), L"lvJunkFilesOptions", 541,
+                             {{PageCaption(L"lvJunkFilesOptionsColumn1"), 100},
+                              {PageCaption(L"lvJunkFilesOptionsColumn2"), 310}},
+                             L"btnAddJunkFilesOption", [this] { btnAddJunkFilesOptionClick(); },
+                             L"btnDeleteJunkFilesOptions", [this] { btnDeleteJunkFilesOptionsClick(); });
 
-void ScanOptionsPages::BuildLargeAndOldPages() {
-  ui::ControlSet& controls = host_.Controls();
-  HWND largePage = host_.OptionsPageHandle(cleanup_page::LargeFiles);
-  AddPageLabel(controls, L"labLargeOldLargeCaption", largePage, 16, 12, 300, 18, true);
-  large_ = ui::MakeDecimalSpin(controls, L"edLargeOldLarge", largePage, 16, 36, 120, 0, 100000.0, 20.0);
-  auto& units = controls.Add({.kind = ControlKind::ComboBox, .name = L"cmbSizeUM",
-                              .parent = largePage, .x = 144, .y = 36, .w = 90, .h = 200});
-  sizeUnits_ = units.hwnd;
-  ui::UseFont(units.hwnd, ui::UiFont());
-  for (const wchar_t* u : {L"Bytes", L"KB", L"MB", L"GB"})
-    ::SendMessageW(units.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
-  ::SendMessageW(units.hwnd, CB_SETCURSEL, suMB, 0);
+  sizeUnits_ = AddThreshold(controls, host_.OptionsPageHandle(cleanup_page::LargeFiles), L"labLargeOldLargeCaption",
+                            large_, L"edLargeOldLarge", 100000.0, 20.0, L"cmbSizeUM", 90,
+                            {L"Bytes", L"KB", L"MB", L"GB"}, suMB);
+  const TLanguage& lang = Language();
+  agePeriods_ = AddThreshold(controls, host_.OptionsPageHandle(cleanup_page::OldFiles), L"labLargeOldOldCaption",
+                             old_, L"edLargeOldOld", 50.0, 5.0, L"cmbPeriods", 110,
+                             {lang.GetMessage(L"sDays"), lang.GetMessage(L"sWeeks"), lang.GetMessage(L"sMonths"),
+                              lang.GetMessage(L"sYears")},
+                             apYears);
 
-  HWND oldPage = host_.OptionsPageHandle(cleanup_page::OldFiles);
-  AddPageLabel(controls, L"labLargeOldOldCaption", oldPage, 16, 12, 300, 18, true);
-  old_ = ui::MakeDecimalSpin(controls, L"edLargeOldOld", oldPage, 16, 36, 120, 0, 50.0, 5.0);
-  auto& periods = controls.Add({.kind = ControlKind::ComboBox, .name = L"cmbPeriods",
-                                .parent = oldPage, .x = 144, .y = 36, .w = 110, .h = 200});
-  agePeriods_ = periods.hwnd;
-  ui::UseFont(periods.hwnd, ui::UiFont());
-  for (const wchar_t* key : {L"sDays", L"sWeeks", L"sMonths", L"sYears"}) {
-    const std::wstring text = Language().GetMessage(key);
-    ::SendMessageW(periods.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  }
-  ::SendMessageW(periods.hwnd, CB_SETCURSEL, apYears, 0);
-}
-
-void ScanOptionsPages::BuildDuplicatesPage() {
-  ui::ControlSet& controls = host_.Controls();
   HWND dups = host_.OptionsPageHandle(cleanup_page::DuplicatesFiles);
-  auto& allowed = controls.Add({.kind = ControlKind::ListView, .name = L"lvDuplicatesOptions",
-                                .parent = dups, .x = 16, .y = 0, .w = 420, .h = 262,
-                                .style = LVS_SINGLESEL});
-  allowed_ = allowed.hwnd;
-  ui::PrepareListView(allowed_, false);
-  ui::SetColumns(allowed_, {{PageCaption(L"lvDuplicatesOptionsColumn1"), 410}});
-  ui::AddButton(controls, L"btnAddAllowedDuplicates", dups, 16, 272, 96,
-                [this] { btnAddAllowedDuplicatesClick(); });
-  ui::AddButton(controls, L"btnDeleteAllowedDuplicates", dups, 118, 272, 96,
-                [this] { btnDeleteAllowedDuplicatesClick(); });
+  allowed_ = AddPatternList(controls, dups, L"lvDuplicatesOptions", 420,
+                            {{PageCaption(L"lvDuplicatesOptionsColumn1"), 410}}, L"btnAddAllowedDuplicates",
+                            [this] { btnAddAllowedDuplicatesClick(); }, L"btnDeleteAllowedDuplicates",
+                            [this] { btnDeleteAllowedDuplicatesClick(); });
   int y = 8;
   for (auto [name, radioWnd] : {std::pair{L"chkDupFileNameOnly", &matchNameOnly_},
                                 std::pair{L"chkDupFileNameAndSize", &matchNameAndSize_},
@@ -92,6 +86,7 @@ void ScanOptionsPages::BuildDuplicatesPage() {
   }
   // Matching by name and size is the choice at every start.
   ui::SetChecked(matchNameAndSize_, true);
+  ReloadJunkPatterns();
 }
 
 void ScanOptionsPages::FeatureChosen(std::wstring_view button) {

@@ -42,10 +42,6 @@ public:
   DuplicateMode ChosenDuplicateMode() const;
 
 private:
-  void BuildJunkPage();
-  void BuildLargeAndOldPages();
-  void BuildDuplicatesPage();
-
   FeatureHost& host_;
   HWND patterns_ = nullptr, allowed_ = nullptr;
   HWND sizeUnits_ = nullptr, agePeriods_ = nullptr;
