@@ -292,6 +292,7 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
     ::SendMessageW(main_.hwnd(), ui::kWmDpiChanged, MAKEWPARAM(dpi, dpi),
                    reinterpret_cast<LPARAM>(&window));
   };
+  main_.ShowPage(host_page::CleanMyComputer);  // with the side bar
   const int dpi = ui::DpiOf(main_.hwnd());
   const Snapshot before = snap();
   RECT window;

@@ -60,7 +60,8 @@ TEST_F(MainWindow, StartsOnTheHubWithNothingChosen) {
   EXPECT_EQ(main_.ActiveTitle(), L"");
   EXPECT_FALSE(Visible(L"btnBack"));
   EXPECT_FALSE(Visible(L"btnNext"));
-  EXPECT_FALSE(Visible(L"btnICleanMyComputer"));  // no side bar on the hub
+  // No side bar on the main menu: it is made when a page first shows it.
+  EXPECT_EQ(ui::FindControl(main_.hwnd(), L"btnICleanMyComputer"), nullptr);
   EXPECT_EQ(main_.CurrentOptionsPage(), cleanup_page::JunkFiles);
   EXPECT_EQ(ui::GetText(test::Named(main_, L"labCleanOptionsTitleDescription")), Msg(L"sModJunkFiles"));
   RECT rc;

@@ -131,9 +131,9 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bo
   BuildPages(!featuresWhenIdle);
   TraceStartup(L"pages, hub pages");
   say(L"sLoading2");
-  BuildSideBar();
+  // The side bar waits for the first page that shows it: the main menu does not.
   BuildBottom();
-  TraceStartup(L"side bar, bottom");
+  TraceStartup(L"bottom");
 
   say(L"sLoading3");
   ApplyTexts();
@@ -344,6 +344,7 @@ void TfrmMain::BuildHeader() {
 }
 
 void TfrmMain::BuildSideBar() {
+  if (groups_[0].button) return;
   int y = 84;
   for (size_t g = 0; g < std::size(kGroups); ++g) {
     const GroupInfo& info = kGroups[g];
@@ -362,11 +363,13 @@ void TfrmMain::BuildSideBar() {
     groups_[g].button = pic.hwnd;
     groups_[g].link = link;
     groups_[g].frame = frame.hwnd;
+    if (created_) ui::SetText(link, ui::GetText(groups_[g].hubLink));
     // The frame surrounds the picture and the link: it must lie under them, or (clipped
     // as siblings are) they never paint inside it once it shows.
     ::SetWindowPos(frame.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     y += 86;
   }
+  if (created_) ApplyHints(hwnd());
 }
 
 void TfrmMain::BuildPages(bool allHubs) {
@@ -489,7 +492,8 @@ void TfrmMain::ApplyTexts() {
   // The minimise and close pictures show no caption; theirs names them for accessibility tools.
   for (const ui::Control* c : captionedButtons_)
     if (lang.HasSection(c->name)) ui::SetText(c->hwnd, lang.GetText(c->name, L"Caption"));
-  for (const GroupControls& g : groups_) ui::SetText(g.link, ui::GetText(g.hubLink));
+  for (const GroupControls& g : groups_)
+    if (g.link) ui::SetText(g.link, ui::GetText(g.hubLink));
   ApplyHints(nullptr);
   for (const HubDescription& d : hubDescriptions_) ApplyHubDescription(d);
 }
@@ -566,6 +570,7 @@ void TfrmMain::PageChanged(int index) {
   ui::Show(back_, decl.nav.back);
   ui::Show(next_, decl.nav.next);
   const bool side = !(p == host_page::MainForm);
+  if (side) BuildSideBar();
   for (const GroupControls& g : groups_) {
     ui::Show(g.button, side);
     ui::Show(g.link, side);
@@ -581,6 +586,7 @@ void TfrmMain::HideGroupFrames() {
 void TfrmMain::GroupButtonClick(Group g) {
   BuildPendingFeatures();
   mode_ = mdNone;
+  BuildSideBar();
   HideGroupFrames();
   const GroupInfo& info = kGroups[static_cast<size_t>(g)];
   ui::Show(groups_[static_cast<size_t>(g)].frame, true);

@@ -129,6 +129,7 @@ private:
   bool BuildNextFeature();
   std::span<const std::unique_ptr<Feature>> BuiltFeatures() const { return {features_.data(), built_}; }
   void BuildHeader();
+  // Made when a page first shows it (the main menu does not); again, nothing.
   void BuildSideBar();
   // Every hub, or only the one the window opens on (the others wait in pendingHubs_).
   void BuildPages(bool allHubs);

@@ -114,7 +114,7 @@ void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, 
   ui::TfrmPleaseWait& wait = host_->PleaseWait();
   wait.ShowPleaseWait(Language().GetMessage(waitKey), false);
   struct Run {
-    RegistryNote note;
+    CleanerNote note;
     std::optional<std::wstring> failure;
   };
   auto run = std::make_shared<Run>();
@@ -135,7 +135,7 @@ void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, 
           ui::ShowStoppedAfterError(host_->Owner(), *run->failure);
           return;
         }
-        const RegistryNote& note = run->note;
+        const CleanerNote& note = run->note;
         if (note.cleaned) {
           ui::FlatShowMessage(host_->Owner(), lang.GetMessage(doneKey));
           std::wstring line = lang.GetMessage(L"S_Log_Privacy_DeleteItem");
@@ -152,9 +152,9 @@ door::RegOptions PrivacyFeature::RegistryOptions(door::RegBackupBook& book, cons
   return door::RegOptions{door::RegSource::PrivacyCleaner, &book, registry_->backupFolder, work};
 }
 
-PrivacyFeature::RegistryNote PrivacyFeature::NoteOf(const door::RegResult& r) const {
+PrivacyFeature::CleanerNote PrivacyFeature::NoteOf(const door::RegResult& r) const {
   const TLanguage& lang = Language();
-  RegistryNote note;
+  CleanerNote note;
   if (r.overall.refusal == door::Refusal::NotSaved) {
     // Nothing went: the values are all still there, and the user is told why.
     note.cleaned = false;
@@ -170,6 +170,22 @@ PrivacyFeature::RegistryNote PrivacyFeature::NoteOf(const door::RegResult& r) co
   return note;
 }
 
+PrivacyFeature::CleanerNote PrivacyFeature::NoteOf(const FilesCleaned& files) {
+  CleanerNote note;
+  note.cleaned = files.reached;
+  std::vector<Leftover> stayed;
+  for (const door::LeftItem& item : files.left) stayed.push_back({item.path, DoorReason(item.outcome)});
+  note.problem = LeftoversText(Language().GetMessage(L"sPrivacyFilesStayed"), stayed);
+  return note;
+}
+
+// A cleaner of two parts cleaned only when both did; the user reads what stayed of each.
+PrivacyFeature::CleanerNote PrivacyFeature::Joined(CleanerNote first, const CleanerNote& second) {
+  first.cleaned = first.cleaned && second.cleaned;
+  if (!second.problem.empty()) first.problem += (first.problem.empty() ? L"" : L"\n\n") + second.problem;
+  return first;
+}
+
 void PrivacyFeature::btnCleanInternetCacheClick() {
   RunCleaner(L"sCleaningInternetCache", L"InternetCacheCleaned", L"Internet Cache",
              [this, folder = GetSpecialFolder(CSIDL_INTERNET_CACHE)](const ui::BackgroundJob::Context& job) {
@@ -178,7 +194,7 @@ void PrivacyFeature::btnCleanInternetCacheClick() {
                job.Post([this, r] {
                  host_->AddCleaned(6, static_cast<long long>(r.files), static_cast<long long>(r.bytes));
                });
-               return RegistryNote{};
+               return NoteOf(r.folder);
              });
 }
 
@@ -190,8 +206,7 @@ void PrivacyFeature::btnCleanInternetCookieFilesClick() {
   if (!chosen) return;  // closed without deleting: no message, nothing logged
   RunCleaner(L"sCleaningInternetCookies", L"InternetCookiesCleaned", L"Internet Cookies",
              [chosen = std::move(*chosen)](const ui::BackgroundJob::Context&) {
-               DeleteCookieFiles(chosen);
-               return RegistryNote{};
+               return NoteOf(DeleteCookieFiles(chosen));
              });
 }
 
@@ -206,8 +221,14 @@ void PrivacyFeature::btnCleanInternetRecentURLClick() {
 void PrivacyFeature::btnCleanInternetHistoryClick() {
   RunCleaner(L"sCleaningInternetHistory", L"InternetHistoryCleaned", L"Internet History",
              [folder = GetSpecialFolder(CSIDL_HISTORY)](const ui::BackgroundJob::Context&) {
-               CleanHistory(folder);
-               return RegistryNote{};
+               const HistoryCleanResult r = CleanHistory(folder);
+               CleanerNote store;
+               if (r.store == HistoryStore::Failed) {
+                 store.cleaned = false;
+                 store.problem = FormatText(Language().GetMessage(L"sHistoryStoreNotCleared"),
+                                            {ErrorReason(static_cast<DWORD>(r.answer))});
+               }
+               return Joined(store, NoteOf(r.folder));
              });
 }
 
@@ -215,7 +236,8 @@ void PrivacyFeature::btnCleanRecentDocumentsClick() {
   RunCleaner(L"sCleaningRecentDocuments", L"RecentDocumentsCleaned", L"Recent Documents",
              [this, folder = GetSpecialFolder(CSIDL_RECENT)](const ui::BackgroundJob::Context& job) {
                door::RegBackupBook book(host_->Tables().RegistryBackups());
-               return NoteOf(CleanRecentDocuments(folder, RegistryOptions(book, job.Work())));
+               const RecentDocumentsResult r = CleanRecentDocuments(folder, RegistryOptions(book, job.Work()));
+               return Joined(NoteOf(r.values), NoteOf(r.folder));
              });
 }
 
