@@ -77,14 +77,32 @@ int DpiOf(HWND wnd) {
   if (!wnd) return SystemDpi();
   HWND top = ::GetAncestor(wnd, GA_ROOT);
   if (!top) top = wnd;
+  bool ours = false;
   {
     ToldDpi& t = Told();
     std::lock_guard hold(t.lock);
-    if (const auto it = t.of.find(top); it != t.of.end()) return Sane(it->second);
+    if (const auto it = t.of.find(top); it != t.of.end()) {
+      if (it->second) return Sane(it->second);
+      ours = true;
+    }
   }
-  if (GetDpiForWindowFn fn = DpiForWindowEntry())
-    if (const UINT dpi = fn(top)) return Sane(static_cast<int>(dpi));
-  return SystemDpi();
+  int dpi = 0;
+  if (GetDpiForWindowFn fn = DpiForWindowEntry()) dpi = static_cast<int>(fn(top));
+  if (!dpi) return SystemDpi();
+  // Asking the system costs a round trip to the window server each time (it looks at the
+  // monitors); a window of ours keeps what it was told until WM_DPICHANGED tells again.
+  if (ours) {
+    ToldDpi& t = Told();
+    std::lock_guard hold(t.lock);
+    if (const auto it = t.of.find(top); it != t.of.end() && !it->second) it->second = dpi;
+  }
+  return Sane(dpi);
+}
+
+void NoteOwnTopWindow(HWND top) {
+  ToldDpi& t = Told();
+  std::lock_guard hold(t.lock);
+  t.of.emplace(top, 0);
 }
 
 void PlaceWindow(HWND wnd, int x, int y, int w, int h) {

@@ -56,6 +56,9 @@ HFONT FontForDpi(HFONT font, int fromDpi, int toDpi);
 // ours (positions, sizes, fonts, list-view columns) by newDpi / oldDpi. Our own windows then
 // get WM_DPICHANGED_AFTERPARENT to redo their pictures.
 void RescaleWindowTree(HWND top, int oldDpi, int newDpi);
+// A top-level window of ours, whose DPI changes only by WM_DPICHANGED (which rescales it
+// and tells RescaleWindowTree): DpiOf keeps its first answer for it.
+void NoteOwnTopWindow(HWND top);
 // Drops what a top-level window was told, when it goes.
 void ForgetToldDpi(HWND top);
 

@@ -7,6 +7,9 @@
 
 namespace vtl::ui {
 
+// The tooltip learns of the mouse from the message loops (RelayToHints), not by
+// subclassing each control: under Wine a subclassed control asks the window server for
+// its subclass data on every message it gets, painting included.
 class Hints {
 public:
   ~Hints();
@@ -18,5 +21,9 @@ private:
   HWND tip_ = nullptr;
   HWND owner_ = nullptr;
 };
+
+// Hands a mouse message of the loop to this thread's tooltips; the one whose control it
+// is for shows or hides its hint. DispatchLoopMessage calls it.
+void RelayToHints(const MSG& m);
 
 }  // namespace vtl::ui

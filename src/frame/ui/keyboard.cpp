@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/ui/hints.h"
 #include "frame/ui/own_button.h"
 
 namespace vtl::ui {
@@ -131,6 +132,7 @@ bool HandleDialogMessage(MSG& m) {
 }
 
 void DispatchLoopMessage(MSG& m) {
+  RelayToHints(m);
   if (HandleDialogMessage(m)) return;
   ::TranslateMessage(&m);
   ::DispatchMessageW(&m);

@@ -57,6 +57,7 @@ LRESULT CALLBACK Window::SharedProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
     self->hwnd_ = wnd;
     ::SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    if (!(reinterpret_cast<CREATESTRUCTW*>(lp)->style & WS_CHILD)) NoteOwnTopWindow(wnd);
   } else {
     self = FromHandle(wnd);
   }
