@@ -43,7 +43,7 @@ PROCESS_MEMORY_COUNTERS Memory() {
 
 // The Stop press of the second scan, made by a timer that the scan's own pump delivers,
 // as a click on the button would be.
-vtl::CleanupPages* g_pages = nullptr;
+vtl::CleanupFeature* g_cleanup = nullptr;
 Clock::time_point g_stopDue, g_stopPressed;
 
 }  // namespace
@@ -59,13 +59,13 @@ int wmain(int argc, wchar_t** argv) {
   vtl::TfrmMain main;
   if (!vtl::bench::OpenMainWindow(main, yes)) return 1;
   main.ShowCentred(SW_SHOW);
-  vtl::CleanupPages& pages = main.FeatureOf<vtl::CleanupFeature>()->Scans();
-  g_pages = &pages;
-  pages.btnClearAllPathsClick();
-  pages.AddTarget(folder);
-  pages.LargeValue().SetValue(1);
+  vtl::CleanupFeature& cleanup = *main.FeatureOf<vtl::CleanupFeature>();
+  g_cleanup = &cleanup;
+  cleanup.Drives().btnClearAllPathsClick();
+  cleanup.Drives().AddTarget(folder);
+  cleanup.Options().LargeValue().SetValue(1);
   ::SendMessageW(vtl::test::Named(main, L"cmbSizeUM"), CB_SETCURSEL, 2, 0);  // MB
-  vtl::ResultsList& list = pages.Results();
+  vtl::ResultsList& list = cleanup.Results().List();
   const auto scan = [&] {
     main.FeatureButtonClick(L"btnLargeFiles");
     ::SendMessageW(vtl::test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
@@ -128,7 +128,7 @@ int wmain(int argc, wchar_t** argv) {
   ::SetTimer(nullptr, 0, delay, [](HWND, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(nullptr, id);
     g_stopPressed = Clock::now();
-    g_pages->btnStopScanClick();
+    g_cleanup->Scan().btnStopScanClick();
   });
   scan();
   const auto done = Clock::now();

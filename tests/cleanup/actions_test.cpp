@@ -48,7 +48,7 @@ protected:
     AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
     main_.CreateSharedDialogs();
-    pages_ = &main_.FeatureOf<CleanupFeature>()->Scans();
+    results_ = &main_.FeatureOf<CleanupFeature>()->Results();
     recovery_ = &main_.FeatureOf<CleanupFeature>()->Recovery();
     main_.SetMode(mdLargeFiles);
   }
@@ -65,7 +65,7 @@ protected:
   }
   // Puts files in the results list, ticking those marked so.
   void List(std::initializer_list<std::pair<const wchar_t*, bool>> files) {
-    ResultsList& r = pages_->Results();
+    ResultsList& r = results_->List();
     r.Clear();
     for (const auto& [name, ticked] : files) {
       test::WriteFile(dir_ / name, WideToUtf8(name));
@@ -80,13 +80,13 @@ protected:
   }
   std::set<std::wstring> Listed() {
     std::set<std::wstring> out;
-    for (size_t i = 0; i < pages_->Results().Size(); ++i) out.insert(pages_->Results().RowAt(i).file->Name);
+    for (size_t i = 0; i < results_->List().Size(); ++i) out.insert(results_->List().RowAt(i).file->Name);
     return out;
   }
 
   test::TempDir dir_;
   TfrmMain main_;
-  CleanupPages* pages_ = nullptr;
+  ResultsPage* results_ = nullptr;
   RecoveryPage* recovery_ = nullptr;
 };
 
@@ -96,7 +96,7 @@ TEST_F(Actions, OnlyTickedFilesAreRemovedOrArchived) {
   test::ScriptedPrompts user;
   List({{L"a.txt", true}, {L"b.txt", false}, {L"c.txt", true}, {L"d.txt", false}});
   user.AnswerNext(ui::mrNo);  // No: nothing changes
-  pages_->mnDeleteFilesClick();
+  results_->mnDeleteFilesClick();
   ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(Listed().size(), 4u);
   EXPECT_TRUE(test::Exists(dir_ / L"a.txt"));
@@ -116,14 +116,14 @@ TEST_F(Actions, OnlyTickedFilesAreRemovedOrArchived) {
     Pick pick;
     pick.path = zip;
     pick.AnswerNext(ui::mrOk);  // "BackupOK"
-    pages_->mnZipFilesClick();
+    results_->mnZipFilesClick();
     ui::BackgroundJob::WaitForAll();
     EXPECT_EQ(pick.asked(), std::vector<std::wstring>{Language().GetMessage(L"BackupOK")});
   }
   EXPECT_EQ(Members(zip), (std::set<std::string>{"a.txt", "c.txt"}));
 
   user.AnswerNext(ui::mrYes);
-  pages_->mnDeleteFilesClick();
+  results_->mnDeleteFilesClick();
   ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(Listed(), (std::set<std::wstring>{L"b.txt", L"d.txt"}));
   EXPECT_FALSE(test::Exists(dir_ / L"a.txt"));
@@ -133,9 +133,9 @@ TEST_F(Actions, OnlyTickedFilesAreRemovedOrArchived) {
   EXPECT_EQ(main_.run().runFiles[2], 2);  // large-file results count as category 2
 
   // Nothing ticked: Clean All only says so.
-  pages_->Results().CheckAllVisible(false);
+  results_->List().CheckAllVisible(false);
   user.AnswerNext(ui::mrOk);
-  pages_->btnScanResultsCleanAllClick();
+  results_->btnScanResultsCleanAllClick();
   EXPECT_EQ(user.asked().back(), Language().GetMessage(L"sNoSelectedFiles"));
 }
 
@@ -144,7 +144,7 @@ TEST_F(Actions, SecureDeleteThenRestoreGivesTheFileBack) {
   List({{L"keep-me.doc", true}});
   const std::string original = test::ReadFile(dir_ / L"keep-me.doc");
   user.AnswerNext(ui::mrYes);
-  pages_->mnSecureDeleteFilesClick();
+  results_->mnSecureDeleteFilesClick();
   ui::BackgroundJob::WaitForAll();
   EXPECT_FALSE(test::Exists(dir_ / L"keep-me.doc"));
   EXPECT_TRUE(Listed().empty());
@@ -168,7 +168,7 @@ TEST_F(Actions, RestoreOntoATakenNameTouchesNeitherFile) {
   test::ScriptedPrompts user;
   List({{L"twin.txt", true}});
   user.AnswerNext(ui::mrYes);
-  pages_->mnSecureDeleteFilesClick();
+  results_->mnSecureDeleteFilesClick();
   ui::BackgroundJob::WaitForAll();
   test::WriteFile(dir_ / L"twin.txt", "a new file of the same name");
   recovery_->ShowRecoveryList();
@@ -259,12 +259,12 @@ TEST_F(Actions, DuringALoopTheWindowTakesNoInputAndTheLoopKeepsToItsRows) {
   // Files big enough for a shred to pump the window many times.
   for (const wchar_t* name : {L"a.bin", L"c.bin"}) test::WriteFile(dir_ / name, test::RandomBytes(400000, 1));
   DuringLoop::main = main_.hwnd();
-  DuringLoop::results = &pages_->Results();
+  DuringLoop::results = &results_->List();
   DuringLoop::fired = 0;
   ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, DuringLoop::Tick);
 
   user.AnswerNext(ui::mrYes);
-  pages_->mnSchredFilesClick();
+  results_->mnSchredFilesClick();
   ui::BackgroundJob::WaitForAll();
 
   ASSERT_EQ(DuringLoop::fired, 1);
@@ -286,7 +286,7 @@ TEST_F(Actions, ZipOfRowsOfOneNameKeepsEveryFileOrSaysWhatIsMissing) {
   } pick;
   pick.path = dir_ / L"out.zip";
   pick.AnswerNext(ui::mrOk);
-  pages_->mnZipFilesClick();
+  results_->mnZipFilesClick();
   ui::BackgroundJob::WaitForAll();
 
   // Not "BackupOK": the user is told which file the archive lacks.
@@ -349,7 +349,7 @@ TEST_F(Actions, SecureDeleteOfCheckedRowsKeepsExactlyTheRowsWhoseFilesStayed) {
     ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
     user.AnswerNext(ui::mrYes);
     user.AnswerNext(ui::mrOk);
-    pages_->mnSecureDeleteFilesClick();
+    results_->mnSecureDeleteFilesClick();
     ui::BackgroundJob::WaitForAll();
   }
   EXPECT_EQ(Listed(), (std::set<std::wstring>{L"held.txt", L"unticked.txt"}));
@@ -375,7 +375,7 @@ TEST_F(Actions, FilesThatStayAreToldOnceWithTheirReasonAndGoneOnesLeaveTheList) 
     ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
     user.AnswerNext(ui::mrYes);
     user.AnswerNext(ui::mrOk);
-    pages_->mnDeleteFilesClick();
+    results_->mnDeleteFilesClick();
     ui::BackgroundJob::WaitForAll();
   }
   EXPECT_EQ(Listed(), (std::set<std::wstring>{L"locked.txt", L"held.txt"}));
@@ -390,11 +390,11 @@ TEST_F(Actions, FilesThatStayAreToldOnceWithTheirReasonAndGoneOnesLeaveTheList) 
   EXPECT_EQ(told.find(L"gone.txt"), std::wstring::npos);
 
   // The row menu says the same for its one file.
-  pages_->Results().RowAt(0).checked = false;
-  ui::SelectRow(pages_->Results().hwnd(), 0);
+  results_->List().RowAt(0).checked = false;
+  ui::SelectRow(results_->List().hwnd(), 0);
   user.AnswerNext(ui::mrYes);
   user.AnswerNext(ui::mrOk);
-  pages_->mnDeleteFileClick();
+  results_->mnDeleteFileClick();
   ui::BackgroundJob::WaitForAll();
   ASSERT_EQ(user.asked().size(), 4u);
   EXPECT_NE(user.asked()[3].find(dir_ / L"locked.txt" + L": " + Language().GetMessage(L"sReasonReadOnly")),
@@ -409,7 +409,7 @@ TEST_F(Actions, AMoveOntoATakenNameSaysSoAndMovesNothing) {
   test::WriteFile(dir_ / L"dest\\same.txt", "already there");
   user.AnswerDialog<std::wstring>(L"frmOrganize", dir_ / L"dest");
   user.AnswerNext(ui::mrOk);
-  pages_->mnMoveFilesClick();
+  results_->mnMoveFilesClick();
   ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(test::ReadFile(dir_ / L"dest\\same.txt"), "already there");
   EXPECT_EQ(test::ReadFile(dir_ / L"same.txt"), "same.txt");
@@ -425,15 +425,15 @@ TEST_F(Actions, NothingTickedIsToldByEveryActionOnTickedRows) {
   List({{L"a.txt", false}});
   const struct {
     const char* action;
-    void (CleanupPages::*click)();
-  } cases[] = {{"zip", &CleanupPages::mnZipFilesClick},
-               {"backup", &CleanupPages::mnBackupFilesClick},
-               {"clean all", &CleanupPages::btnScanResultsCleanAllClick}};
+    void (ResultsPage::*click)();
+  } cases[] = {{"zip", &ResultsPage::mnZipFilesClick},
+               {"backup", &ResultsPage::mnBackupFilesClick},
+               {"clean all", &ResultsPage::btnScanResultsCleanAllClick}};
   for (const auto& c : cases) {
     test::ScriptedPrompts user;  // no file dialog may open: it would pick nothing anyway
     main_.ShowPage(cleanup_page::ScanResults);
     user.AnswerNext(ui::mrOk);
-    (pages_->*c.click)();
+    (results_->*c.click)();
     EXPECT_EQ(user.asked(), std::vector<std::wstring>{Language().GetMessage(L"sNoSelectedFiles")}) << c.action;
     EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults) << c.action;
   }
@@ -453,13 +453,13 @@ TEST_F(Actions, AnExistingArchiveIsAddedToOrReplacedAsTheUserSays) {
     List({{L"first.txt", true}});
     user.PickNextFiles({zip});
     user.AnswerNext(ui::mrOk);  // "BackupOK": a new archive asks nothing else
-    pages_->mnZipFilesClick();
+    results_->mnZipFilesClick();
     ui::BackgroundJob::WaitForAll();
     List({{L"second.txt", true}});
     user.PickNextFiles({zip});
     user.AnswerNext(c.answer);
     if (c.answer != ui::mrCancel) user.AnswerNext(ui::mrOk);
-    pages_->mnZipFilesClick();
+    results_->mnZipFilesClick();
     ui::BackgroundJob::WaitForAll();
     EXPECT_EQ(user.asked()[1], FormatText(Language().GetMessage(L"sZipExistsAddOrReplace"), {zip}));
     EXPECT_EQ(Members(zip), c.members) << c.answer;
@@ -474,7 +474,7 @@ TEST_F(Actions, AReplacedArchiveStaysWhenTheNewOneFails) {
   List({{L"first.txt", true}});
   user.PickNextFiles({zip});
   user.AnswerNext(ui::mrOk);  // "BackupOK"
-  pages_->mnZipFilesClick();
+  results_->mnZipFilesClick();
   ui::BackgroundJob::WaitForAll();
   const std::string before = test::ReadFile(zip);
   List({{L"held.txt", true}});
@@ -483,7 +483,7 @@ TEST_F(Actions, AReplacedArchiveStaysWhenTheNewOneFails) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     user.PickNextFiles({zip});
     user.AnswerNext(ui::mrNo);  // replace
-    pages_->mnZipFilesClick();
+    results_->mnZipFilesClick();
     ui::BackgroundJob::WaitForAll();
     ::CloseHandle(held);
   }
@@ -521,7 +521,7 @@ TEST_F(Actions, DayRowsOfTheRestoreListHaveNoTickBox) {
   test::ScriptedPrompts user;
   List({{L"one.txt", true}});
   user.AnswerNext(ui::mrYes);
-  pages_->mnSecureDeleteFilesClick();
+  results_->mnSecureDeleteFilesClick();
   ui::BackgroundJob::WaitForAll();
   recovery_->ShowRecoveryList();
   main_.ShowPage(cleanup_page::RecoveryFiles);

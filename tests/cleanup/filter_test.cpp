@@ -96,9 +96,9 @@ protected:
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
     AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
-    pages_ = &main_.FeatureOf<CleanupFeature>()->Scans();
+    results_ = &main_.FeatureOf<CleanupFeature>()->Results();
     main_.SetMode(mdLargeFiles);
-    ResultsList& r = pages_->Results();
+    ResultsList& r = results_->List();
     r.Add(File(L"safe.bin", 10, 0));
     r.Add(File(L"warn.bin", 20, 1));
     r.Add(File(L"crit.exe", 30, 2));
@@ -109,17 +109,17 @@ protected:
     Language().Unload();
   }
   TfrmMain main_;
-  CleanupPages* pages_ = nullptr;
+  ResultsPage* results_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(FilterPage, FirstUseKeepsTheClassesTickedAndClearShowsAllUnticked) {
-  ResultsList& r = pages_->Results();
+  ResultsList& r = results_->List();
   r.CheckAllVisible(true);
   // OK straight away on the first showing: every class is ticked, so every row shows.
   test::WhenIdle([] { ::SendMessageW(ui::FindControl(test::ActivePopup(), L"btnOK"), BM_CLICK, 0, 0); });
-  pages_->btnScaResultsFilterClick();
+  results_->btnScaResultsFilterClick();
   EXPECT_EQ(r.VisibleCount(), 3u);
   EXPECT_EQ(ui::GetText(test::Named(main_, L"labScanResultsFilesFoundValue")), L"3");
 
@@ -129,11 +129,11 @@ TEST_F(FilterPage, FirstUseKeepsTheClassesTickedAndClearShowsAllUnticked) {
     ::SetWindowTextW(ui::FindControl(dlg, L"edName"), L"*.exe");
     ::SendMessageW(ui::FindControl(dlg, L"btnOK"), BM_CLICK, 0, 0);
   });
-  pages_->btnScaResultsFilterClick();
+  results_->btnScaResultsFilterClick();
   ASSERT_EQ(r.VisibleCount(), 1u);
   EXPECT_EQ(r.VisibleFile(0)->Name, L"crit.exe");
 
-  pages_->btnScaResultsClearFilterClick();
+  results_->btnScaResultsClearFilterClick();
   EXPECT_EQ(r.VisibleCount(), 3u);
   for (size_t i = 0; i < r.Size(); ++i) EXPECT_FALSE(r.RowAt(i).checked);
 
@@ -146,22 +146,22 @@ TEST_F(FilterPage, FirstUseKeepsTheClassesTickedAndClearShowsAllUnticked) {
     ::SendMessageW(ui::FindControl(dlg, L"chkCritical"), BM_CLICK, 0, 0);
     ::SendMessageW(ui::FindControl(dlg, L"btnOK"), BM_CLICK, 0, 0);
   });
-  pages_->btnScaResultsFilterClick();
+  results_->btnScaResultsFilterClick();
   ASSERT_EQ(r.VisibleCount(), 1u);
   EXPECT_EQ(r.VisibleFile(0)->Name, L"safe.bin");
   EXPECT_TRUE(r.RowAt(0).checked);   // shown rows keep their tick
   EXPECT_FALSE(r.RowAt(1).checked);  // hidden ones lose it
   // The counters count shown rows only; the statistics bars count every row.
   EXPECT_EQ(ui::GetText(test::Named(main_, L"labScanResultsWastingValue")), L"10 bytes");
-  EXPECT_EQ(pages_->Bar(2).Max(), 60);
+  EXPECT_EQ(main_.FeatureOf<CleanupFeature>()->Statistics().Bar(2).Max(), 60);
 
   test::WhenIdle([] { ::SendMessageW(ui::FindControl(test::ActivePopup(), L"btnCancel"), BM_CLICK, 0, 0); });
-  pages_->btnScaResultsFilterClick();  // cancelled: nothing changes
+  results_->btnScaResultsFilterClick();  // cancelled: nothing changes
   EXPECT_EQ(r.VisibleCount(), 1u);
 }
 
 TEST_F(FilterPage, ASizeBeyondItsBoxShowsTheLimitThatIsUsed) {
-  TfrmFilter& f = pages_->Filter();
+  TfrmFilter& f = results_->Filter();
   std::optional<FilterCriteria> used;
   test::WhenIdle([&] {
     ::SetWindowTextW(test::Named(f, L"edSmallerThan"), L"500");
@@ -180,17 +180,17 @@ TEST_F(FilterPage, AScriptedAnswerStandsInForTheDialog) {
   exes.byName = true;
   exes.nameMask = L"*.exe";
   user.AnswerDialog(L"frmFilter", std::optional<FilterCriteria>(exes));
-  pages_->btnScaResultsFilterClick();
-  ASSERT_EQ(pages_->Results().VisibleCount(), 1u);
-  EXPECT_EQ(pages_->Results().VisibleFile(0)->Name, L"crit.exe");
+  results_->btnScaResultsFilterClick();
+  ASSERT_EQ(results_->List().VisibleCount(), 1u);
+  EXPECT_EQ(results_->List().VisibleFile(0)->Name, L"crit.exe");
 
   user.AnswerDialog(L"frmFilter", std::optional<FilterCriteria>());  // Cancel: nothing changes
-  pages_->btnScaResultsFilterClick();
-  EXPECT_EQ(pages_->Results().VisibleCount(), 1u);
+  results_->btnScaResultsFilterClick();
+  EXPECT_EQ(results_->List().VisibleCount(), 1u);
 }
 
 TEST_F(FilterPage, TypingANameTicksTheNameCriterion) {
-  TfrmFilter& f = pages_->Filter();
+  TfrmFilter& f = results_->Filter();
   ::SetWindowTextW(test::Named(f, L"edName"), L"*.exe");
   EXPECT_TRUE(ui::IsChecked(test::Named(f, L"chkName")));
   ::SetWindowTextW(test::Named(f, L"edName"), L"");
@@ -206,7 +206,7 @@ TEST_F(FilterPage, OkRightAfterAddTakesTheAddedFolder) {
   table.Append(r);
   test::ScriptedPrompts user;  // any question would fail the test
   user.PickNextFolder(added.path());
-  TfrmOrganize& org = pages_->Organize();
+  TfrmOrganize& org = results_->Organize();
   test::WhenIdle([&] {
     ::SendMessageW(ui::FindControl(org.hwnd(), L"btnAdd"), BM_CLICK, 0, 0);
     ::SendMessageW(ui::FindControl(org.hwnd(), L"btnOK"), BM_CLICK, 0, 0);
@@ -221,7 +221,7 @@ TEST_F(FilterPage, OrganizeDialogKeepsListAndTableInStep) {
   for (const Record& r : table.ReadAll()) table.Delete(r.RowId);
   test::TempDir dir;
   test::ScriptedPrompts user;
-  TfrmOrganize& org = pages_->Organize();
+  TfrmOrganize& org = results_->Organize();
 
   // An empty list: OK tells the user and the dialog stays open; then two adds of one folder.
   user.AnswerNext(ui::mrOk);

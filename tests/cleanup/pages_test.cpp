@@ -55,9 +55,9 @@ protected:
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
     AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
-    pages_ = &main_.FeatureOf<CleanupFeature>()->Scans();
-    pages_->btnClearAllPathsClick();
-    pages_->AddTarget(dir_.path());
+    cleanup_ = main_.FeatureOf<CleanupFeature>();
+    cleanup_->Drives().btnClearAllPathsClick();
+    cleanup_->Drives().AddTarget(dir_.path());
     saved_ = main_.tables().JunkFiles().ReadAll();
   }
   void TearDown() override {
@@ -79,12 +79,12 @@ protected:
       r.Set(L"Extension", p);
       t.Append(r);
     }
-    pages_->ReloadJunkPatterns();
+    cleanup_->Options().ReloadJunkPatterns();
   }
   // Names of the listed rows (or paths for empty folders) with their safety class.
   std::set<std::pair<std::wstring, int>> Rows() {
     std::set<std::pair<std::wstring, int>> out;
-    ResultsList& r = pages_->Results();
+    ResultsList& r = cleanup_->Results().List();
     for (size_t i = 0; i < r.Size(); ++i) {
       const TFile& f = *r.RowAt(i).file;
       out.insert({f.Name.empty() ? f.Path : f.Name, f.Safety});
@@ -103,7 +103,7 @@ protected:
 
   test::TempDir dir_;
   TfrmMain main_;
-  CleanupPages* pages_ = nullptr;
+  CleanupFeature* cleanup_ = nullptr;
   std::vector<Record> saved_;
 };
 
@@ -124,10 +124,10 @@ TEST_F(Scans, JunkListsSafeMatchesOnly) {
   EXPECT_EQ(Value(L"labScanResultsWastingValue"), L"12 bytes");
   EXPECT_TRUE(Shown(test::Named(main_, L"btnScanStatictics")));
   // Junk statistics: one bar, the found bytes against the scanned drive's capacity.
-  EXPECT_EQ(pages_->Bar(2).Position(), 12);
-  EXPECT_GT(pages_->Bar(2).Max(), 0);
-  EXPECT_FALSE(Shown(pages_->Bar(1).hwnd()));
-  EXPECT_TRUE(Shown(pages_->Bar(2).hwnd()));
+  EXPECT_EQ(cleanup_->Statistics().Bar(2).Position(), 12);
+  EXPECT_GT(cleanup_->Statistics().Bar(2).Max(), 0);
+  EXPECT_FALSE(Shown(cleanup_->Statistics().Bar(1).hwnd()));
+  EXPECT_TRUE(Shown(cleanup_->Statistics().Bar(2).hwnd()));
 
   // The timer that showed the folder being scanned ended with the scan.
   ui::SetText(test::Named(main_, L"labScanningFileName"), L"-");
@@ -145,10 +145,10 @@ TEST_F(Scans, ResultColumnsFollowTheModeAndShowAWholeDate) {
   test::ScriptedPrompts user;
   Run(L"btnJunkFiles");
   HWND lv = test::Named(main_, L"lvScanResults");
-  ASSERT_EQ(pages_->Results().Size(), 1u);
+  ASSERT_EQ(cleanup_->Results().List().Size(), 1u);
   const int widths[] = {135, 175, 50, 100};
   for (int c = 0; c < 4; ++c) EXPECT_EQ(ListView_GetColumnWidth(lv, c), widths[c]) << c;
-  const std::wstring date = pages_->Results().CellText(pages_->Results().RowAt(0), 4);
+  const std::wstring date = cleanup_->Results().List().CellText(cleanup_->Results().List().RowAt(0), 4);
   EXPECT_GT(ListView_GetColumnWidth(lv, 4), ListView_GetStringWidth(lv, date.c_str()) + 8);
 
   Run(L"btnEmptyFolders");
@@ -163,11 +163,11 @@ TEST_F(Scans, RemovingEmptyFoldersOffersTheirEmptiedParentsUpToTheTarget) {
   test::MakeDirs(dir_ / L"keep\\E");
   test::ScriptedPrompts user;
   Run(L"btnEmptyFolders");
-  ASSERT_EQ(pages_->Results().Size(), 3u);  // C, D and E
-  pages_->Results().CheckAllVisible(true);
+  ASSERT_EQ(cleanup_->Results().List().Size(), 3u);  // C, D and E
+  cleanup_->Results().List().CheckAllVisible(true);
   user.AnswerNext(ui::mrYes);  // remove the ticked folders
   user.AnswerNext(ui::mrYes);  // and the two above them that are empty now (B, A)
-  pages_->mnDeleteFilesClick();
+  cleanup_->Results().mnDeleteFilesClick();
   ui::BackgroundJob::WaitForAll();
   ASSERT_EQ(user.asked().size(), 2u);
   EXPECT_EQ(user.asked()[1], FormatText(Language().GetMessage(L"sRemoveEmptyParentsConfirm"), {L"2"}));
@@ -179,10 +179,10 @@ TEST_F(Scans, RemovingEmptyFoldersOffersTheirEmptiedParentsUpToTheTarget) {
   // Said No to: the emptied parents stay.
   test::MakeDirs(dir_ / L"F\\G");
   Run(L"btnEmptyFolders");
-  pages_->Results().CheckAllVisible(true);
+  cleanup_->Results().List().CheckAllVisible(true);
   user.AnswerNext(ui::mrYes);
   user.AnswerNext(ui::mrNo);
-  pages_->mnDeleteFilesClick();
+  cleanup_->Results().mnDeleteFilesClick();
   ui::BackgroundJob::WaitForAll();
   EXPECT_FALSE(test::Exists(dir_ / L"F\\G"));
   EXPECT_TRUE(test::Exists(dir_ / L"F"));
@@ -192,8 +192,8 @@ TEST_F(Scans, JunkInTheWindowsFolderIsNeverListed) {
   UsePatterns({L"*.tmp"});
   const std::wstring inWindows = GetWindowsFolder() + L"\\vtl_scan_test";
   test::WriteFile(inWindows + L"\\deep\\a.tmp", "x");
-  pages_->btnClearAllPathsClick();
-  pages_->AddTarget(inWindows);
+  cleanup_->Drives().btnClearAllPathsClick();
+  cleanup_->Drives().AddTarget(inWindows);
   test::ScriptedPrompts user;
   user.AnswerNext(ui::mrOk);  // nothing found
   Run(L"btnJunkFiles");
@@ -206,14 +206,14 @@ TEST_F(Scans, LargeFilesAreStrictlyOverTheLimit) {
   test::WriteFile(dir_ / L"exact.bin", std::string(2048, 'x'));
   test::WriteFile(dir_ / L"over.bin", std::string(2049, 'x'));
   test::WriteFile(dir_ / L"prog.exe", std::string(4096, 'x'));
-  pages_->LargeValue().SetValue(2);
+  cleanup_->Options().LargeValue().SetValue(2);
   ::SendMessageW(test::Named(main_, L"cmbSizeUM"), CB_SETCURSEL, 1, 0);  // KB
   test::ScriptedPrompts user;
   Run(L"btnLargeFiles");
   EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{L"over.bin", 1}, {L"prog.exe", 2}}));
-  EXPECT_EQ(pages_->Bar(4).Position(), 4096);  // the critical share
-  EXPECT_EQ(pages_->Bar(3).Position(), 2049);
-  EXPECT_EQ(pages_->Bar(2).Max(), 4096 + 2049);
+  EXPECT_EQ(cleanup_->Statistics().Bar(4).Position(), 4096);  // the critical share
+  EXPECT_EQ(cleanup_->Statistics().Bar(3).Position(), 2049);
+  EXPECT_EQ(cleanup_->Statistics().Bar(2).Max(), 4096 + 2049);
 }
 
 TEST_F(Scans, OldFilesUseTheLastAccessDay) {
@@ -223,7 +223,7 @@ TEST_F(Scans, OldFilesUseTheLastAccessDay) {
   SetTimes(dir_ / L"ten.txt", DaysAgo(365, 10));
   SetTimes(dir_ / L"midnight.txt", DaysAgo(365, 0));
   SetTimes(dir_ / L"recent.txt", DaysAgo(3, 0));
-  pages_->OldValue().SetValue(1);
+  cleanup_->Options().OldValue().SetValue(1);
   ::SendMessageW(test::Named(main_, L"cmbPeriods"), CB_SETCURSEL, 3, 0);  // years
   test::ScriptedPrompts user;
   Run(L"btnOldFiles");
@@ -245,7 +245,7 @@ TEST_F(Scans, BrokenShortcutsAreFoundWhereTheyCount) {
   Run(L"btnBrokenLinks");
   EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults);
   EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{L"gone.lnk", 0}, {L"share.lnk", 0}}));
-  EXPECT_EQ(pages_->Results().Columns(), ResultColumns::BrokenLinks);
+  EXPECT_EQ(cleanup_->Results().List().Columns(), ResultColumns::BrokenLinks);
 }
 
 TEST_F(Scans, EmptyFoldersReportTheInnermost) {
@@ -270,7 +270,7 @@ TEST_F(Scans, StopEndsOnTheResultsWithWhatWasFound) {
   // it is handled at the walk's next look at the window's messages.
   HWND stop = test::Named(main_, L"btnStopScan");
   int found = 0;
-  pages_->onFound = [&](const TFile&) {
+  cleanup_->Scan().onFound = [&](const TFile&) {
     if (++found == 5) ::PostMessageW(stop, BM_CLICK, 0, 0);
     // The walk looks at the window's messages every few milliseconds; on a quick machine
     // the rest of this small tree could be walked before the next look.
@@ -278,37 +278,37 @@ TEST_F(Scans, StopEndsOnTheResultsWithWhatWasFound) {
   };
   Run(L"btnJunkFiles");
   EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults);
-  EXPECT_GE(pages_->Results().Size(), 5u);
-  EXPECT_LT(pages_->Results().Size(), static_cast<size_t>(folders));
-  EXPECT_LT(pages_->Results().Size(), static_cast<size_t>(folders));
+  EXPECT_GE(cleanup_->Results().List().Size(), 5u);
+  EXPECT_LT(cleanup_->Results().List().Size(), static_cast<size_t>(folders));
+  EXPECT_LT(cleanup_->Results().List().Size(), static_cast<size_t>(folders));
 }
 
 TEST_F(Scans, TargetRowsAndSelectAll) {
-  pages_->AddTarget(dir_.path());  // the same folder twice gives two rows
-  auto targets = pages_->Targets();
+  cleanup_->Drives().AddTarget(dir_.path());  // the same folder twice gives two rows
+  auto targets = cleanup_->Drives().Targets();
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_TRUE(targets[0].ticked);
-  pages_->btnAllDrivesClick();
+  cleanup_->Drives().btnAllDrivesClick();
   std::set<std::wstring> paths;
-  for (const auto& t : pages_->Targets()) paths.insert(t.path);
+  for (const auto& t : cleanup_->Drives().Targets()) paths.insert(t.path);
   EXPECT_TRUE(paths.count(L"C:\\"));
   EXPECT_FALSE(paths.count(L"E:\\"));  // CD-ROM
   EXPECT_FALSE(paths.count(L"F:\\"));  // removable
   EXPECT_FALSE(paths.count(L"G:\\"));  // network
 
-  pages_->btnClearAllPathsClick();
-  pages_->AddTarget(dir_.path());
+  cleanup_->Drives().btnClearAllPathsClick();
+  cleanup_->Drives().AddTarget(dir_.path());
   UsePatterns({L"*.tmp"});
   test::WriteFile(dir_ / L"a.tmp", "1");
   test::WriteFile(dir_ / L"b.tmp", "22");
   test::ScriptedPrompts user;
   Run(L"btnJunkFiles");
-  ResultsList& r = pages_->Results();
+  ResultsList& r = cleanup_->Results().List();
   r.SetHidden(0, true);
   r.CheckAllVisible(true);
   EXPECT_FALSE(r.RowAt(0).checked);
   EXPECT_TRUE(r.RowAt(1).checked);
-  pages_->RefreshStatistics();
+  cleanup_->Results().RefreshStatistics();
   EXPECT_EQ(Value(L"labScanResultsFilesFoundValue"), L"1");
 }
 
@@ -324,46 +324,46 @@ TEST_F(Scans, PatternDialogAddsExactlyWhatWasTypedAndDeleteIsCaseSensitive) {
     });
   };
   typeAndPress(L"  *.log ", L"btnOk");
-  pages_->btnAddJunkFilesOptionClick();
+  cleanup_->Options().btnAddJunkFilesOptionClick();
   typeAndPress(L"*.never", L"btnCancel");
-  pages_->btnAddJunkFilesOptionClick();
+  cleanup_->Options().btnAddJunkFilesOptionClick();
   HWND list = test::Named(main_, L"lvJunkFilesOptions");
   ASSERT_EQ(ui::RowCount(list), 4);
   EXPECT_EQ(ui::CellText(list, 3, 0), L"  *.log ");
   EXPECT_EQ(ui::CellText(list, 3, 1), L"typed by the test");
 
   ui::SelectRow(list, 0);
-  pages_->btnDeleteJunkFilesOptionsClick();  // both "*.tmp" go, "*.TMP" stays
+  cleanup_->Options().btnDeleteJunkFilesOptionsClick();  // both "*.tmp" go, "*.TMP" stays
   ASSERT_EQ(ui::RowCount(list), 2);
   EXPECT_EQ(ui::CellText(list, 0, 0), L"*.TMP");
-  EXPECT_EQ(pages_->JunkMaskText(), L"*.TMP;   *.log ");
+  EXPECT_EQ(cleanup_->Options().JunkMaskText(), L"*.TMP;   *.log ");
 }
 
 TEST_F(Scans, AddedFolderIsTickedSelectedAndThresholdsFollowTheOptions) {
   test::ScriptedPrompts user;
   user.PickNextFolder(dir_ / L"picked");
   test::MakeDirs(dir_ / L"picked");
-  pages_->btnAddScanDriveClick();
+  cleanup_->Drives().btnAddScanDriveClick();
   HWND drives = test::Named(main_, L"DrivesList");
   EXPECT_EQ(ui::CellText(drives, 1, 1), dir_ / L"picked");
   EXPECT_TRUE(ui::IsRowChecked(drives, 1));
   EXPECT_EQ(ui::SelectedRow(drives), 1);
-  pages_->btnAddScanDriveClick();  // cancelled: nothing changes
+  cleanup_->Drives().btnAddScanDriveClick();  // cancelled: nothing changes
   EXPECT_EQ(ui::RowCount(drives), 2);
 
   struct Case { double value; int unit; uint64_t limit; };
   for (const Case& c : {Case{12.5, 1, 12800}, Case{0.5, 0, 0}, Case{2, 3, 2147483648ULL},
                         Case{100000, 3, 107374182400000ULL}}) {
-    pages_->LargeValue().SetValue(c.value);
+    cleanup_->Options().LargeValue().SetValue(c.value);
     ::SendMessageW(test::Named(main_, L"cmbSizeUM"), CB_SETCURSEL, static_cast<WPARAM>(c.unit), 0);
-    EXPECT_EQ(pages_->LargeLimit(), c.limit) << c.value;
+    EXPECT_EQ(cleanup_->Options().LargeLimit(), c.limit) << c.value;
   }
-  pages_->OldValue().SetValue(1.9);
+  cleanup_->Options().OldValue().SetValue(1.9);
   ::SendMessageW(test::Named(main_, L"cmbPeriods"), CB_SETCURSEL, 1, 0);  // weeks
-  EXPECT_EQ(pages_->OldAgeDays(), 7);
-  EXPECT_EQ(pages_->OldValue().Value(), 1.9);
-  pages_->OldValue().SetValue(80);  // kept within its range
-  EXPECT_EQ(pages_->OldValue().Value(), 50.0);
+  EXPECT_EQ(cleanup_->Options().OldAgeDays(), 7);
+  EXPECT_EQ(cleanup_->Options().OldValue().Value(), 1.9);
+  cleanup_->Options().OldValue().SetValue(80);  // kept within its range
+  EXPECT_EQ(cleanup_->Options().OldValue().Value(), 50.0);
 }
 
 TEST_F(Scans, HeaderClickSortsBySize) {
@@ -373,7 +373,7 @@ TEST_F(Scans, HeaderClickSortsBySize) {
   test::WriteFile(dir_ / L"c.tmp", std::string(200, 'x'));
   test::ScriptedPrompts user;
   Run(L"btnJunkFiles");
-  ResultsList& r = pages_->Results();
+  ResultsList& r = cleanup_->Results().List();
   NMLISTVIEW click{};
   click.hdr.code = LVN_COLUMNCLICK;
   const auto order = [&] {
@@ -424,22 +424,22 @@ TEST_F(Scans, AllowedDuplicatesListAndMatchingChoice) {
     t.Append(r);
   }
   main_.FeatureButtonClick(L"btnDuplicateFiles");
-  EXPECT_EQ(pages_->AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"*.dll", L"thumbs.db"}));
+  EXPECT_EQ(cleanup_->Options().AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"*.dll", L"thumbs.db"}));
   EXPECT_EQ(ui::GetText(test::Named(main_, L"labCleanOptionsTitleDescription")),
             Language().GetMessage(L"sOptionsDuplicateFiles"));
   EXPECT_TRUE(ui::IsChecked(test::Named(main_, L"chkDupFileNameAndSize")));
   EXPECT_FALSE(ui::IsChecked(test::Named(main_, L"chkDupFileNameOnly")));
 
   ui::SelectRow(test::Named(main_, L"lvDuplicatesOptions"), 0);
-  pages_->btnDeleteAllowedDuplicatesClick();  // the first record of that text only
-  EXPECT_EQ(pages_->AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"thumbs.db"}));
+  cleanup_->Options().btnDeleteAllowedDuplicatesClick();  // the first record of that text only
+  EXPECT_EQ(cleanup_->Options().AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"thumbs.db"}));
 
   test::WhenIdle([] {
     HWND dlg = test::ActivePopup();
     ::SendMessageW(ui::FindControl(dlg, L"btnOk"), BM_CLICK, 0, 0);  // an empty pattern is kept too
   });
-  pages_->btnAddAllowedDuplicatesClick();
-  EXPECT_EQ(pages_->AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"thumbs.db", L""}));
+  cleanup_->Options().btnAddAllowedDuplicatesClick();
+  EXPECT_EQ(cleanup_->Options().AllowedDuplicates(), (std::vector<std::wstring>{L"*.dll", L"thumbs.db", L""}));
   for (const Record& r : t.ReadAll()) t.Delete(r.RowId);
 }
 
@@ -455,18 +455,18 @@ TEST_F(Scans, DuplicateGroupsFillTheResultsAndAContentGroupKeepsOneCopy) {
   main_.FeatureButtonClick(L"btnDuplicateFiles");
   Run(L"btnDuplicateFiles");
   EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults);
-  ASSERT_EQ(pages_->Groups().size(), 1u);
-  EXPECT_EQ(pages_->Groups()[0]->DuplicateCount, 2u);
-  EXPECT_EQ(pages_->Groups()[0]->DuplicateSize, 20u);
-  EXPECT_EQ(pages_->Results().Size(), 2u);  // the selected group's files
+  ASSERT_EQ(cleanup_->Results().Groups().size(), 1u);
+  EXPECT_EQ(cleanup_->Results().Groups()[0]->DuplicateCount, 2u);
+  EXPECT_EQ(cleanup_->Results().Groups()[0]->DuplicateSize, 20u);
+  EXPECT_EQ(cleanup_->Results().List().Size(), 2u);  // the selected group's files
   EXPECT_TRUE((::GetWindowLongW(test::Named(main_, L"lvDuplicatesScanResults"), GWL_STYLE) & WS_VISIBLE) != 0);
 
   // By content: the two .bin files whatever their names.
   ::SendMessageW(test::Named(main_, L"chkDupSameContent"), BM_CLICK, 0, 0);
   Run(L"btnDuplicateFiles");
-  ASSERT_EQ(pages_->Groups().size(), 2u);  // the two 10-byte a.txt and the two .bin files
+  ASSERT_EQ(cleanup_->Results().Groups().size(), 2u);  // the two 10-byte a.txt and the two .bin files
   std::set<std::wstring> names;
-  ResultsList& r = pages_->Results();
+  ResultsList& r = cleanup_->Results().List();
   for (size_t i = 0; i < r.Size(); ++i) names.insert(r.RowAt(i).file->Name);
   EXPECT_EQ(r.Size(), 2u);
 
@@ -474,7 +474,7 @@ TEST_F(Scans, DuplicateGroupsFillTheResultsAndAContentGroupKeepsOneCopy) {
   r.CheckAllVisible(true);
   user.AnswerNext(ui::mrYes);  // delete the checked files
   user.AnswerNext(ui::mrOk);   // "one copy will be kept"
-  pages_->mnDeleteFilesClick();
+  cleanup_->Results().mnDeleteFilesClick();
   ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(user.asked().back(), Language().GetMessage(L"sDuplicateKeepOneCopy"));
   int left = 0;
@@ -493,10 +493,10 @@ TEST_F(Scans, ADuplicateGroupShowsWhatIsLeftOfItAfterADelete) {
   HWND groups = test::Named(main_, L"lvDuplicatesScanResults");
   ASSERT_EQ(ui::RowCount(groups), 1);
   EXPECT_EQ(ui::CellText(groups, 0, 1), L"3");
-  ResultsList& r = pages_->Results();
+  ResultsList& r = cleanup_->Results().List();
   r.RowAt(0).checked = r.RowAt(1).checked = true;
   user.AnswerNext(ui::mrYes);
-  pages_->mnDeleteFilesClick();
+  cleanup_->Results().mnDeleteFilesClick();
   ui::BackgroundJob::WaitForAll();
   EXPECT_EQ(ui::CellText(groups, 0, 1), L"1");
   EXPECT_EQ(ui::CellText(groups, 0, 2), L"10 bytes");

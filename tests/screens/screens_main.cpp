@@ -141,7 +141,7 @@ int wmain(int argc, wchar_t** argv) {
   vtl::AddFeatures(main);
   if (!main.Create()) return 1;
   main.CreateSharedDialogs();
-  vtl::CleanupPages& cleanup = main.FeatureOf<vtl::CleanupFeature>()->Scans();
+  vtl::CleanupFeature& cleanup = *main.FeatureOf<vtl::CleanupFeature>();
   main.ShowCentred(SW_SHOW);
   for (const vtl::PageDecl& d : main.routes().Pages()) {
     main.SetMode(d.page == vtl::host_page::MainForm ? vtl::mdNone : vtl::mdJunkFiles);
@@ -171,26 +171,26 @@ int wmain(int argc, wchar_t** argv) {
     write(tree + L"\\Downloads\\setup-tool.exe", 26214400);
     write(tree + L"\\Projects\\build\\output.pdb", 8388608);
     write(tree + L"\\Projects\\cache\\thumbs.chk", 733);
-    cleanup.btnClearAllPathsClick();
-    cleanup.btnAllDrivesClick();
-    cleanup.AddTarget(tree);
+    cleanup.Drives().btnClearAllPathsClick();
+    cleanup.Drives().btnAllDrivesClick();
+    cleanup.Drives().AddTarget(tree);
     main.FeatureButtonClick(L"btnJunkFiles");
     SaveWindow(main.hwnd(), L"scan_01_Drives");
     main.ShowPage(vtl::host_page::CleanOptions);
     SaveWindow(main.hwnd(), L"scan_02_CleanOptions_Junk");
     for (int i = 0; i < ListView_GetItemCount(vtl::test::Named(main, L"DrivesList")) - 1; ++i)
       ListView_SetCheckState(vtl::test::Named(main, L"DrivesList"), i, FALSE);
-    cleanup.StartScan();
+    cleanup.Scan().StartScan();
     vtl::ui::BackgroundJob::WaitForAll();
-    cleanup.Results().CheckAllVisible(true);
+    cleanup.Results().List().CheckAllVisible(true);
     SaveWindow(main.hwnd(), L"scan_03_ScanResults_Junk");
     main.ShowPage(vtl::cleanup_page::ScanStatistics);
     SaveWindow(main.hwnd(), L"scan_04_ScanStatistics_Junk");
     main.FeatureButtonClick(L"btnLargeFiles");
     main.ShowPage(vtl::host_page::CleanOptions);
-    cleanup.LargeValue().SetValue(1);
+    cleanup.Options().LargeValue().SetValue(1);
     SaveWindow(main.hwnd(), L"scan_05_CleanOptions_Large");
-    cleanup.StartScan();
+    cleanup.Scan().StartScan();
     vtl::ui::BackgroundJob::WaitForAll();
     SaveWindow(main.hwnd(), L"scan_06_ScanResults_Large");
     main.ShowPage(vtl::cleanup_page::ScanStatistics);
@@ -205,9 +205,9 @@ int wmain(int argc, wchar_t** argv) {
 
     // The results page with its menus, and the two dialogs it uses.
     main.FeatureButtonClick(L"btnLargeFiles");
-    cleanup.StartScan();
+    cleanup.Scan().StartScan();
     vtl::ui::BackgroundJob::WaitForAll();
-    cleanup.Results().CheckAllVisible(true);
+    cleanup.Results().List().CheckAllVisible(true);
     vtl::ui::SelectRow(vtl::test::Named(main, L"lvScanResults"), 1);
     static HWND s_main;
     s_main = main.hwnd();
@@ -220,7 +220,7 @@ int wmain(int argc, wchar_t** argv) {
     });
     RECT lr;
     ::GetWindowRect(vtl::test::Named(main, L"lvScanResults"), &lr);
-    cleanup.ShowRowMenu(POINT{lr.left + 120, lr.top + 60});
+    cleanup.Results().ShowRowMenu(POINT{lr.left + 120, lr.top + 60});
     ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
       RECT rc;
@@ -231,18 +231,18 @@ int wmain(int argc, wchar_t** argv) {
     RECT cb;
     ::GetWindowRect(vtl::test::Named(main, L"btnScanResultsCleanAll"), &cb);
     ::SetCursorPos(cb.left + 10, cb.top - 70);
-    cleanup.btnScanResultsCleanAllClick();
-    cleanup.Filter().FlatShow();
-    SaveWindow(cleanup.Filter().hwnd(), L"actions_03_FilterDialog");
-    ::ShowWindow(cleanup.Filter().hwnd(), SW_HIDE);
+    cleanup.Results().btnScanResultsCleanAllClick();
+    cleanup.Results().Filter().FlatShow();
+    SaveWindow(cleanup.Results().Filter().hwnd(), L"actions_03_FilterDialog");
+    ::ShowWindow(cleanup.Results().Filter().hwnd(), SW_HIDE);
     vtl::Record folder;
     folder.Set(L"Folder", tree + L"\\Downloads");
     main.tables().OraganizeToFolders().Append(folder);
     folder.Set(L"Folder", tree + L"\\Projects");
     main.tables().OraganizeToFolders().Append(folder);
-    cleanup.Organize().FlatShow();
-    SaveWindow(cleanup.Organize().hwnd(), L"actions_04_OrganizeDialog");
-    ::ShowWindow(cleanup.Organize().hwnd(), SW_HIDE);
+    cleanup.Results().Organize().FlatShow();
+    SaveWindow(cleanup.Results().Organize().hwnd(), L"actions_04_OrganizeDialog");
+    ::ShowWindow(cleanup.Results().Organize().hwnd(), SW_HIDE);
 
     // Duplicates: the options and the groups after a content scan.
     write(tree + L"\\Photos\\holiday.jpg", 2400000);
@@ -254,7 +254,7 @@ int wmain(int argc, wchar_t** argv) {
     main.ShowPage(vtl::host_page::CleanOptions);
     SaveWindow(main.hwnd(), L"dups_01_Options");
     ::SendMessageW(vtl::test::Named(main, L"chkDupSameContent"), BM_CLICK, 0, 0);
-    cleanup.StartScan();
+    cleanup.Scan().StartScan();
     vtl::ui::BackgroundJob::WaitForAll();
     SaveWindow(main.hwnd(), L"dups_02_Groups");
     {

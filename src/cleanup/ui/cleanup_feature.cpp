@@ -85,16 +85,42 @@ std::span<const HubButton> CleanupFeature::HubButtons() const { return kButtons;
 std::span<const FeatureTarget> CleanupFeature::Targets() const { return kTargets; }
 
 void CleanupFeature::Build(FeatureHost& host) {
-  pages_ = std::make_unique<CleanupPages>(host);
+  host_ = &host;
+  drives_ = std::make_unique<DrivesPage>(host);
+  options_ = std::make_unique<ScanOptionsPages>(host);
+  statistics_ = std::make_unique<StatisticsPage>(host, *drives_);
+  results_ = std::make_unique<ResultsPage>(host, *drives_, *statistics_);
+  scan_ = std::make_unique<DiskScanPage>(host, *drives_, *options_, *results_);
   recovery_ = std::make_unique<RecoveryPage>(host);
   folderCleaner_ = std::make_unique<FolderCleanerPage>(host);
 }
 
 void CleanupFeature::FeatureChosen(std::wstring_view button) {
-  pages_->FeatureChosen(button);
+  drives_->FeatureChosen(button);
+  options_->FeatureChosen(button);
   if (EqualsNoCase(button, L"btnRestoreDeletedFiles")) recovery_->ShowRecoveryList();
   if (EqualsNoCase(button, L"btnFolderCleaner")) folderCleaner_->ShowFolderList();
 }
 
+bool CleanupFeature::Next(Page current, ModeId mode) {
+  if (current == cleanup_page::Drives) {
+    if (mode == mdEmptyFolders) scan_->RunEmptyFolderScan();
+    else if (mode == mdBrokenLinks) scan_->StartScan();
+    else host_->ShowPage(CleanOptions);
+    return true;
+  }
+  // The options page serves the registry cleaner's scan too.
+  if (current == CleanOptions &&
+      (mode == mdJunkFiles || mode == mdLargeFiles || mode == mdOldFiles || mode == mdDuplicateFiles)) {
+    scan_->StartScan();
+    return true;
+  }
+  return false;
+}
+
+void CleanupFeature::PageShown(Page page) {
+  results_->PageShown(page);
+  drives_->PageShown(page);
+}
 
 }  // namespace vtl

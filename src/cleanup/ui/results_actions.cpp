@@ -12,7 +12,9 @@
 #include "backup/archive.h"
 #include "cleanup/disposal.h"
 #include "cleanup/leftovers.h"
-#include "cleanup/ui/cleanup_pages.h"
+#include "cleanup/modes.h"
+#include "cleanup/ui/drives_page.h"
+#include "cleanup/ui/results_page.h"
 #include "frame/appfolder.h"
 #include "frame/door.h"
 #include "frame/fsutil.h"
@@ -44,13 +46,13 @@ constexpr size_t kSecureDeleteAhead = 128;
 // How often a run over files tells the progress window where it is.
 constexpr DWORD kReportMs = 50;
 
-bool OffersArchiveActions(uint8_t mode) {
+}  // namespace
+
+bool ResultsPage::OffersArchiveActions(ModeId mode) {
   return mode == mdLargeFiles || mode == mdOldFiles || mode == mdDuplicateFiles;
 }
 
-}  // namespace
-
-DisposalEnv CleanupPages::Disposal() const {
+DisposalEnv ResultsPage::Disposal() const {
   DisposalEnv env;
   env.category = StatisticsCategory(host_.Mode());
   env.journal = std::make_shared<journal::ChangeJournal>(host_.Tables());
@@ -60,16 +62,16 @@ DisposalEnv CleanupPages::Disposal() const {
   return env;
 }
 
-TFile* CleanupPages::FocusedFile() {
+TFile* ResultsPage::FocusedFile() {
   return results_.VisibleFile(results_.SelectedDisplayRow());
 }
 
-void CleanupPages::RemoveFocusedRow() {
+void ResultsPage::RemoveFocusedRow() {
   const int row = results_.SelectedDisplayRow();
   if (row >= 0) results_.Remove(results_.Visible()[static_cast<size_t>(row)]);
 }
 
-ui::TfrmProgress& CleanupPages::StartProgress(const wchar_t* textKey, bool animation) {
+ui::TfrmProgress& ResultsPage::StartProgress(const wchar_t* textKey, bool animation) {
   ui::TfrmProgress& progress = host_.Progress();
   progress.SetFileText(Language().GetMessage(textKey));
   progress.SetMax(100);
@@ -80,7 +82,7 @@ ui::TfrmProgress& CleanupPages::StartProgress(const wchar_t* textKey, bool anima
   return progress;
 }
 
-void CleanupPages::TellDisposeNotes(const std::vector<std::pair<std::wstring, DisposeNote>>& notes) {
+void ResultsPage::TellDisposeNotes(const Notes& notes) {
   for (const DisposeNote kind : {DisposeNote::LinkLeftAlone, DisposeNote::NameOnly}) {
     std::wstring text = Language().GetMessage(kind == DisposeNote::LinkLeftAlone ? L"sLinksLeftAlone" : L"sShredNameOnly");
     size_t listed = 0, more = 0;
@@ -95,7 +97,7 @@ void CleanupPages::TellDisposeNotes(const std::vector<std::pair<std::wstring, Di
   }
 }
 
-bool CleanupPages::RowLeavesAfterFailure(const std::wstring& path, DWORD error, bool linksTold,
+bool ResultsPage::RowLeavesAfterFailure(const std::wstring& path, DWORD error, bool linksTold,
                                          std::vector<Leftover>& stayed) {
   // Gone since the scan: nothing is left to act on, so the row goes too.
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
@@ -105,11 +107,11 @@ bool CleanupPages::RowLeavesAfterFailure(const std::wstring& path, DWORD error, 
   return false;
 }
 
-void CleanupPages::TellLeftovers(const wchar_t* headerKey, const std::vector<Leftover>& stayed) {
+void ResultsPage::TellLeftovers(const wchar_t* headerKey, const std::vector<Leftover>& stayed) {
   if (!stayed.empty()) ui::FlatShowMessage(host_.Owner(), LeftoversText(Language().GetMessage(headerKey), stayed));
 }
 
-DisposalEnv CleanupPages::DisposalOnWorker(const ui::BackgroundJob::Context& job, Notes& notes) const {
+DisposalEnv ResultsPage::DisposalOnWorker(const ui::BackgroundJob::Context& job, Notes& notes) const {
   DisposalEnv env = Disposal();
   // The freed space is the window's to count: it is told by posting.
   env.addCleaned = [this, &job](int category, long long files, long long bytes) {
@@ -120,9 +122,9 @@ DisposalEnv CleanupPages::DisposalOnWorker(const ui::BackgroundJob::Context& job
   return env;
 }
 
-bool CleanupPages::ActionRunning() const { return ui::BackgroundJob::StillRunning(job_); }
+bool ResultsPage::ActionRunning() const { return scanRunning_ || ui::BackgroundJob::StillRunning(job_); }
 
-void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred) {
+void ResultsPage::DisposeFocused(const wchar_t* confirmKey, bool secure, bool shred) {
   TFile* file = FocusedFile();
   if (!file || ActionRunning()) return;
   const std::wstring path = RowFullPath(*file);
@@ -164,14 +166,14 @@ void CleanupPages::DisposeFocused(const wchar_t* confirmKey, bool secure, bool s
   if (progress) progress->onCancel = [job = job_] { job->Stop(); };
 }
 
-CheckedRows CleanupPages::CheckedRowAccess() {
+CheckedRows ResultsPage::CheckedRowAccess() {
   return {[this] { return results_.Size(); },
           [this](size_t i) { return results_.RowAt(i).checked; },
           [this](size_t i) { results_.RemoveQuietly(i); },
           [this](size_t i) { return reinterpret_cast<std::uintptr_t>(results_.RowAt(i).file.get()); }};
 }
 
-void CleanupPages::RunOverCheckedFiles(const wchar_t* progressKey, std::shared_ptr<BusyScope> busy,
+void ResultsPage::RunOverCheckedFiles(const wchar_t* progressKey, std::shared_ptr<BusyScope> busy,
                                        std::function<std::optional<DWORD>(const ui::BackgroundJob::Context&,
                                                                           const std::vector<CheckedFile>&, size_t)> act,
                                        std::function<void(const std::vector<CheckedFile>&,
@@ -209,7 +211,7 @@ void CleanupPages::RunOverCheckedFiles(const wchar_t* progressKey, std::shared_p
   progress.onCancel = [job = job_] { job->Stop(); };
 }
 
-void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* progressKey, bool secure,
+void ResultsPage::DisposeChecked(const wchar_t* confirmKey, const wchar_t* progressKey, bool secure,
                                   bool shred) {
   if (ActionRunning()) return;
   if (!Confirm(host_.Owner(), Language().GetMessage(confirmKey))) {
@@ -267,7 +269,7 @@ void CleanupPages::DisposeChecked(const wchar_t* confirmKey, const wchar_t* prog
       });
 }
 
-std::vector<CleanupPages::CheckedFile> CleanupPages::CheckedFilesOf(const CheckedRows& rows) const {
+std::vector<ResultsPage::CheckedFile> ResultsPage::CheckedFilesOf(const CheckedRows& rows) const {
   std::vector<CheckedFile> out;
   for (size_t i = 0, n = rows.count(); i < n; ++i)
     if (rows.isChecked(i)) {
@@ -277,7 +279,7 @@ std::vector<CleanupPages::CheckedFile> CleanupPages::CheckedFilesOf(const Checke
   return out;
 }
 
-void CleanupPages::RemoveActedRows(const std::vector<CheckedFile>& items, const std::vector<bool>& leaves) {
+void ResultsPage::RemoveActedRows(const std::vector<CheckedFile>& items, const std::vector<bool>& leaves) {
   const CheckedRows rows = CheckedRowAccess();
   std::vector<std::uintptr_t> keys;
   std::unordered_map<std::uintptr_t, bool> leaving;
@@ -289,10 +291,10 @@ void CleanupPages::RemoveActedRows(const std::vector<CheckedFile>& items, const 
   results_.Refresh();
 }
 
-void CleanupPages::OfferEmptiedParents(const std::vector<std::wstring>& removed, bool secure, bool shred) {
+void ResultsPage::OfferEmptiedParents(const std::vector<std::wstring>& removed, bool secure, bool shred) {
   if (host_.Mode() != mdEmptyFolders || removed.empty()) return;
   std::vector<std::wstring> roots;
-  for (const ScanTarget& t : Targets())
+  for (const ScanTarget& t : drives_.Targets())
     if (t.ticked) roots.push_back(t.path);
   const std::vector<std::wstring> parents = EmptiedParents(removed, roots, host_.ProtectedFolders());
   if (parents.empty() ||
@@ -311,7 +313,7 @@ void CleanupPages::OfferEmptiedParents(const std::vector<std::wstring>& removed,
   TellLeftovers(L"sFilesStayed", stayed);
 }
 
-std::optional<CleanupPages::ArchiveChoice> CleanupPages::AskArchiveName() {
+std::optional<ResultsPage::ArchiveChoice> ResultsPage::AskArchiveName() {
   ui::FileDialogArgs args;
   args.title = Language().GetText(L"ZipOpenDialog", L"Caption");
   args.filter = L"ZIP Files(*.zip)|*.zip";
@@ -336,7 +338,7 @@ std::optional<CleanupPages::ArchiveChoice> CleanupPages::AskArchiveName() {
   }
 }
 
-void CleanupPages::MakeArchive(const ArchiveChoice& archive, const std::vector<std::wstring>& files, bool withList,
+void ResultsPage::MakeArchive(const ArchiveChoice& archive, const std::vector<std::wstring>& files, bool withList,
                               const wchar_t* progressKey, std::function<void(ArchiveEnd, const std::wstring&)> then) {
   if (ActionRunning()) return;
   auto busy = std::make_shared<BusyScope>(host_);
@@ -390,7 +392,7 @@ void CleanupPages::MakeArchive(const ArchiveChoice& archive, const std::vector<s
   progress.onCancel = [job = job_] { job->Stop(); };
 }
 
-void CleanupPages::mnZipFileClick() {
+void ResultsPage::mnZipFileClick() {
   TFile* file = FocusedFile();
   if (!file) return;
   auto name = AskArchiveName();
@@ -398,14 +400,14 @@ void CleanupPages::mnZipFileClick() {
   MakeArchive(*name, {RowFullPath(*file)}, false, L"sCreatingZip", {});
 }
 
-bool CleanupPages::CheckedOrSaySo() {
+bool ResultsPage::CheckedOrSaySo() {
   for (size_t i = 0; i < results_.Size(); ++i)
     if (results_.RowAt(i).checked) return true;
   ui::FlatShowMessage(host_.Owner(), Language().GetMessage(L"sNoSelectedFiles"));
   return false;
 }
 
-void CleanupPages::mnZipFilesClick() {
+void ResultsPage::mnZipFilesClick() {
   if (!CheckedOrSaySo()) return;
   std::vector<std::wstring> files;
   for (size_t i = 0; i < results_.Size(); ++i)
@@ -417,7 +419,7 @@ void CleanupPages::mnZipFilesClick() {
   });
 }
 
-void CleanupPages::mnBackupFileClick() {
+void ResultsPage::mnBackupFileClick() {
   TFile* file = FocusedFile();
   if (!file) return;
   auto name = AskArchiveName();
@@ -434,19 +436,19 @@ void CleanupPages::mnBackupFileClick() {
   });
 }
 
-std::vector<std::wstring> CleanupPages::CheckedFiles::Files() const {
+std::vector<std::wstring> ResultsPage::CheckedFiles::Files() const {
   std::vector<std::wstring> out;
   for (size_t i = 0; i < results.Size(); ++i)
     if (results.RowAt(i).checked) out.push_back(RowFullPath(*results.RowAt(i).file));
   return out;
 }
 
-void CleanupPages::mnBackupFilesClick() {
+void ResultsPage::mnBackupFilesClick() {
   if (!CheckedOrSaySo()) return;
   host_.HandOverFiles(checkedFiles_);
 }
 
-void CleanupPages::mnMoveFileClick() {
+void ResultsPage::mnMoveFileClick() {
   TFile* file = FocusedFile();
   if (!file) return;
   const std::optional<std::wstring> folder = organize_.AskFolder();
@@ -461,7 +463,7 @@ void CleanupPages::mnMoveFileClick() {
   TellLeftovers(L"sFilesNotMoved", stayed);
 }
 
-void CleanupPages::mnMoveFilesClick() {
+void ResultsPage::mnMoveFilesClick() {
   const std::optional<std::wstring> chosen = organize_.AskFolder();
   if (!chosen) {
     RefreshStatistics();
@@ -492,11 +494,11 @@ void CleanupPages::mnMoveFilesClick() {
       });
 }
 
-void CleanupPages::mnPropertiesFileClick() {
+void ResultsPage::mnPropertiesFileClick() {
   if (TFile* file = FocusedFile()) ShowFileProperties(RowFullPath(*file), host_.Owner());
 }
 
-void CleanupPages::lvScanResultsDblClick() {
+void ResultsPage::lvScanResultsDblClick() {
   TFile* file = FocusedFile();
   if (!file) return;
   const std::wstring path = RowFullPath(*file);
@@ -504,14 +506,14 @@ void CleanupPages::lvScanResultsDblClick() {
     ::ShellExecuteW(host_.Owner(), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void CleanupPages::btnScanResultsCleanAllClick() {
+void ResultsPage::btnScanResultsCleanAllClick() {
   if (!CheckedOrSaySo()) return;
   RunMenuCommand(ui::PopupMenu(host_.Owner(), {{idSecureDeleteAll, L"mnSecureDeleteFiles"},
                                                {idDeleteAll, L"mnDeleteFiles"},
                                                {idShredAll, L"mnSchredFiles"}}));
 }
 
-void CleanupPages::ShowRowMenu(POINT screen) {
+void ResultsPage::ShowRowMenu(POINT screen) {
   if (!FocusedFile()) return;
   std::vector<ui::MenuItem> items = {
       {idSecureDelete, L"mnSecureDeleteFile"}, {idDelete, L"mnDeleteFile"}, {idShred, L"mnSchredFile"}};
@@ -521,7 +523,7 @@ void CleanupPages::ShowRowMenu(POINT screen) {
   RunMenuCommand(ui::PopupMenu(host_.Owner(), items, screen));
 }
 
-void CleanupPages::RunMenuCommand(unsigned id) {
+void ResultsPage::RunMenuCommand(unsigned id) {
   switch (id) {
     case idSecureDelete: mnSecureDeleteFileClick(); break;
     case idDelete: mnDeleteFileClick(); break;
@@ -537,20 +539,20 @@ void CleanupPages::RunMenuCommand(unsigned id) {
   }
 }
 
-void CleanupPages::mnSecureDeleteFileClick() { DisposeFocused(L"SecureDeleteFileConfirm", true, false); }
-void CleanupPages::mnDeleteFileClick() { DisposeFocused(L"DeleteFileConfirm", false, false); }
-void CleanupPages::mnSchredFileClick() { DisposeFocused(L"ShredFileConfirm", false, true); }
-void CleanupPages::mnSecureDeleteFilesClick() {
+void ResultsPage::mnSecureDeleteFileClick() { DisposeFocused(L"SecureDeleteFileConfirm", true, false); }
+void ResultsPage::mnDeleteFileClick() { DisposeFocused(L"DeleteFileConfirm", false, false); }
+void ResultsPage::mnSchredFileClick() { DisposeFocused(L"ShredFileConfirm", false, true); }
+void ResultsPage::mnSecureDeleteFilesClick() {
   DisposeChecked(L"SecureDeleteFilesConfirm", L"sDeletingFiles", true, false);
 }
-void CleanupPages::mnDeleteFilesClick() {
+void ResultsPage::mnDeleteFilesClick() {
   DisposeChecked(L"DeleteFilesConfirm", L"sDeletingFiles", false, false);
 }
-void CleanupPages::mnSchredFilesClick() {
+void ResultsPage::mnSchredFilesClick() {
   DisposeChecked(L"ShredFilesConfirm", L"sSchredingFiles", false, true);
 }
 
-void CleanupPages::ShowArchiveActions(bool show) {
+void ResultsPage::ShowArchiveActions(bool show) {
   for (HWND action : archiveActions_) ui::Show(action, show);
 }
 

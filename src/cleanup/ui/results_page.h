@@ -1,83 +1,65 @@
 #pragma once
 #include "frame/ui/layer.h"
-// The disk-scan pages of the main window: scan targets (Drives), the options of the junk,
-// large-file and old-file scans (CleanOptions), the running scan (Scan), the results
-// (ScanResults) and their statistics (ScanStatistics).
+// The results of a scan (ScanResults): the found files with their counters, the filter,
+// the duplicate groups, and what the user does with the files (results_actions.cpp).
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cleanup/disposal.h"
 #include "cleanup/duplicates.h"
+#include "cleanup/filter.h"
 #include "cleanup/leftovers.h"
-#include "cleanup/modes.h"
-#include "cleanup/scan.h"
-#include "cleanup/ui/pages.h"
+#include "cleanup/ui/duplicate_groups.h"
 #include "cleanup/ui/filter_form.h"
 #include "cleanup/ui/organize_form.h"
 #include "cleanup/ui/results_list.h"
-#include "cleanup/walker.h"
-#include "frame/matcher.h"
 #include "frame/ui/background_job.h"
 #include "frame/ui/feature.h"
 #include "frame/ui/gdi.h"
-#include "frame/ui/picturebar.h"
-#include "frame/ui/spin.h"
 
 namespace vtl {
 
-class CleanupPages {
+class DrivesPage;
+class StatisticsPage;
+
+class ResultsPage {
 public:
-  explicit CleanupPages(FeatureHost& host);
-  bool Next(Page current, ModeId mode);
-  void FeatureChosen(std::wstring_view button);
+  // `drives`: the scanned targets, within which emptied parents are offered for removal;
+  // `statistics` follows every change of the rows.
+  ResultsPage(FeatureHost& host, const DrivesPage& drives, StatisticsPage& statistics);
+  ResultsPage(const ResultsPage&) = delete;
+  ResultsPage& operator=(const ResultsPage&) = delete;
+
   void PageShown(Page page);
-  CleanupPages(const CleanupPages&) = delete;
-  CleanupPages& operator=(const CleanupPages&) = delete;
-
-  // Scan targets.
-  void btnAllDrivesClick();
-  void btnAddScanDriveClick();
-  void btnDeleteDriveClick();
-  void btnClearAllPathsClick();
-  void AddTarget(const std::wstring& path, bool ticked = true);
-  // A target that is the whole host under Wine: ticked only after the user agreed.
-  bool ConfirmHostRootTarget(const std::wstring& path);
-  std::vector<ScanTarget> Targets() const;
-
-  // Options.
-  void ReloadJunkPatterns();
-  void btnAddJunkFilesOptionClick();
-  void btnDeleteJunkFilesOptionsClick();
-  std::wstring JunkMaskText() const;
-  void ReloadAllowedDuplicates();
-  void btnAddAllowedDuplicatesClick();
-  void btnDeleteAllowedDuplicatesClick();
-  std::vector<std::wstring> AllowedDuplicates() const;
-  uint64_t LargeLimit() const;
-  int OldAgeDays() const;
-  ui::DecimalSpin& LargeValue() { return large_; }
-  ui::DecimalSpin& OldValue() { return old_; }
-
-  // The scans.
-  void StartScan();
-  void RunEmptyFolderScan();
-  void btnStopScanClick();
-  bool Scanning() const { return scanning_; }
-  // Told of every file the scan lists, as it is found.
-  std::function<void(const TFile&)> onFound;
-
-  // Results.
-  ResultsList& Results() { return results_; }
+  ResultsList& List() { return results_; }
+  // The counters above the list and the statistics page, for the rows as they are now.
   void RefreshStatistics();
+
+  // What the scans hand over. A walk's rows are cleared and set out for the Mode when it
+  // starts, and are the walk's worker's to fill until ShowFindings; the empty-folder scan's
+  // come with its end. While a scan runs, the actions do nothing.
+  ResultsList& BeginWalk();
+  void BeginEmptyFolderScan();
+  void ListDuplicateGroups(std::vector<std::unique_ptr<TFile>> groups, DuplicateMode comparison);
+  // Shows the results, and tells why the scan broke off when `failure` names an error.
+  void ShowFindings(const std::wstring& failure);
+  void ShowEmptyFolders(std::vector<TFile> found, const std::wstring& failure);
+
+  // The filter.
   void btnScaResultsFilterClick();
   void btnScaResultsClearFilterClick();
   // Hides the rows the criteria hide (unticking them), shows the others keeping ticks.
   void ApplyFilter(const FilterCriteria& criteria);
   TfrmFilter& Filter() { return filter_; }
+  TfrmOrganize& Organize() { return organize_; }
 
   // Actions on the results.
   void mnSecureDeleteFileClick();
@@ -97,21 +79,16 @@ public:
   void lvScanResultsDblClick();
   void ShowRowMenu(POINT screen);
 
-  // Duplicates.
-  DuplicateMode ChosenDuplicateMode() const;
-  void lvDuplicatesScanResultsItemSelectedChange(int row);
-  const std::vector<std::unique_ptr<TFile>>& Groups() const { return groups_; }
-  TfrmOrganize& Organize() { return organize_; }
-  const ui::PictureBar& Bar(int n) const { return *bars_[static_cast<size_t>(n - 1)]; }
+  // Duplicates: the chosen group's files fill the list.
+  void lvDuplicatesScanResultsItemSelectedChange(TFile& group);
+  const std::vector<std::unique_ptr<TFile>>& Groups() const { return groups_->Groups(); }
 
 private:
-  void BuildDrivesPage();
-  void BuildOptionsPages();
-  void BuildScanPage();
-  void BuildResultsPage();
-  void BuildStatisticsPage();
-  void PrepareResultsForMode();
+  // The Modes whose rows can be packed, backed up and moved.
+  static bool OffersArchiveActions(ModeId mode);
+  void PrepareForMode();
   void ShowArchiveActions(bool show);
+  void ShowDuplicateList(bool show);
   DisposalEnv Disposal() const;
   TFile* FocusedFile();
   void RemoveFocusedRow();
@@ -148,7 +125,7 @@ private:
   // Shows the progress window for a loop over rows: Cancel visible, bar at 0.
   ui::TfrmProgress& StartProgress(const wchar_t* textKey, bool animation);
   // Tells the user which paths a disposal left alone or only unlinked, and why.
-  void TellDisposeNotes(const std::vector<std::pair<std::wstring, DisposeNote>>& notes);
+  void TellDisposeNotes(const Notes& notes);
   // After a failed disposal or move (error: why it failed): true when the row leaves the
   // list anyway (the file is gone); otherwise the file is added to `stayed` with its reason,
   // unless the user stopped it or (linksTold) the link message already names it.
@@ -159,9 +136,8 @@ private:
   // After empty folders were removed: one question whether to remove the folders above
   // them that are empty now, within the scanned targets and outside protected folders.
   void OfferEmptiedParents(const std::vector<std::wstring>& removed, bool secure, bool shred);
-  // The selected duplicate group's count and size, after some of its files went.
+  // The chosen duplicate group's count and size, after some of its files went.
   void RefreshGroupRow();
-  void SetGroupCells(int row, const TFile& group);
   // One message after an action's loop: which files stayed and why.
   void TellLeftovers(const wchar_t* headerKey, const std::vector<Leftover>& stayed);
   enum class ArchiveEnd { Made, Incomplete, NotMade };
@@ -170,65 +146,32 @@ private:
   void MakeArchive(const ArchiveChoice& archive, const std::vector<std::wstring>& files, bool withList,
                    const wchar_t* progressKey, std::function<void(ArchiveEnd, const std::wstring&)> then);
   void RunMenuCommand(unsigned id);
-  void BuildDuplicateList();
-  void ShowDuplicateList(bool show);
-  // Groups what the scan found; a failure while grouping is put into `failure` unless it
-  // already holds the scan's own.
-  // The comparison of the files a duplicates walk found, on the scan's worker; then the
-  // groups listed on the window thread.
-  std::vector<std::unique_ptr<TFile>> CompareDuplicates(const ui::BackgroundJob::Context& job, std::wstring& failure);
-  void ListDuplicateGroups(std::vector<std::unique_ptr<TFile>> groups);
-  bool KeepOneCopy();
-  // Shows the results, and tells why the scan broke off when `failure` names an error.
-  void EndScan(const std::wstring& failure);
-  HWND Button(const wchar_t* name, HWND parent, int x, int y, int w, std::function<void()> onClick);
-  HWND Label(const wchar_t* name, HWND parent, int x, int y, int w, int h, bool bold = false);
+  // A content group never loses its last copy: when every copy is ticked, the user is told
+  // and the first row is unticked.
+  void KeepOneCopy();
 
-  // The Scan page's controls, lent to other features' scans through the host.
-  struct ScanPageControls final : ScanPage {
-    void SetTitle(const std::wstring& text) override;
-    void Begin(const std::wstring& text, std::function<void()> stop) override;
-    void SetCurrent(const std::wstring& text) override;
-    void End() override;
-    FeatureHost* host = nullptr;
-    ui::ActivityIndicator* indicator = nullptr;
-    HWND title = nullptr, fileLabel = nullptr, current = nullptr;
-    std::function<void()> onStop;  // the borrowing scan's, between Begin and End
-  };
-
-  FeatureHost& host_;
-  ui::ControlSet& controls_;
-  HWND drives_ = nullptr, patterns_ = nullptr, allowed_ = nullptr;
-  HWND sizeUnits_ = nullptr, agePeriods_ = nullptr, matchNameAndSize_ = nullptr, matchNameOnly_ = nullptr,
-       matchContent_ = nullptr;
-  ScanPageControls scanPage_;
   // The ticked rows, handed to a backup.
   struct CheckedFiles final : FileSelection {
     explicit CheckedFiles(const ResultsList& list) : results(list) {}
     std::vector<std::wstring> Files() const override;
     const ResultsList& results;
   };
-  HWND foundValue_ = nullptr, wastingLabel_ = nullptr, wastingValue_ = nullptr, splitter_ = nullptr;
+
+  FeatureHost& host_;
+  const DrivesPage& drives_;
+  StatisticsPage& statistics_;
+  HWND foundValue_ = nullptr, wastingLabel_ = nullptr, wastingValue_ = nullptr;
+  HWND statsButton_ = nullptr;
   std::array<HWND, 3> archiveActions_{};  // pack, backup, organize
-  std::array<HWND, 4> barLabels_{};
-  bool quietTargets_ = false;  // ticks made by the program itself ask nothing
-  ui::DecimalSpin large_, old_;
-  TMatch matcher_;
-  TTreeSearchEngine walker_;
+  ui::Font linkFont_;
   ResultsList results_;
   CheckedFiles checkedFiles_{results_};
-  std::array<ui::PictureBar*, 4> bars_{};
-  DuplicateFinder finder_;
-  std::vector<std::unique_ptr<TFile>> groups_;
-  HWND groupList_ = nullptr;
+  // Made after the results list and before the buttons, whose tab order follows.
+  std::unique_ptr<DuplicateGroupList> groups_;
   TfrmFilter filter_;
   TfrmOrganize organize_;
-  bool scanning_ = false;
-  std::shared_ptr<ui::BackgroundJob> job_;  // the scan while it runs
-  bool stopEmptyScan_ = false;
-  HWND statsButton_ = nullptr;
-  bool focusTargets_ = false;
-  ui::Font linkFont_;
+  bool scanRunning_ = false;                // the rows are a scan's until it ends
+  std::shared_ptr<ui::BackgroundJob> job_;  // the action while it runs
 };
 
 }  // namespace vtl
