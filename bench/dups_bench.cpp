@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "cleanup/duplicates.h"
+#include "cleanup/modes.h"
 #include "cleanup/scan.h"
-#include "frame/navigation.h"
 #include "frame/shellutil.h"
 
 namespace {

@@ -59,7 +59,7 @@ int wmain(int argc, wchar_t** argv) {
   vtl::TfrmMain main;
   if (!vtl::bench::OpenMainWindow(main, yes)) return 1;
   main.ShowCentred(SW_SHOW);
-  vtl::CleanupPages& pages = main.FeatureOf<vtl::CleanupFeature>()->Pages();
+  vtl::CleanupPages& pages = main.FeatureOf<vtl::CleanupFeature>()->Scans();
   g_pages = &pages;
   pages.btnClearAllPathsClick();
   pages.AddTarget(folder);
@@ -69,7 +69,7 @@ int wmain(int argc, wchar_t** argv) {
   const auto scan = [&] {
     main.FeatureButtonClick(L"btnLargeFiles");
     ::SendMessageW(vtl::test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
-    if (main.CurrentPage() == vtl::Page::CleanOptions) ::SendMessageW(vtl::test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
+    if (main.CurrentPage() == vtl::host_page::CleanOptions) ::SendMessageW(vtl::test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
     vtl::ui::BackgroundJob::WaitForAll();  // the walk runs on a worker; the window is served meanwhile
   };
 

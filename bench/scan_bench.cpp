@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/modes.h"
 #include "cleanup/scan.h"
 #include "frame/junkpatterns.h"
-#include "frame/navigation.h"
 #include "frame/shellutil.h"
 
 int wmain(int argc, wchar_t** argv) {

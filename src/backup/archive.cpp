@@ -297,21 +297,18 @@ public:
     if (!password_.empty()) ::SecureZeroMemory(password_.data(), password_.size());
   }
 
-  int Run(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
-          const std::vector<std::wstring>& files, const std::wstring& password, int level);
+  // True when the archive is in place.
+  bool Run(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
+           const std::vector<std::wstring>& files, const std::wstring& password, int level);
 
 private:
   bool Fail(std::wstring why) {
     if (out_.failure.empty()) out_.failure = std::move(why);
     return false;
   }
-  int Failed(std::wstring why) {
-    Fail(std::move(why));
-    return 1;
-  }
   bool Cancelled() {
-    if (hooks_.work.Stopped()) out_.cancelled = true;
-    return out_.cancelled;
+    if (hooks_.work.Stopped()) out_.result = ArchiveResult::Cancelled;
+    return out_.result == ArchiveResult::Cancelled;
   }
   void Advance(uint64_t n) {
     done_ += n;
@@ -349,9 +346,13 @@ private:
   void Plan(const std::vector<std::wstring>& files, bool withList);
   bool CarryOver(const std::wstring& archivePath);
   bool AddFolder(const Entry& e, const FILETIME& written, DWORD attrs);
-  // 1 stored, 0 skipped, -1 the archive cannot be finished.
-  int AddFile(const std::wstring& source, const std::string& name, bool encrypt,
-              unsigned long dosDate, DWORD attrs, const std::wstring& reportAs);
+  enum class Added {
+    Stored,
+    Skipped,    // reported in the outcome; the archive goes on without it
+    Abandoned,  // failed or cancelled half-way: the archive cannot be finished
+  };
+  Added AddFile(const std::wstring& source, const std::string& name, bool encrypt,
+                unsigned long dosDate, DWORD attrs, const std::wstring& reportAs);
   bool AddList(const std::wstring& workFolder, const std::vector<std::wstring>& lines);
 
   const ArchiveHooks& hooks_;
@@ -473,14 +474,15 @@ bool Writer::CarryOver(const std::wstring& archivePath) {
     if (zipCloseFileInZipRaw64(zip_, fi.uncompressed_size, fi.crc) != ZIP_OK && ok)
       ok = Fail(L"writing the archive failed");
   }
-  if (ok && !out_.cancelled) {
+  ok = ok && out_.result != ArchiveResult::Cancelled;
+  if (ok) {
     unz_global_info64 gi;
     if (unzGetGlobalInfo64(in, &gi) == UNZ_OK && gi.size_comment > 0) {
       std::string c(gi.size_comment + 1, '\0');
       if (unzGetGlobalComment(in, c.data(), static_cast<uLong>(c.size())) > 0) comment_ = c.c_str();
     }
   }
-  return ok && !out_.cancelled;
+  return ok;
 }
 
 bool Writer::AddFolder(const Entry& e, const FILETIME& written, DWORD attrs) {
@@ -496,8 +498,8 @@ bool Writer::AddFolder(const Entry& e, const FILETIME& written, DWORD attrs) {
   return true;
 }
 
-int Writer::AddFile(const std::wstring& source, const std::string& name, bool encrypt,
-                    unsigned long dosDate, DWORD attrs, const std::wstring& reportAs) {
+Writer::Added Writer::AddFile(const std::wstring& source, const std::string& name, bool encrypt,
+                              unsigned long dosDate, DWORD attrs, const std::wstring& reportAs) {
   // Other programs may go on reading the file; writers are kept out so that both passes
   // of an encrypted member see the same bytes. A file held open for writing is still read
   // (a log, say), and the CRC check below catches it if it changes under us.
@@ -511,7 +513,7 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
     DWORD err = ::GetLastError();
     bool gone = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
     Skip(reportAs, gone ? ArchiveSkip::Missing : ArchiveSkip::Unreadable, err);
-    return 0;
+    return Added::Skipped;
   }
   // Size and time only: the whole handle information also asks for the volume's serial,
   // which under Wine is a round trip to another process for every file.
@@ -519,7 +521,7 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
   FILETIME written{};
   if (!::GetFileSizeEx(h.get(), &bytes) || (dosDate == 0 && !::GetFileTime(h.get(), nullptr, nullptr, &written))) {
     Skip(reportAs, ArchiveSkip::Unreadable, ::GetLastError());
-    return 0;
+    return Added::Skipped;
   }
   const uint64_t size = static_cast<uint64_t>(bytes.QuadPart);
   if (dosDate == 0) dosDate = DosDateOf(written);
@@ -533,18 +535,18 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
       DWORD got = 0;
       if (!::ReadFile(h.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
         Skip(reportAs, ArchiveSkip::Unreadable, ::GetLastError());
-        return 0;
+        return Added::Skipped;
       }
       if (got == 0) break;
       crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.data()), got);
       Advance(got);
-      if (Cancelled()) return -1;
+      if (Cancelled()) return Added::Abandoned;
     }
     crcFirst = crc;
     LARGE_INTEGER zero{};
     if (!::SetFilePointerEx(h.get(), zero, nullptr, FILE_BEGIN)) {
       Skip(reportAs, ArchiveSkip::Unreadable, ::GetLastError());
-      return 0;
+      return Added::Skipped;
     }
   }
 
@@ -553,7 +555,7 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
   DWORD got = 0;
   if (!::ReadFile(h.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
     Skip(reportAs, ArchiveSkip::Unreadable, ::GetLastError());
-    return 0;
+    return Added::Skipped;
   }
   // Bytes that are already packed (pictures, videos, archives) come out of the packer no
   // smaller, at the packer's full cost: they are stored as they are.
@@ -574,7 +576,7 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
                               encrypt ? password_.c_str() : nullptr, crcFirst, kMadeByNtfs20,
                               kUtf8NameFlag, size >= kZip64Threshold ? 1 : 0) != ZIP_OK) {
     Fail(L"writing the archive failed");
-    return -1;
+    return Added::Abandoned;
   }
   uLong crc = crc32(0, nullptr, 0);
   uint64_t read = 0;
@@ -583,26 +585,26 @@ int Writer::AddFile(const std::wstring& source, const std::string& name, bool en
     read += got;
     if (pack ? !Pack(buffer_.data(), got, Z_NO_FLUSH) : zipWriteInFileInZip(zip_, buffer_.data(), got) != ZIP_OK) {
       Fail(L"writing the archive failed");
-      return -1;
+      return Added::Abandoned;
     }
     Advance(got);
-    if (Cancelled()) return -1;
+    if (Cancelled()) return Added::Abandoned;
     if (!::ReadFile(h.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
       // Half a member is already in the archive and cannot be taken back.
       Fail(L"a file could not be read to its end: " + reportAs);
-      return -1;
+      return Added::Abandoned;
     }
   }
   if ((pack && !Pack(nullptr, 0, Z_FINISH)) || zipCloseFileInZipRaw64(zip_, read, crc) != ZIP_OK) {
     Fail(L"writing the archive failed");
-    return -1;
+    return Added::Abandoned;
   }
   if (encrypt && crc != crcFirst) {
     // Its check byte no longer fits: every tool would reject the password for it.
     Fail(L"a file changed while it was packed: " + reportAs);
-    return -1;
+    return Added::Abandoned;
   }
-  return 1;
+  return Added::Stored;
 }
 
 bool Writer::AddList(const std::wstring& workFolder, const std::vector<std::wstring>& lines) {
@@ -621,49 +623,49 @@ bool Writer::AddList(const std::wstring& workFolder, const std::vector<std::wstr
       return Fail(L"the list file could not be written");
   }
   // Never encrypted: the restore reads it before it knows any password.
-  int r = AddFile(listFile_, WideToUtf8(kBackupListName), false, DosNow(), 0, listFile_);
-  if (r == 0) return Fail(L"the list file could not be read back");
-  return r > 0;
+  const Added r = AddFile(listFile_, WideToUtf8(kBackupListName), false, DosNow(), 0, listFile_);
+  if (r == Added::Skipped) return Fail(L"the list file could not be read back");
+  return r == Added::Stored;
 }
 
-int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
-                const std::vector<std::wstring>& files, const std::wstring& password, int level) {
-  if (level < 0 || level > 9) return Failed(L"compression level out of range");
-  if (password.find(L'\0') != std::wstring::npos) return Failed(L"unusable password");
+bool Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
+                 const std::vector<std::wstring>& files, const std::wstring& password, int level) {
+  if (level < 0 || level > 9) return Fail(L"compression level out of range");
+  if (password.find(L'\0') != std::wstring::npos) return Fail(L"unusable password");
   password_ = ZipPasswordBytes(password);
-  if (!password.empty() && password_.empty()) return Failed(L"unusable password");
+  if (!password.empty() && password_.empty()) return Fail(L"unusable password");
   method_ = level == 0 ? 0 : Z_DEFLATED;  // level 0 is "Stored", not deflate without packing
   level_ = level;
 
   std::wstring dest = LooksFull(archivePath) ? FullPathOf(archivePath) : std::wstring();
-  if (dest.empty() || IsSep(dest.back())) return Failed(L"no usable archive path");
+  if (dest.empty() || IsSep(dest.back())) return Fail(L"no usable archive path");
   // The archive is put in place through the door, which acts on drive-letter paths only.
-  if (std::wstring ordinary; !door::FullPath(dest, ordinary)) return Failed(L"the archive path is not on a drive letter");
+  if (std::wstring ordinary; !door::FullPath(dest, ordinary)) return Fail(L"the archive path is not on a drive letter");
   archivePath = dest;
   DWORD destAttrs = ::GetFileAttributesW(dest.c_str());
   bool existing = destAttrs != INVALID_FILE_ATTRIBUTES;
-  if (existing && (destAttrs & FILE_ATTRIBUTE_DIRECTORY)) return Failed(L"the archive path is a folder");
+  if (existing && (destAttrs & FILE_ATTRIBUTE_DIRECTORY)) return Fail(L"the archive path is a folder");
   if (hooks_.replace) existing = false;
 
   if (existing) {
     // Find out now, before any packing, whether the file there is an archive we can extend.
     unzFile probe = unzOpen2_64(dest.c_str(), &io_);
-    if (!probe) return Failed(L"the existing file is not a ZIP archive");
+    if (!probe) return Fail(L"the existing file is not a ZIP archive");
     unzClose(probe);
   }
   if (withList) written_.insert(NameKey(kBackupListName));  // always a new list
 
   Plan(files, withList);
-  if (entries_.empty()) return Failed(L"nothing in the list can be stored");
+  if (entries_.empty()) return Fail(L"nothing in the list can be stored");
 
   std::wstring dir = dest.substr(0, dest.find_last_of(L"\\/") + 1);
   RemoveAbandonedTemps(dir);
   wchar_t temp[MAX_PATH + 1] = {};
   if (dir.size() >= MAX_PATH - 14 || !::GetTempFileNameW(dir.c_str(), L"vtz", 0, temp))
-    return Failed(L"the archive folder cannot be written");
+    return Fail(L"the archive folder cannot be written");
   temp_ = temp;
   zip_ = zipOpen2_64(temp_.c_str(), APPEND_STATUS_CREATE, nullptr, writeBack_.functions());
-  if (!zip_) return Failed(L"the archive folder cannot be written");
+  if (!zip_) return Fail(L"the archive folder cannot be written");
 
   for (const Entry& e : entries_) total_ += e.size;
   if (!password_.empty()) total_ *= 2;  // the CRC pass reads every file once more
@@ -674,7 +676,7 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
 
   std::vector<std::wstring> stored;
   for (const Entry& e : entries_) {
-    if (Cancelled()) return 1;
+    if (Cancelled()) return false;
     if (hooks_.onFile) hooks_.onFile(e.path);
     WIN32_FILE_ATTRIBUTE_DATA fad;
     if (!::GetFileAttributesExW(e.path.c_str(), GetFileExInfoStandard, &fad)) {
@@ -684,39 +686,39 @@ int Writer::Run(const std::wstring& workFolder, std::wstring& archivePath, bool 
       continue;
     }
     if (e.folder) {
-      if (!AddFolder(e, fad.ftLastWriteTime, fad.dwFileAttributes)) return 1;
+      if (!AddFolder(e, fad.ftLastWriteTime, fad.dwFileAttributes)) return false;
       stored.push_back(e.path);
       written_.insert(NameKey(e.member));
       continue;
     }
-    int r = AddFile(e.path, WideToUtf8(e.member), !password_.empty(), DosDateOf(fad.ftLastWriteTime),
-                    fad.dwFileAttributes, e.path);
-    if (r < 0) return 1;
-    if (r > 0) {
+    const Added r = AddFile(e.path, WideToUtf8(e.member), !password_.empty(), DosDateOf(fad.ftLastWriteTime),
+                            fad.dwFileAttributes, e.path);
+    if (r == Added::Abandoned) return false;
+    if (r == Added::Stored) {
       stored.push_back(e.path);
       written_.insert(NameKey(e.member));
     }
   }
   out_.stored = stored.size();
-  if (stored.empty()) return Failed(L"none of the files could be read");
+  if (stored.empty()) return Fail(L"none of the files could be read");
   // The earlier archive's members follow the new ones. Only names that were really written
   // now push out their old member: a file that could not be read this time keeps its copy.
-  if (existing && !CarryOver(dest)) return 1;
-  if (withList && !AddList(workFolder, stored)) return 1;
+  if (existing && !CarryOver(dest)) return false;
+  if (withList && !AddList(workFolder, stored)) return false;
 
   int closed = zipClose(zip_, comment_.empty() ? nullptr : comment_.c_str());
   zip_ = nullptr;
-  if (closed != ZIP_OK) return Failed(L"writing the archive failed");
-  if (Cancelled()) return 1;
+  if (closed != ZIP_OK) return Fail(L"writing the archive failed");
+  if (Cancelled()) return false;
   if (hooks_.verify && !hooks_.verify(temp_)) {
-    if (Cancelled()) return 1;
-    return Failed(L"the finished archive did not read back");
+    if (Cancelled()) return false;
+    return Fail(L"the finished archive did not read back");
   }
   const std::wstring finished = std::move(temp_);
   temp_.clear();
   if (door::Outcome placed = PutArchiveInPlace(finished, dest); !placed)
-    return Failed(L"the archive could not be put in place: " + door::Describe(placed));
-  return 0;
+    return Fail(L"the archive could not be put in place: " + door::Describe(placed));
+  return true;
 }
 
 }  // namespace
@@ -775,23 +777,21 @@ std::string BackupListText(const std::vector<std::wstring>& paths) {
   return text;
 }
 
-int CreateArchive(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
-                  const std::vector<std::wstring>& files, const std::wstring& password,
-                  int level, const ArchiveHooks& hooks, ArchiveOutcome* outcome) {
-  ArchiveOutcome local;
-  ArchiveOutcome& out = outcome ? *outcome : local;
-  out = ArchiveOutcome{};
+ArchiveOutcome CreateArchive(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
+                             const std::vector<std::wstring>& files, const std::wstring& password,
+                             int level, const ArchiveHooks& hooks) {
+  ArchiveOutcome out;
   try {
     Writer writer(hooks, out);
-    int r = writer.Run(workFolder, archivePath, withList, files, password, level);
-    if (r != 0 && out.failure.empty()) out.failure = out.cancelled ? L"cancelled" : L"failed";
-    return r;
+    if (writer.Run(workFolder, archivePath, withList, files, password, level))
+      out.result = out.skipped.empty() ? ArchiveResult::Made : ArchiveResult::Incomplete;
   } catch (...) {
     // Out of memory or a caller's hook that threw: the writer has cleaned up behind itself.
     TraceCaught(L"archive", archivePath);
     if (out.failure.empty()) out.failure = L"unexpected error";
-    return 1;
   }
+  if (out.result == ArchiveResult::NotMade && out.failure.empty()) out.failure = L"failed";
+  return out;
 }
 
 }  // namespace vtl

@@ -67,21 +67,32 @@ struct ArchiveHooks {
   bool replace = false;
 };
 
+// How a run ended. Only Made and Incomplete put anything in place; the other two leave
+// the destination as it was.
+enum class ArchiveResult {
+  Made,        // every entry of the list went in
+  Incomplete,  // made from the rest: the entries in `skipped` are not in it
+  NotMade,     // failed; `failure` says why
+  Cancelled,   // stopped by the work control
+};
+
 struct ArchiveOutcome {
+  ArchiveResult result = ArchiveResult::NotMade;
   std::vector<ArchiveSkipped> skipped;
   size_t stored = 0;        // entries of the file list that went into the archive
-  bool cancelled = false;
-  std::wstring failure;     // a short technical reason when the result is 1 (never secrets)
+  std::wstring failure;     // a short technical reason when not made (never secrets)
+
+  bool InPlace() const { return result == ArchiveResult::Made || result == ArchiveResult::Incomplete; }
 };
 
 // Creates (or extends) the archive. workFolder holds the list file while it is written;
 // archivePath comes back as the full path of the archive that was written. files are full
 // paths; a folder in the list is stored as a folder entry in a backup (so empty folders come
 // back) and left out of a plain ZIP. password empty = no encryption; level 0 stores, 1-9
-// deflate. Returns 0 on success, 1 on failure or Cancel.
-int CreateArchive(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
-                  const std::vector<std::wstring>& files, const std::wstring& password,
-                  int level, const ArchiveHooks& hooks = {}, ArchiveOutcome* outcome = nullptr);
+// deflate. Never throws: an unexpected error is traced and ends as NotMade.
+ArchiveOutcome CreateArchive(const std::wstring& workFolder, std::wstring& archivePath, bool withList,
+                             const std::vector<std::wstring>& files, const std::wstring& password,
+                             int level, const ArchiveHooks& hooks = {});
 
 // The member name a path gets (without the trailing "/" of a folder), or empty when the path
 // cannot be stored. withDirs is the list flag.

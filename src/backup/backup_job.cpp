@@ -127,10 +127,10 @@ BackupResult MakeBackupArchive(const std::wstring& workFolder, std::wstring& arc
     if (!ok && !hooks.work.Stopped()) checkFailed = true;
     return ok;
   };
-  const int code = CreateArchive(workFolder, archivePath, true, files, password, level, h, &res.archive);
-  if (res.archive.cancelled || hooks.work.Stopped()) res.end = BackupEnd::Cancelled;
+  res.archive = CreateArchive(workFolder, archivePath, true, files, password, level, h);
+  if (res.archive.result == ArchiveResult::Cancelled || hooks.work.Stopped()) res.end = BackupEnd::Cancelled;
   else if (checkFailed) res.end = BackupEnd::CheckFailed;
-  else res.end = code == 0 ? BackupEnd::Made : BackupEnd::Failed;
+  else res.end = res.archive.InPlace() ? BackupEnd::Made : BackupEnd::Failed;
   return res;
 }
 

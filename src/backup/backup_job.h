@@ -44,7 +44,7 @@ bool VerifyArchive(const std::wstring& archivePath, const std::wstring& password
 
 // How a backup run ended.
 enum class BackupEnd {
-  Made,         // written, read back whole and put in place
+  Made,         // written, read back whole and put in place (archive.skipped: what it lacks)
   Failed,       // not written (archive.failure says why)
   Cancelled,    // stopped by the user; nothing was put in place
   CheckFailed,  // written, but it did not read back: not put in place

@@ -42,7 +42,7 @@ enum class DisposeNote {
 
 // What a disposal needs from the window that runs it.
 struct DisposalEnv {
-  // Statistics category of the current Mode (StatisticsCategory in frame/navigation.h).
+  // Statistics category of the current Mode (StatisticsCategory in cleanup/modes.h).
   int category = 1;
   // Receives the files and bytes freed by a plain delete or a shred (the main window's
   // AddCleaned); may be empty. A secure deletion frees nothing: the file is kept.

@@ -3,7 +3,6 @@
 #include "cleanup/duplicates.h"
 #include "frame/classify.h"
 #include "frame/format.h"
-#include "frame/navigation.h"
 #include "frame/shortcut.h"
 
 namespace vtl {

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/modes.h"
 #include "cleanup/tfile.h"
 #include "frame/matcher.h"
 
 namespace vtl {
 
 struct ScanSettings {
-  std::uint8_t mode = 0;                       // a TMode value
+  ModeId mode = 0;                             // one of the clean-up's Modes
   std::vector<std::wstring> junkPatterns;      // the junk-pattern list, in list order
   std::vector<std::wstring> allowedDuplicates; // the allowed-duplicates list, in order
   std::uint64_t sizeLimit = 0;                 // large files: listed when bigger than this

@@ -11,6 +11,7 @@
 #include "frame/regutil.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/win/handles.h"
 #include "privacy/cookie_text.h"
 
@@ -35,6 +36,31 @@ std::unique_ptr<BYTE[]> EntryBuffer(DWORD size) { return std::make_unique<BYTE[]
 void DeleteEntry(const BYTE* buffer, std::uint64_t& deleted) {
   const auto* entry = reinterpret_cast<const INTERNET_CACHE_ENTRY_INFOW*>(buffer);
   if (entry->lpszSourceUrlName && ::DeleteUrlCacheEntryW(entry->lpszSourceUrlName)) ++deleted;
+}
+
+// The URL cache and the history store keep their index files open while the system runs:
+// those stay by design, and are no failure of the cleaning.
+bool IsStoreIndex(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L'\\');
+  return EqualsNoCase(cut == std::wstring::npos ? path : path.substr(cut + 1), L"index.dat");
+}
+
+// Empties one of the cleaners' folders. A refusal of the folder itself is traced here, so
+// that the scheduler's run log has it too.
+FilesCleaned EmptyCleanerFolder(const std::wstring& folder, const door::EmptyOptions& options,
+                                const WorkControl& work = {}, bool storeIndexStays = false) {
+  FilesCleaned out;
+  if (folder.empty()) return out;
+  door::EmptyResult r = door::EmptyFolder(folder, options, work);
+  out.removed = r.removed;
+  for (door::LeftItem& item : r.left)
+    if (!storeIndexStays || !IsStoreIndex(item.path)) out.left.push_back(std::move(item));
+  if (!r.outcome && r.outcome.refusal != door::Refusal::Missing) {
+    out.reached = false;
+    out.left.insert(out.left.begin(), door::LeftItem{folder, r.outcome});
+    Trace(L"privacy", folder, door::Describe(r.outcome));
+  }
+  return out;
 }
 
 bool ReadSmallFile(const std::wstring& path, std::string& out) {
@@ -84,7 +110,7 @@ CacheCleanResult CleanInternetCache(const std::wstring& cacheFolder, const WorkC
   }
   // The cache's own folders stay: the cache index names them, and without them no page
   // can be cached again (the index itself is kept open by the system and stays too).
-  if (!cacheFolder.empty()) door::EmptyFolder(cacheFolder, {.keepFolders = true}, work);
+  result.folder = EmptyCleanerFolder(cacheFolder, {.keepFolders = true}, work, true);
   return result;
 }
 
@@ -107,30 +133,51 @@ std::vector<CookieFile> ListCookieFiles(const std::wstring& cookieFolder) {
   return out;
 }
 
-size_t DeleteCookieFiles(const std::vector<std::wstring>& paths) {
-  size_t deleted = 0;
-  for (const auto& p : paths)
-    if (door::RemoveFile(p)) ++deleted;
-  return deleted;
+FilesCleaned DeleteCookieFiles(const std::vector<std::wstring>& paths) {
+  FilesCleaned out;
+  for (const auto& p : paths) {
+    const door::Outcome o = door::RemoveFile(p);
+    if (o) ++out.removed;
+    else if (o.refusal != door::Refusal::Missing) out.left.push_back({p, o});
+  }
+  return out;
 }
 
 door::RegResult CleanTypedUrls(const door::RegOptions& options) {
   return DeleteAllValues(HKEY_CURRENT_USER, kTypedUrlsKey, options);
 }
 
-HRESULT CleanHistory(const std::wstring& historyFolder) {
-  win::ComPtr<IUrlHistoryStg2> history;
-  HRESULT hr = ::CoCreateInstance(kClsidUrlHistory, nullptr, CLSCTX_INPROC_SERVER, kIidUrlHistoryStg2,
-                                  history.put_void());
-  if (SUCCEEDED(hr)) hr = history->ClearHistory();
+HistoryCleanResult CleanHistory(const std::wstring& historyFolder) {
+  HistoryCleanResult result;
+  {
+    // The cleaners run on workers that have not joined COM; without this the store could
+    // never be created there. A thread that has joined already keeps its own kind.
+    struct ComScope {
+      HRESULT joined = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      ~ComScope() { if (SUCCEEDED(joined)) ::CoUninitialize(); }
+    } com;
+    win::ComPtr<IUrlHistoryStg2> history;
+    result.answer = ::CoCreateInstance(kClsidUrlHistory, nullptr, CLSCTX_INPROC_SERVER, kIidUrlHistoryStg2,
+                                       history.put_void());
+    if (SUCCEEDED(result.answer)) result.answer = history->ClearHistory();
+  }
+  if (SUCCEEDED(result.answer)) {
+    result.store = HistoryStore::Cleared;
+  } else if (result.answer == E_NOTIMPL || result.answer == REGDB_E_CLASSNOTREG) {
+    result.store = HistoryStore::Absent;
+  } else {
+    result.store = HistoryStore::Failed;
+    Trace(L"privacy", L"history store", door::Describe(door::Outcome::System(static_cast<DWORD>(result.answer))));
+  }
   // The store's answer does not decide about the folder: its files go in any case.
-  if (!historyFolder.empty()) door::EmptyFolder(historyFolder, {});
-  return hr;
+  result.folder = EmptyCleanerFolder(historyFolder, {}, {}, true);
+  return result;
 }
 
-door::RegResult CleanRecentDocuments(const std::wstring& recentFolder, const door::RegOptions& options) {
-  door::RegResult r = DeleteAllValues(HKEY_CURRENT_USER, kRecentDocsKey, options);
-  if (!recentFolder.empty()) door::EmptyFolder(recentFolder, {});
+RecentDocumentsResult CleanRecentDocuments(const std::wstring& recentFolder, const door::RegOptions& options) {
+  RecentDocumentsResult r;
+  r.values = DeleteAllValues(HKEY_CURRENT_USER, kRecentDocsKey, options);
+  r.folder = EmptyCleanerFolder(recentFolder, {});
   return r;
 }
 

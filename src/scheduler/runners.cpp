@@ -14,7 +14,7 @@
 #include "frame/door_registry.h"
 #include "frame/fsutil.h"
 #include "frame/junkpatterns.h"
-#include "frame/navigation.h"
+#include "cleanup/modes.h"
 #include "frame/regfile.h"
 #include "frame/regutil.h"
 #include "frame/strings.h"
@@ -169,10 +169,11 @@ RunReport RunInternetPrivacy(const std::wstring& parameters, const RunEnv& env) 
   });
   registry(pfTypedUrls, L"typed addresses", [](const door::RegOptions& o) { return CleanTypedUrls(o); });
   step(pfHistory, L"browsing history", [&] {
-    if (FAILED(CleanHistory(folders.history))) report.notes.push_back(L"the history store could not be cleared");
+    if (CleanHistory(folders.history).store != HistoryStore::Cleared)
+      report.notes.push_back(L"the history store could not be cleared");
   });
   registry(pfRecentDocs, L"recent documents",
-           [&](const door::RegOptions& o) { return CleanRecentDocuments(folders.recent, o); });
+           [&](const door::RegOptions& o) { return CleanRecentDocuments(folders.recent, o).values; });
   const std::wstring applets = L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\";
   registry(pfWordPad, L"WordPad recent files", [&](const door::RegOptions& o) {
     return DeleteAllValues(HKEY_CURRENT_USER, applets + L"Wordpad\\Recent File List", o);

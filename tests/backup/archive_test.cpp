@@ -189,8 +189,8 @@ TEST(ParseBackupList, ReadsOursAndOlderForms) {
 TEST(CreateArchive, BackupStoresFoldersRelativeToTheDriveAndTheListLast) {
   Tree t;
   std::wstring zip = t.zip;
-  ArchiveOutcome out;
-  ASSERT_EQ(CreateArchive(t.work, zip, true, t.List(), L"", 9, {}, &out), 0) << out.failure;
+  const ArchiveOutcome out = CreateArchive(t.work, zip, true, t.List(), L"", 9);
+  ASSERT_EQ(out.result, ArchiveResult::Made) << out.failure;
   EXPECT_EQ(out.stored, 4u);
   EXPECT_TRUE(out.skipped.empty());
   // Two files named a.txt keep apart; the folder is a folder entry; the list comes last.
@@ -208,11 +208,42 @@ TEST(CreateArchive, BackupStoresFoldersRelativeToTheDriveAndTheListLast) {
   EXPECT_EQ(FilesIn(t.dir / L"out"), std::vector<std::wstring>{L"backup.zip"});
 }
 
+// The four ways a run ends: only the two that made an archive leave one in place, and only
+// a failure comes with a reason.
+TEST(CreateArchive, EndsMadeIncompleteNotMadeOrCancelled) {
+  const struct {
+    const char* name;
+    std::vector<std::wstring> (*files)(const Tree&);
+    bool stop;
+    ArchiveResult result;
+  } cases[] = {
+      {"every file read", [](const Tree& t) { return std::vector<std::wstring>{t.a, t.otherA}; }, false,
+       ArchiveResult::Made},
+      {"one file gone", [](const Tree& t) { return std::vector<std::wstring>{t.a, t.dir / L"gone"}; }, false,
+       ArchiveResult::Incomplete},
+      {"no file there", [](const Tree& t) { return std::vector<std::wstring>{t.dir / L"gone"}; }, false,
+       ArchiveResult::NotMade},
+      {"stopped", [](const Tree& t) { return std::vector<std::wstring>{t.a, t.otherA}; }, true,
+       ArchiveResult::Cancelled},
+  };
+  for (const auto& c : cases) {
+    Tree t;
+    std::wstring zip = t.zip;
+    bool stop = c.stop;
+    ArchiveHooks hooks;
+    hooks.work.stop = &stop;
+    const ArchiveOutcome out = CreateArchive(t.work, zip, true, c.files(t), L"", 9, hooks);
+    EXPECT_EQ(out.result, c.result) << c.name;
+    EXPECT_EQ(out.InPlace(), test::Exists(zip)) << c.name;
+    EXPECT_EQ(out.failure.empty(), c.result != ArchiveResult::NotMade) << c.name << ": " << WideToUtf8(out.failure);
+  }
+}
+
 TEST(CreateArchive, PasswordEncryptsEveryFileButNotTheList) {
   Tree t;
   std::wstring zip = t.zip;
   const std::wstring pw = L"p\u00e4ss word";
-  ASSERT_EQ(CreateArchive(t.work, zip, true, t.List(), pw, 6), 0);
+  ASSERT_EQ(CreateArchive(t.work, zip, true, t.List(), pw, 6).result, ArchiveResult::Made);
   for (const Member& m : Members(zip)) {
     bool file = m.name != kBackupListName && m.name.back() != L'/';
     EXPECT_EQ((m.flag & 1) != 0, file) << m.rawName;
@@ -234,7 +265,7 @@ TEST(CreateArchive, EmptyAndTinyFilesRoundTripEncrypted) {
   test::WriteFile(one, "x");
   for (int level : {0, 9}) {
     ::DeleteFileW(zip.c_str());
-    ASSERT_EQ(CreateArchive(d / L"w", zip, false, {empty, one}, L"pw", level), 0) << level;
+    ASSERT_EQ(CreateArchive(d / L"w", zip, false, {empty, one}, L"pw", level).result, ArchiveResult::Made) << level;
     EXPECT_EQ(Unpacked(zip, L"empty.dat", L"pw"), "") << level;
     EXPECT_EQ(Unpacked(zip, L"one.dat", L"pw"), "x") << level;
   }
@@ -250,7 +281,7 @@ TEST(CreateArchive, LevelZeroStoresAndOtherLevelsDeflateWhatShrinks) {
   test::WriteFile(text, words);
   for (int level : {0, 1, 5, 9}) {
     std::wstring zip = t.dir / (L"l" + std::to_wstring(level) + L".zip");
-    ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a, t.b, text}, L"", level), 0);
+    ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a, t.b, text}, L"", level).result, ArchiveResult::Made);
     for (const Member& m : Members(zip)) {
       const bool random = m.rawName == WideToUtf8(Rel(t.b));
       EXPECT_EQ(m.method, level == 0 || random ? 0u : 8u) << "level " << level << " " << m.rawName;
@@ -264,7 +295,7 @@ TEST(CreateArchive, NamesAreUtf8WithTheLanguageFlag) {
   TempDir d;
   std::wstring f = d / L"Gr\u00fc\u00dfe\\\u65e5\u672c\u8a9e.txt", zip = d / L"u.zip";
   test::WriteFile(f, "hello");
-  ASSERT_EQ(CreateArchive(d / L"w", zip, true, {f}, L"", 9), 0);
+  ASSERT_EQ(CreateArchive(d / L"w", zip, true, {f}, L"", 9).result, ArchiveResult::Made);
   auto ms = Members(zip);
   const Member* m = Find(ms, Rel(f));
   ASSERT_NE(m, nullptr);
@@ -284,7 +315,7 @@ TEST(CreateArchive, MemberTimesAreTheFilesLastWriteTimes) {
   HANDLE h = ::CreateFileW(f.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_TRUE(::SetFileTime(h, nullptr, nullptr, &utc));
   ::CloseHandle(h);
-  ASSERT_EQ(CreateArchive(d / L"w", zip, false, {f}, L"", 9), 0);
+  ASSERT_EQ(CreateArchive(d / L"w", zip, false, {f}, L"", 9).result, ArchiveResult::Made);
   auto ms = Members(zip);
   ASSERT_EQ(ms.size(), 1u);
   unsigned long expected = ((2021 - 1980) << 25) | (6 << 21) | (15 << 16) | (10 << 11) | (20 << 5) | 15;
@@ -294,8 +325,8 @@ TEST(CreateArchive, MemberTimesAreTheFilesLastWriteTimes) {
 TEST(CreateArchive, PlainZipKeepsFileNamesOnlyAndNoList) {
   Tree t;
   std::wstring zip = t.zip;
-  ArchiveOutcome out;
-  ASSERT_EQ(CreateArchive(t.work, zip, false, t.List(), L"", 9, {}, &out), 0);
+  const ArchiveOutcome out = CreateArchive(t.work, zip, false, t.List(), L"", 9);
+  ASSERT_EQ(out.result, ArchiveResult::Made);
   // The folder says nothing without folder names. The second a.txt would replace the
   // first under its bare name, so it goes in under its folder path: a user who deletes
   // both originals after "Zip Files" still has both.
@@ -311,7 +342,7 @@ TEST(CreateArchive, PlainZipKeepsFileNamesOnlyAndNoList) {
 TEST(CreateArchive, ArchivePathComesBackAsTheFullPathWritten) {
   Tree t;
   std::wstring zip = t.dir.path() + L"/out/../out/./b.zip";
-  ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9), 0);
+  ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9).result, ArchiveResult::Made);
   EXPECT_EQ(zip, t.dir / L"out\\b.zip");
   EXPECT_TRUE(test::Exists(zip));
 }
@@ -323,12 +354,12 @@ TEST(CreateArchive, FilesOnTwoDrivesAreStoredRelativeToTheirOwnRoots) {
   std::wstring onC = c / L"Docs\\plan.txt", onD = dDir + L"\\Docs\\plan.txt", zip = c / L"two.zip";
   test::WriteFile(onC, "from C");
   test::WriteFile(onD, "from D");
-  int r = CreateArchive(c / L"w", zip, true, {onC, onD}, L"", 9);
+  const ArchiveResult r = CreateArchive(c / L"w", zip, true, {onC, onD}, L"", 9).result;
   std::vector<std::wstring> lines;
   MemberRead listed = ReadBackupList(zip, L"", lines);
   std::string fromD = Unpacked(zip, onD.substr(3));
   test::RemoveTree(dDir);
-  ASSERT_EQ(r, 0);
+  ASSERT_EQ(r, ArchiveResult::Made);
   EXPECT_EQ(Names(zip), (std::vector<std::wstring>{Rel(onC), L"vtltest_backup_" +
                                                     std::to_wstring(::GetCurrentProcessId()) +
                                                     L"/Docs/plan.txt", kBackupListName}));
@@ -355,17 +386,16 @@ TEST(CreateArchive, AFileChangedWhilePackedFailsOnlyWhenItsCheckByteWouldLie) {
       DWORD done = 0;
       ::WriteFile(writer, "ALPHA", 5, &done, nullptr);
     };
-    ArchiveOutcome out;
-    int r = CreateArchive(t.work, zip, false, {t.a}, encrypted ? L"pw" : L"", 9, hooks, &out);
+    const ArchiveOutcome out = CreateArchive(t.work, zip, false, {t.a}, encrypted ? L"pw" : L"", 9, hooks);
     ::CloseHandle(writer);
     ASSERT_TRUE(changed);
     if (encrypted) {
-      EXPECT_EQ(r, 1);
+      EXPECT_EQ(out.result, ArchiveResult::NotMade);
       EXPECT_NE(out.failure.find(t.a), std::wstring::npos) << out.failure;
       EXPECT_FALSE(test::Exists(zip));
     } else {
       // Without encryption the member is simply what was read, and consistent.
-      EXPECT_EQ(r, 0);
+      EXPECT_EQ(out.result, ArchiveResult::Made);
       EXPECT_EQ(Unpacked(zip, L"a.txt"), before);
     }
   }
@@ -376,11 +406,11 @@ TEST(CreateArchive, AFileChangedWhilePackedFailsOnlyWhenItsCheckByteWouldLie) {
 TEST(CreateArchive, ExistingArchiveIsExtendedAndSameNamesReplaced) {
   Tree t;
   std::wstring zip = t.zip;
-  ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a, t.b}, L"old pw", 9), 0);
+  ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a, t.b}, L"old pw", 9).result, ArchiveResult::Made);
   test::WriteFile(t.b, "b, second version");
   std::wstring c = t.dir / L"Data\\c.txt";
   test::WriteFile(c, "c");
-  ASSERT_EQ(CreateArchive(t.work, zip, true, {t.b, c}, L"", 0), 0);
+  ASSERT_EQ(CreateArchive(t.work, zip, true, {t.b, c}, L"", 0).result, ArchiveResult::Made);
   EXPECT_EQ(Names(zip), (std::vector<std::wstring>{Rel(t.b), Rel(c), Rel(t.a), kBackupListName}));
   // The earlier member is carried over as it was, still encrypted with its own password.
   EXPECT_EQ(Unpacked(zip, Rel(t.a), L"old pw"), test::ReadFile(t.a));
@@ -395,13 +425,12 @@ TEST(CreateArchive, AnEarlierCopyStaysWhenTheFileCannotBeReadNow) {
   Tree t;
   std::wstring zip = t.zip;
   const std::string first = test::ReadFile(t.a);
-  ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a}, L"", 9), 0);
+  ASSERT_EQ(CreateArchive(t.work, zip, true, {t.a}, L"", 9).result, ArchiveResult::Made);
   HANDLE h = ::CreateFileW(t.a.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  ArchiveOutcome out;
-  int r = CreateArchive(t.work, zip, true, {t.a, t.otherA}, L"", 9, {}, &out);
+  const ArchiveOutcome out = CreateArchive(t.work, zip, true, {t.a, t.otherA}, L"", 9);
   ::CloseHandle(h);
-  ASSERT_EQ(r, 0);
+  ASSERT_EQ(out.result, ArchiveResult::Incomplete);
   ASSERT_EQ(out.skipped.size(), 1u);
   EXPECT_EQ(Unpacked(zip, Rel(t.a)), first);
   EXPECT_EQ(Unpacked(zip, Rel(t.otherA)), "the other a");
@@ -410,10 +439,10 @@ TEST(CreateArchive, AnEarlierCopyStaysWhenTheFileCannotBeReadNow) {
 TEST(CreateArchive, ReplacingComparesNamesWithoutCase) {
   Tree t;
   std::wstring zip = t.zip;
-  ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9), 0);
+  ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9).result, ArchiveResult::Made);
   std::wstring upper = t.dir / L"Other\\A.TXT";  // the same file on a case-blind system
   test::WriteFile(upper, "upper");
-  ASSERT_EQ(CreateArchive(t.work, zip, false, {upper}, L"", 9), 0);
+  ASSERT_EQ(CreateArchive(t.work, zip, false, {upper}, L"", 9).result, ArchiveResult::Made);
   auto names = Names(zip);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(EqualsNoCase(names[0], L"a.txt"), true);
@@ -425,8 +454,8 @@ TEST(CreateArchive, AFileThatIsNoArchiveIsLeftAlone) {
   std::wstring zip = t.zip;
   const std::string precious = "not a zip, the user's own data";
   test::WriteFile(zip, precious);
-  ArchiveOutcome out;
-  EXPECT_EQ(CreateArchive(t.work, zip, true, {t.a}, L"", 9, {}, &out), 1);
+  const ArchiveOutcome out = CreateArchive(t.work, zip, true, {t.a}, L"", 9);
+  EXPECT_EQ(out.result, ArchiveResult::NotMade);
   EXPECT_FALSE(out.failure.empty());
   EXPECT_EQ(test::ReadFile(zip), precious);
   EXPECT_EQ(FilesIn(t.dir / L"out"), std::vector<std::wstring>{L"backup.zip"});
@@ -453,12 +482,11 @@ TEST(CreateArchive, AnArchiveItCannotCarryOverIsLeftAlone) {
   for (const Case& c : cases) {
     Tree t;
     std::wstring zip = t.zip;
-    ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9), 0);
+    ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9).result, ArchiveResult::Made);
     std::string bytes = test::ReadFile(zip);
     c.damage(bytes);
     test::WriteFile(zip, bytes);
-    ArchiveOutcome out;
-    EXPECT_EQ(CreateArchive(t.work, zip, false, {t.b}, L"", 9, {}, &out), 1) << c.name;
+    EXPECT_EQ(CreateArchive(t.work, zip, false, {t.b}, L"", 9).result, ArchiveResult::NotMade) << c.name;
     EXPECT_EQ(test::ReadFile(zip), bytes) << c.name;
     EXPECT_EQ(FilesIn(t.dir / L"out"), std::vector<std::wstring>{L"backup.zip"}) << c.name;
   }
@@ -472,7 +500,7 @@ TEST(CreateArchive, CancelLeavesNoArchiveAndKeepsAnEarlierOne) {
     std::wstring zip = t.zip;
     std::string before;
     if (earlier) {
-      ASSERT_EQ(CreateArchive(t.work, zip, true, {t.otherA}, L"", 9), 0);
+      ASSERT_EQ(CreateArchive(t.work, zip, true, {t.otherA}, L"", 9).result, ArchiveResult::Made);
       before = test::ReadFile(zip);
     }
     bool stop = false;
@@ -480,9 +508,7 @@ TEST(CreateArchive, CancelLeavesNoArchiveAndKeepsAnEarlierOne) {
     hooks.work.stop = &stop;
     int seen = 0;
     hooks.onFile = [&](const std::wstring&) { if (++seen == 2) stop = true; };  // in file 2
-    ArchiveOutcome out;
-    EXPECT_EQ(CreateArchive(t.work, zip, true, t.List(), L"pw", 9, hooks, &out), 1) << earlier;
-    EXPECT_TRUE(out.cancelled);
+    EXPECT_EQ(CreateArchive(t.work, zip, true, t.List(), L"pw", 9, hooks).result, ArchiveResult::Cancelled) << earlier;
     EXPECT_EQ(test::ReadFile(zip), before) << earlier;
     EXPECT_EQ(test::Exists(zip), earlier);
     EXPECT_EQ(FilesIn(t.dir / L"out"), earlier ? std::vector<std::wstring>{L"backup.zip"}
@@ -498,7 +524,7 @@ TEST(CreateArchive, CancelDuringTheLastChunkStillCancels) {
   ArchiveHooks hooks;
   hooks.work.stop = &stop;
   hooks.work.pump = [&] { stop = true; };  // the user presses Cancel at the first pump
-  EXPECT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9, hooks), 1);
+  EXPECT_EQ(CreateArchive(t.work, zip, false, {t.a}, L"", 9, hooks).result, ArchiveResult::Cancelled);
   EXPECT_FALSE(test::Exists(zip));
 }
 
@@ -513,7 +539,7 @@ TEST(CreateArchive, ProgressRunsOverAllBytesAndLabelsEveryFile) {
     ArchiveHooks hooks;
     hooks.progress = &bar;
     hooks.onFile = [&](const std::wstring& p) { labels.push_back(p); };
-    ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a, t.b}, encrypted ? L"pw" : L"", 9, hooks), 0);
+    ASSERT_EQ(CreateArchive(t.work, zip, false, {t.a, t.b}, encrypted ? L"pw" : L"", 9, hooks).result, ArchiveResult::Made);
     long long bytes = static_cast<long long>(test::ReadFile(t.a).size() + test::ReadFile(t.b).size());
     // An encrypted member is read twice: once for its CRC, once to pack it.
     EXPECT_EQ(bar.max, encrypted ? 2 * bytes : bytes);
@@ -532,11 +558,10 @@ TEST(CreateArchive, MissingLockedAndUnusablePathsAreSkippedAndReported) {
   HANDLE h = ::CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   std::wstring missing = t.dir / L"Data\\gone.txt";
-  ArchiveOutcome out;
-  int r = CreateArchive(t.work, zip, true, {t.a, missing, locked, L"relative\\x.txt", t.otherA},
-                        L"", 9, {}, &out);
+  const ArchiveOutcome out =
+      CreateArchive(t.work, zip, true, {t.a, missing, locked, L"relative\\x.txt", t.otherA}, L"", 9);
   ::CloseHandle(h);
-  ASSERT_EQ(r, 0) << out.failure;
+  ASSERT_EQ(out.result, ArchiveResult::Incomplete) << out.failure;
   EXPECT_EQ(out.stored, 2u);
   std::map<std::wstring, ArchiveSkip> skipped;
   for (const ArchiveSkipped& s : out.skipped) skipped[s.path] = s.reason;
@@ -569,8 +594,8 @@ TEST(CreateArchive, RefusesWhatItCannotDoAndWritesNothing) {
     std::wstring zip = c.missingFolder ? t.dir / L"nowhere\\x.zip" : t.zip;
     std::vector<std::wstring> files;
     if (!c.emptyList) files = {t.a};
-    ArchiveOutcome out;
-    EXPECT_EQ(CreateArchive(t.work, zip, true, files, c.password, c.level, {}, &out), 1) << c.name;
+    const ArchiveOutcome out = CreateArchive(t.work, zip, true, files, c.password, c.level);
+    EXPECT_EQ(out.result, ArchiveResult::NotMade) << c.name;
     EXPECT_FALSE(out.failure.empty()) << c.name;
     EXPECT_FALSE(test::Exists(zip)) << c.name;
     EXPECT_EQ(FilesIn(t.dir / L"out"), std::vector<std::wstring>{}) << c.name;
@@ -581,8 +606,8 @@ TEST(CreateArchive, RefusesWhatItCannotDoAndWritesNothing) {
 TEST(CreateArchive, NothingReadableMeansFailureAndNoArchive) {
   Tree t;
   std::wstring zip = t.zip;
-  ArchiveOutcome out;
-  EXPECT_EQ(CreateArchive(t.work, zip, true, {t.dir / L"gone1", t.dir / L"gone2"}, L"", 9, {}, &out), 1);
+  const ArchiveOutcome out = CreateArchive(t.work, zip, true, {t.dir / L"gone1", t.dir / L"gone2"}, L"", 9);
+  EXPECT_EQ(out.result, ArchiveResult::NotMade);
   EXPECT_EQ(out.skipped.size(), 2u);
   EXPECT_FALSE(test::Exists(zip));
 }
@@ -590,7 +615,7 @@ TEST(CreateArchive, NothingReadableMeansFailureAndNoArchive) {
 TEST(CreateArchive, AMissingWorkFolderIsMade) {
   Tree t;
   std::wstring zip = t.zip, work = t.dir / L"NoTempYet";
-  ASSERT_EQ(CreateArchive(work, zip, true, {t.a}, L"", 9), 0);
+  ASSERT_EQ(CreateArchive(work, zip, true, {t.a}, L"", 9).result, ArchiveResult::Made);
   std::vector<std::wstring> lines;
   EXPECT_EQ(ReadBackupList(zip, L"", lines), MemberRead::Ok);
   EXPECT_EQ(FilesIn(work), std::vector<std::wstring>{});
@@ -605,10 +630,9 @@ TEST(CreateArchive, AUserFileNamedLikeTheListDoesNotReplaceIt) {
   test::WriteFile(clash, "user data");
   std::wstring a = d / L"a.txt", zip = d / L"c.zip";
   test::WriteFile(a, "a");
-  ArchiveOutcome out;
-  int r = CreateArchive(d / L"w", zip, true, {clash, a}, L"", 9, {}, &out);
+  const ArchiveOutcome out = CreateArchive(d / L"w", zip, true, {clash, a}, L"", 9);
   ::DeleteFileW(clash.c_str());
-  ASSERT_EQ(r, 0);
+  ASSERT_EQ(out.result, ArchiveResult::Incomplete);
   ASSERT_EQ(out.skipped.size(), 1u);
   EXPECT_EQ(out.skipped[0].reason, ArchiveSkip::DuplicateName);
   std::vector<std::wstring> lines;
@@ -631,7 +655,7 @@ TEST(ReadBackupList, TellsMissingArchivesAndOtherFilesApart) {
 TEST(ReadArchiveMember, RefusesMembersLargerThanAllowed) {
   Tree t;
   std::wstring zip = t.zip;
-  ASSERT_EQ(CreateArchive(t.work, zip, false, {t.b}, L"", 9), 0);
+  ASSERT_EQ(CreateArchive(t.work, zip, false, {t.b}, L"", 9).result, ArchiveResult::Made);
   std::string bytes;
   EXPECT_EQ(ReadArchiveMember(zip, L"b.txt", L"", bytes, 1024), MemberRead::TooLarge);
   EXPECT_EQ(ReadArchiveMember(zip, L"B.TXT", L"", bytes), MemberRead::Ok);

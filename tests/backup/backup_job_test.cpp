@@ -99,8 +99,7 @@ TEST(BackupArchive, AFailedCheckLeavesAnExtendedArchiveAsItWas) {
   const std::string before = test::ReadFile(f.zip);
   ArchiveHooks hooks;
   hooks.verify = [](const std::wstring&) { return false; };
-  ArchiveOutcome out;
-  EXPECT_EQ(CreateArchive(f.work, path, true, {f.b}, L"", 6, hooks, &out), 1);
+  EXPECT_EQ(CreateArchive(f.work, path, true, {f.b}, L"", 6, hooks).result, ArchiveResult::NotMade);
   EXPECT_EQ(test::ReadFile(f.zip), before);
   // Nothing is left beside it either.
   WIN32_FIND_DATAW fd;

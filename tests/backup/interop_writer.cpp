@@ -48,11 +48,11 @@ int failures = 0;
 
 void Make(const wchar_t* label, const std::wstring& work, std::wstring archive, bool withList,
           const std::vector<std::wstring>& files, const std::wstring& password, int level) {
-  vtl::ArchiveOutcome out;
-  int r = vtl::CreateArchive(work, archive, withList, files, password, level, {}, &out);
-  std::wprintf(L"%ls: result %d, %zu stored, %zu skipped%ls%ls\n", label, r, out.stored,
-               out.skipped.size(), out.failure.empty() ? L"" : L", ", out.failure.c_str());
-  if (r != 0 || !out.skipped.empty()) ++failures;
+  const vtl::ArchiveOutcome out = vtl::CreateArchive(work, archive, withList, files, password, level);
+  const bool made = out.result == vtl::ArchiveResult::Made;
+  std::wprintf(L"%ls: %ls, %zu stored, %zu skipped%ls%ls\n", label, made ? L"made" : L"not made whole",
+               out.stored, out.skipped.size(), out.failure.empty() ? L"" : L", ", out.failure.c_str());
+  if (!made) ++failures;
 }
 
 }  // namespace

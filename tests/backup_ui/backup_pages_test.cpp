@@ -8,6 +8,7 @@
 #include "app/features.h"
 #include "backup/ui/backup_feature.h"
 #include "backup/ui/ftp_connections.h"
+#include "cleanup/ui/pages.h"
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
@@ -74,10 +75,10 @@ protected:
   // Chooses the entries on the selection page and goes on to the options.
   void ChooseAndContinue(const wchar_t* hubButton, const std::vector<BackupEntry>& entries) {
     main_.FeatureButtonClick(hubButton);
-    EXPECT_EQ(main_.CurrentPage(), Page::BackupSelectFiles);
+    EXPECT_EQ(main_.CurrentPage(), backup_page::BackupSelectFiles);
     for (const BackupEntry& e : entries) feature_->AddEntry(e);
     main_.btnNextClick();
-    EXPECT_EQ(main_.CurrentPage(), Page::BackupOptions);
+    EXPECT_EQ(main_.CurrentPage(), backup_page::BackupOptions);
   }
   // Presses Backup and lets the run it started come to its end.
   void PressBackup() {
@@ -86,7 +87,7 @@ protected:
   }
   void RestoreLocalRow(int row) {
     main_.FeatureButtonClick(L"btnBackupRestoreRestoreFiles");
-    ASSERT_EQ(main_.CurrentPage(), Page::Restore);
+    ASSERT_EQ(main_.CurrentPage(), backup_page::Restore);
     ui::SelectRow(feature_->LocalList(), row);
     feature_->btnLocalBackupRestoreClick();
     ui::BackgroundJob::WaitForAll();
@@ -117,7 +118,7 @@ TEST_F(BackupPages, LocalBackupOfTwoDrivesComesBackByteIdentical) {
   p.AnswerNext(ui::mrOk);  // BackupOK
   PressBackup();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"BackupOK")});
-  EXPECT_EQ(main_.CurrentPage(), Page::BackupRestore);
+  EXPECT_EQ(main_.CurrentPage(), host_page::BackupRestore);
   auto rows = main_.tables().LocalBackup().ReadAll();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Get(L"FileName"), zip);
@@ -142,16 +143,19 @@ TEST_F(BackupPages, LocalBackupOfTwoDrivesComesBackByteIdentical) {
 
 TEST_F(BackupPages, FromTheResultsTheSelectionPageIsSkippedAndTheWayBackLeadsThere) {
   const test::NoFiles found;
-  main_.SetBackupSelection(&found);
+  main_.ShowPage(cleanup_page::ScanResults);
+  ASSERT_TRUE(main_.HandOverFiles(found));
+  EXPECT_EQ(main_.CurrentPage(), backup_page::Backup);
   main_.FeatureButtonClick(L"btnBackupLocal");
-  EXPECT_EQ(main_.CurrentPage(), Page::BackupOptions);
+  EXPECT_EQ(main_.CurrentPage(), backup_page::BackupOptions);
   Prompts p;
   ui::SetText(C(L"edBackupLocalZIPFileName"), L"");
   PressBackup();  // no name: nothing happens but the way back
-  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
-  // The feature's own way in clears the mark.
+  EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults);
+  // The feature's own way in forgets the handed-over files.
   main_.GroupButtonClick(Group::BackupData);
-  EXPECT_EQ(main_.BackupSelection(), nullptr);
+  main_.FeatureButtonClick(L"btnBackupLocal");
+  EXPECT_EQ(main_.CurrentPage(), backup_page::BackupSelectFiles);
 }
 
 TEST_F(BackupPages, FromTheResultsTheFilesTickedWhenTheBackupStartsAreStored) {
@@ -164,9 +168,10 @@ TEST_F(BackupPages, FromTheResultsTheFilesTickedWhenTheBackupStartsAreStored) {
     std::vector<std::wstring> Files() const override { return files; }
   } ticked;
   ticked.files = {a};
-  main_.SetBackupSelection(&ticked);
+  main_.ShowPage(cleanup_page::ScanResults);
+  ASSERT_TRUE(main_.HandOverFiles(ticked));
   main_.FeatureButtonClick(L"btnBackupLocal");
-  ASSERT_EQ(main_.CurrentPage(), Page::BackupOptions);
+  ASSERT_EQ(main_.CurrentPage(), backup_page::BackupOptions);
   ticked.files.push_back(b);  // ticked while the options showed: the backup asks at its start
   const std::wstring zip = dir_ / L"found.zip";
   ui::SetText(C(L"edBackupLocalZIPFileName"), zip);
@@ -174,7 +179,7 @@ TEST_F(BackupPages, FromTheResultsTheFilesTickedWhenTheBackupStartsAreStored) {
   p.AnswerNext(ui::mrOk);  // BackupOK
   PressBackup();
   EXPECT_EQ(p.asked(), std::vector<std::wstring>{Msg(L"BackupOK")});
-  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults);
 
   test::RemoveTree(dir_ / L"Found");
   p.AnswerNext(ui::mrOk);  // sBackupRestoreOK
@@ -469,7 +474,7 @@ TEST_F(BackupPages, ReturningToTheSelectionPageKeepsEveryRowWhole) {
   ChooseAndContinue(L"btnBackupLocal", {{folder, true}, {file, false}});
   for (int way = 0; way < 2; ++way) {
     main_.FeatureButtonClick(L"btnBackupLocal");
-    ASSERT_EQ(main_.CurrentPage(), Page::BackupSelectFiles) << way;
+    ASSERT_EQ(main_.CurrentPage(), backup_page::BackupSelectFiles) << way;
     HWND list = feature_->SelectionList();
     ASSERT_EQ(ui::RowCount(list), 2) << way;
     EXPECT_EQ(ui::CellText(list, 0, 0), folder) << way;

@@ -8,7 +8,9 @@
 
 #include "cleanup/disposal.h"
 #include "app/features.h"
+#include "cleanup/modes.h"
 #include "cleanup/ui/cleanup_feature.h"
+#include "cleanup/ui/pages.h"
 #include "frame/main/mainform.h"
 #include "frame/language.h"
 #include "frame/strings.h"
@@ -46,7 +48,7 @@ protected:
     AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
     main_.CreateSharedDialogs();
-    pages_ = &main_.FeatureOf<CleanupFeature>()->Pages();
+    pages_ = &main_.FeatureOf<CleanupFeature>()->Scans();
     recovery_ = &main_.FeatureOf<CleanupFeature>()->Recovery();
     main_.SetMode(mdLargeFiles);
   }
@@ -429,11 +431,11 @@ TEST_F(Actions, NothingTickedIsToldByEveryActionOnTickedRows) {
                {"clean all", &CleanupPages::btnScanResultsCleanAllClick}};
   for (const auto& c : cases) {
     test::ScriptedPrompts user;  // no file dialog may open: it would pick nothing anyway
-    main_.ShowPage(Page::ScanResults);
+    main_.ShowPage(cleanup_page::ScanResults);
     user.AnswerNext(ui::mrOk);
     (pages_->*c.click)();
     EXPECT_EQ(user.asked(), std::vector<std::wstring>{Language().GetMessage(L"sNoSelectedFiles")}) << c.action;
-    EXPECT_EQ(main_.CurrentPage(), Page::ScanResults) << c.action;
+    EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults) << c.action;
   }
 }
 
@@ -522,7 +524,7 @@ TEST_F(Actions, DayRowsOfTheRestoreListHaveNoTickBox) {
   pages_->mnSecureDeleteFilesClick();
   ui::BackgroundJob::WaitForAll();
   recovery_->ShowRecoveryList();
-  main_.ShowPage(Page::RecoveryFiles);
+  main_.ShowPage(cleanup_page::RecoveryFiles);
   main_.ShowCentred(SW_SHOWNOACTIVATE);
   HWND tree = recovery_->Tree();
   HTREEITEM day = TreeView_GetRoot(tree);

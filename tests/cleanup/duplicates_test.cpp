@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cleanup/duplicates.h"
+#include "cleanup/modes.h"
 #include "cleanup/scan.h"
 #include "frame/classify.h"
-#include "frame/navigation.h"
 #include "support/fixtures.h"
 
 using namespace vtl;

@@ -2,6 +2,7 @@
 
 #include "app/features.h"
 #include "cleanup/filter.h"
+#include "cleanup/modes.h"
 #include "cleanup/ui/cleanup_feature.h"
 #include "frame/format.h"
 #include "frame/language.h"
@@ -95,7 +96,7 @@ protected:
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
     AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
-    pages_ = &main_.FeatureOf<CleanupFeature>()->Pages();
+    pages_ = &main_.FeatureOf<CleanupFeature>()->Scans();
     main_.SetMode(mdLargeFiles);
     ResultsList& r = pages_->Results();
     r.Add(File(L"safe.bin", 10, 0));

@@ -5,6 +5,7 @@
 
 #include "app/features.h"
 #include "cleanup/ui/cleanup_feature.h"
+#include "cleanup/ui/pages.h"
 #include "frame/main/mainform.h"
 #include "frame/language.h"
 #include "frame/shellutil.h"
@@ -54,7 +55,7 @@ protected:
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
     AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
-    pages_ = &main_.FeatureOf<CleanupFeature>()->Pages();
+    pages_ = &main_.FeatureOf<CleanupFeature>()->Scans();
     pages_->btnClearAllPathsClick();
     pages_->AddTarget(dir_.path());
     saved_ = main_.tables().JunkFiles().ReadAll();
@@ -93,7 +94,7 @@ protected:
   void Run(const wchar_t* feature) {
     main_.FeatureButtonClick(feature);
     ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
-    if (main_.CurrentPage() == Page::CleanOptions) ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
+    if (main_.CurrentPage() == host_page::CleanOptions) ::SendMessageW(test::Named(main_, L"btnNext"), BM_CLICK, 0, 0);
     ui::BackgroundJob::WaitForAll();  // the scan runs on a worker
   }
   std::wstring Value(const wchar_t* label) { return ui::GetText(test::Named(main_, label)); }
@@ -117,7 +118,7 @@ TEST_F(Scans, JunkListsSafeMatchesOnly) {
   test::WriteFile(dir_ / L"two\\keep.txt", "text");
   test::ScriptedPrompts user;
   Run(L"btnJunkFiles");
-  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults);
   EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{L"data.bak", 0}, {L"x.tmp.tmp", 0}}));
   EXPECT_EQ(Value(L"labScanResultsFilesFoundValue"), L"2");
   EXPECT_EQ(Value(L"labScanResultsWastingValue"), L"12 bytes");
@@ -242,7 +243,7 @@ TEST_F(Scans, BrokenShortcutsAreFoundWhereTheyCount) {
   WriteShortcut(dir_ / L"PrintHood\\printer.lnk", dir_ / L"missing.txt", L"");
   test::ScriptedPrompts user;
   Run(L"btnBrokenLinks");
-  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults);
   EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{L"gone.lnk", 0}, {L"share.lnk", 0}}));
   EXPECT_EQ(pages_->Results().Columns(), ResultColumns::BrokenLinks);
 }
@@ -253,7 +254,7 @@ TEST_F(Scans, EmptyFoldersReportTheInnermost) {
   test::WriteFile(dir_ / L"D\\file.txt", "x");
   test::ScriptedPrompts user;
   Run(L"btnEmptyFolders");
-  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults);
   EXPECT_EQ(Rows(), (std::set<std::pair<std::wstring, int>>{{dir_ / L"A\\B", 0}, {dir_ / L"C", 0}}));
   EXPECT_FALSE(Shown(test::Named(main_, L"btnScanStatictics")));
   EXPECT_FALSE(Shown(test::Named(main_, L"labScanResultsWasting")));
@@ -276,7 +277,7 @@ TEST_F(Scans, StopEndsOnTheResultsWithWhatWasFound) {
     if (found > 5) ::Sleep(2);
   };
   Run(L"btnJunkFiles");
-  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults);
   EXPECT_GE(pages_->Results().Size(), 5u);
   EXPECT_LT(pages_->Results().Size(), static_cast<size_t>(folders));
   EXPECT_LT(pages_->Results().Size(), static_cast<size_t>(folders));
@@ -453,7 +454,7 @@ TEST_F(Scans, DuplicateGroupsFillTheResultsAndAContentGroupKeepsOneCopy) {
   test::ScriptedPrompts user;
   main_.FeatureButtonClick(L"btnDuplicateFiles");
   Run(L"btnDuplicateFiles");
-  EXPECT_EQ(main_.CurrentPage(), Page::ScanResults);
+  EXPECT_EQ(main_.CurrentPage(), cleanup_page::ScanResults);
   ASSERT_EQ(pages_->Groups().size(), 1u);
   EXPECT_EQ(pages_->Groups()[0]->DuplicateCount, 2u);
   EXPECT_EQ(pages_->Groups()[0]->DuplicateSize, 20u);

@@ -6,9 +6,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "cleanup/modes.h"
 #include "cleanup/scan.h"
 #include "frame/classify.h"
-#include "frame/navigation.h"
 #include "support/fixtures.h"
 
 using namespace vtl;

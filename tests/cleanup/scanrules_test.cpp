@@ -4,13 +4,14 @@
 
 #include <set>
 
+#include "cleanup/modes.h"
 #include "cleanup/scanrules.h"
 #include "cleanup/thresholds.h"
 #include "frame/classify.h"
 #include "frame/format.h"
-#include "frame/navigation.h"
 #include "frame/shellutil.h"
 #include "frame/shortcut.h"
+#include "privacy/ui/pages.h"
 #include "support/fixtures.h"
 
 using namespace vtl;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/features.h"
+#include "cleanup/modes.h"
+#include "cleanup/ui/pages.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
 #include "frame/ui/dialogs.h"
@@ -109,7 +111,7 @@ protected:
     return out;
   }
 
-  std::vector<NextAction> asked_;
+  std::vector<test::NextRecorder::Press> asked_;
   TfrmMain main_;
 };
 
@@ -117,7 +119,7 @@ protected:
 
 TEST_F(Keys, TabVisitsThePageInReadingOrderAndShiftTabGoesBack) {
   ::SendMessageW(test::Named(main_, L"btnCleanMyComputer"), BM_CLICK, 0, 0);
-  ASSERT_EQ(main_.CurrentPage(), Page::CleanMyComputer);
+  ASSERT_EQ(main_.CurrentPage(), host_page::CleanMyComputer);
   const std::vector<std::wstring> stops = Names(ui::TabStops(main_.hwnd()));
   // Line by line, left to right: the title buttons, the top row, then each row of the hub
   // with the side-bar entry that starts on it, and Back at the bottom. Pictures whose link
@@ -158,7 +160,7 @@ TEST_F(Keys, SpaceAndEnterClickTheFocusedOwnButton) {
     ::SetFocus(link);
     ASSERT_EQ(::GetFocus(), link);
     Press(key);
-    EXPECT_EQ(main_.CurrentPage(), Page::Drives) << key;
+    EXPECT_EQ(main_.CurrentPage(), cleanup_page::Drives) << key;
     EXPECT_EQ(main_.Mode(), mdLargeFiles) << key;
   }
 }
@@ -166,9 +168,9 @@ TEST_F(Keys, SpaceAndEnterClickTheFocusedOwnButton) {
 TEST_F(Keys, EnterIsNextWhereNextIsShown) {
   struct Case { const wchar_t* feature; Page page; Page after; size_t asks; };
   const Case cases[] = {
-      {L"btnJunkFiles", Page::Drives, Page::CleanOptions, 0},  // the host's own step
-      {L"btnJunkFiles", Page::CleanOptions, Page::CleanOptions, 1},  // the feature's scan
-      {nullptr, Page::CleanMyComputer, Page::CleanMyComputer, 0},   // no Next shown
+      {L"btnJunkFiles", cleanup_page::Drives, host_page::CleanOptions, 1},     // on to the options
+      {L"btnJunkFiles", host_page::CleanOptions, host_page::CleanOptions, 1},  // the feature's scan
+      {nullptr, host_page::CleanMyComputer, host_page::CleanMyComputer, 0},   // no Next shown
   };
   for (const Case& c : cases) {
     asked_.clear();
@@ -176,17 +178,17 @@ TEST_F(Keys, EnterIsNextWhereNextIsShown) {
     main_.ShowPage(c.page);
     // The focus on something that is not a button: the page's list, or the page itself.
     HWND list = test::Named(main_, L"DrivesList");
-    ::SetFocus(c.page == Page::Drives ? list : main_.PageHandle(c.page));
+    ::SetFocus(c.page == cleanup_page::Drives ? list : main_.PageHandle(c.page));
     Press(VK_RETURN);
-    EXPECT_EQ(main_.CurrentPage(), c.after) << static_cast<int>(c.page);
-    EXPECT_EQ(asked_.size(), c.asks) << static_cast<int>(c.page);
+    EXPECT_EQ(main_.CurrentPage(), c.after) << std::wstring(c.page.Name());
+    EXPECT_EQ(asked_.size(), c.asks) << std::wstring(c.page.Name());
   }
 }
 
 TEST_F(Keys, FocusedOwnButtonShowsACue) {
   ::SendMessageW(test::Named(main_, L"btnCleanMyComputer"), BM_CLICK, 0, 0);
   HWND link = test::Named(main_, L"labJunkFiles");
-  ::SetFocus(main_.PageHandle(Page::CleanMyComputer));
+  ::SetFocus(main_.PageHandle(host_page::CleanMyComputer));
   test::Settle();
   const auto without = ScreenPixels(link);
   ::SetFocus(link);
@@ -271,7 +273,7 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
     ::GetClientRect(main_.hwnd(), &s.client);
     s.next = RectIn(test::Named(main_, L"btnNext"), main_.hwnd());
     s.title = RectIn(test::Named(main_, L"labActivePage"), main_.hwnd());
-    s.lv = RectIn(test::Named(main_, L"DrivesList"), main_.PageHandle(Page::Drives));
+    s.lv = RectIn(test::Named(main_, L"DrivesList"), main_.PageHandle(cleanup_page::Drives));
     LOGFONTW lf{};
     ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(test::Named(main_, L"labActivePage"), WM_GETFONT, 0, 0)),
                  sizeof lf, &lf);
@@ -290,6 +292,7 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
     ::SendMessageW(main_.hwnd(), ui::kWmDpiChanged, MAKEWPARAM(dpi, dpi),
                    reinterpret_cast<LPARAM>(&window));
   };
+  main_.ShowPage(host_page::CleanMyComputer);  // with the side bar
   const int dpi = ui::DpiOf(main_.hwnd());
   const Snapshot before = snap();
   RECT window;
@@ -317,10 +320,10 @@ TEST_F(Keys, DpiChangeScalesTheWindowItsControlsFontsColumnsAndPictures) {
 
   // Controls made now are made for the new DPI, list columns too.
   auto& made = main_.Controls().Add({.kind = ui::ControlKind::ListView, .name = L"lvMadeLater",
-                                     .parent = main_.PageHandle(Page::Drives), .x = 10, .y = 20,
+                                     .parent = main_.PageHandle(cleanup_page::Drives), .x = 10, .y = 20,
                                      .w = 100, .h = 50});
   ui::SetColumns(made.hwnd, {{L"Name", 80}});
-  const RECT m = RectIn(made.hwnd, main_.PageHandle(Page::Drives));
+  const RECT m = RectIn(made.hwnd, main_.PageHandle(cleanup_page::Drives));
   EXPECT_EQ(m.left, ui::Scale(10, 2 * dpi));
   EXPECT_EQ(m.right - m.left, ui::Scale(100, 2 * dpi));
   EXPECT_EQ(ListView_GetColumnWidth(made.hwnd, 0), ui::Scale(80, 2 * dpi));

@@ -4,6 +4,10 @@
 #include <functional>
 
 #include "app/features.h"
+#include "backup/ui/backup_feature.h"
+#include "backup/ui/split_feature.h"
+#include "cleanup/modes.h"
+#include "cleanup/ui/pages.h"
 #include "frame/appfolder.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
@@ -11,6 +15,7 @@
 #include "frame/shellutil.h"
 #include "frame/ui/background_job.h"
 #include "frame/ui/flatform.h"
+#include "privacy/ui/pages.h"
 #include "support/control_names.h"
 #include "support/fixtures.h"
 #include "support/scripted_prompts.h"
@@ -25,7 +30,7 @@ protected:
   void SetUp() override {
     Language().LoadFromFile(test::SourcePath(L"installation\\Languages\\english.lng"));
     ::DeleteFileW(Settings::DefaultPath().c_str());
-    // A stand-in first in line, so the Next steps are seen and not carried out.
+    // A stand-in first in line, so the Next presses are seen and no scan starts.
     main_.AddFeature(std::make_unique<test::NextRecorder>(asked_));
     AddFeatures(main_);
     ASSERT_TRUE(main_.Create());
@@ -43,20 +48,21 @@ protected:
   bool Visible(const wchar_t* name) { return ::IsWindowVisible(test::Named(main_, name)) != FALSE; }
   std::wstring Msg(const wchar_t* key) { return Language().GetMessage(key); }
 
-  std::vector<NextAction> asked_;
+  std::vector<test::NextRecorder::Press> asked_;
   TfrmMain main_;
 };
 
 }  // namespace
 
 TEST_F(MainWindow, StartsOnTheHubWithNothingChosen) {
-  EXPECT_EQ(main_.CurrentPage(), Page::MainForm);
+  EXPECT_EQ(main_.CurrentPage(), host_page::MainForm);
   EXPECT_EQ(main_.Mode(), mdNone);
   EXPECT_EQ(main_.ActiveTitle(), L"");
   EXPECT_FALSE(Visible(L"btnBack"));
   EXPECT_FALSE(Visible(L"btnNext"));
-  EXPECT_FALSE(Visible(L"btnICleanMyComputer"));  // no side bar on the hub
-  EXPECT_EQ(main_.CurrentOptionsPage(), OptionsPage::JunkFiles);
+  // No side bar on the main menu: it is made when a page first shows it.
+  EXPECT_EQ(ui::FindControl(main_.hwnd(), L"btnICleanMyComputer"), nullptr);
+  EXPECT_EQ(main_.CurrentOptionsPage(), cleanup_page::JunkFiles);
   EXPECT_EQ(ui::GetText(test::Named(main_, L"labCleanOptionsTitleDescription")), Msg(L"sModJunkFiles"));
   RECT rc;
   ::GetClientRect(main_.hwnd(), &rc);
@@ -66,7 +72,7 @@ TEST_F(MainWindow, StartsOnTheHubWithNothingChosen) {
 
 TEST_F(MainWindow, JunkFilesWalkThroughAndBackResetsTheMode) {
   Click(L"btnCleanMyComputer");
-  EXPECT_EQ(main_.CurrentPage(), Page::CleanMyComputer);
+  EXPECT_EQ(main_.CurrentPage(), host_page::CleanMyComputer);
   EXPECT_EQ(main_.ActiveTitle(), Msg(L"sModCleanMyComputer"));
   EXPECT_TRUE(Visible(L"bvMainCleanMyComputer"));
   EXPECT_TRUE(Visible(L"btnICleanMyComputer"));
@@ -75,21 +81,21 @@ TEST_F(MainWindow, JunkFilesWalkThroughAndBackResetsTheMode) {
 
   Click(L"labJunkFiles");  // the label runs the picture's handler
   EXPECT_EQ(main_.Mode(), mdJunkFiles);
-  EXPECT_EQ(main_.CurrentPage(), Page::Drives);
+  EXPECT_EQ(main_.CurrentPage(), cleanup_page::Drives);
   EXPECT_EQ(main_.ActiveTitle(), Msg(L"sModJunkFiles"));
   EXPECT_TRUE(Visible(L"btnNext"));
 
   Click(L"btnNext");
-  EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
-  EXPECT_EQ(main_.CurrentOptionsPage(), OptionsPage::JunkFiles);
+  EXPECT_EQ(main_.CurrentPage(), host_page::CleanOptions);
+  EXPECT_EQ(main_.CurrentOptionsPage(), cleanup_page::JunkFiles);
 
   Click(L"btnBack");
-  EXPECT_EQ(main_.CurrentPage(), Page::Drives);
+  EXPECT_EQ(main_.CurrentPage(), cleanup_page::Drives);
   Click(L"btnBack");
-  EXPECT_EQ(main_.CurrentPage(), Page::CleanMyComputer);
+  EXPECT_EQ(main_.CurrentPage(), host_page::CleanMyComputer);
   EXPECT_EQ(main_.Mode(), mdJunkFiles);
   Click(L"btnBack");
-  EXPECT_EQ(main_.CurrentPage(), Page::MainForm);
+  EXPECT_EQ(main_.CurrentPage(), host_page::MainForm);
   EXPECT_EQ(main_.Mode(), mdNone);
   EXPECT_FALSE(Visible(L"bvMainCleanMyComputer"));
 }
@@ -102,13 +108,13 @@ TEST_F(MainWindow, FeatureButtonsSetModeOptionsAndDescriptions) {
     std::optional<OptionsPage> options;
   };
   const Case cases[] = {
-      {L"btnLargeFiles", mdLargeFiles, Page::Drives, OptionsPage::LargeFiles},
-      {L"btnOldFiles", mdOldFiles, Page::Drives, OptionsPage::OldFiles},
-      {L"btnDuplicateFiles", mdDuplicateFiles, Page::Drives, OptionsPage::DuplicatesFiles},
-      {L"btnRegistryCleaner", mdRegistryCleaner, Page::CleanOptions, OptionsPage::RegistryCleaner},
-      {L"btnFolderCleaner", mdFolderCleaner, Page::FolderCleaner, std::nullopt},
-      {L"btnSplitFiles", mdSplitFiles, Page::SplitFiles, std::nullopt},
-      {L"btnBackupRemote", mdBackupRemote, Page::BackupSelectFiles, std::nullopt},
+      {L"btnLargeFiles", mdLargeFiles, cleanup_page::Drives, cleanup_page::LargeFiles},
+      {L"btnOldFiles", mdOldFiles, cleanup_page::Drives, cleanup_page::OldFiles},
+      {L"btnDuplicateFiles", mdDuplicateFiles, cleanup_page::Drives, cleanup_page::DuplicatesFiles},
+      {L"btnRegistryCleaner", mdRegistryCleaner, host_page::CleanOptions, privacy_page::RegistryOptions},
+      {L"btnFolderCleaner", mdFolderCleaner, cleanup_page::FolderCleaner, std::nullopt},
+      {L"btnSplitFiles", mdSplitFiles, split_page::SplitFiles, std::nullopt},
+      {L"btnBackupRemote", mdBackupRemote, backup_page::BackupSelectFiles, std::nullopt},
   };
   for (const auto& c : cases) {
     main_.FeatureButtonClick(c.button);
@@ -137,20 +143,24 @@ TEST_F(MainWindow, NextStartsTheWorkOfTheFeature) {
   main_.FeatureButtonClick(L"btnOldFiles");
   Click(L"btnNext");  // to the options: no work yet
   Click(L"btnNext");
-  EXPECT_EQ(asked_, (std::vector<NextAction>{NextAction::StartBrokenLinksScan,
-                                            NextAction::RunEmptyFolderScan, NextAction::StartScan}));
+  using Press = test::NextRecorder::Press;
+  EXPECT_EQ(asked_, (std::vector<Press>{{cleanup_page::Drives, mdBrokenLinks},
+                                        {cleanup_page::Drives, mdEmptyFolders},
+                                        {cleanup_page::Drives, mdOldFiles},
+                                        {host_page::CleanOptions, mdOldFiles}}));
+  EXPECT_EQ(main_.CurrentPage(), host_page::CleanOptions);
 }
 
 TEST_F(MainWindow, StatisticsButtonFollowsTheMode) {
   main_.SetMode(mdEmptyFolders);
-  main_.ShowPage(Page::ScanResults);
+  main_.ShowPage(cleanup_page::ScanResults);
   EXPECT_FALSE(Visible(L"btnScanStatictics"));
   main_.SetMode(mdJunkFiles);
-  main_.ShowPage(Page::ScanResults);
+  main_.ShowPage(cleanup_page::ScanResults);
   EXPECT_TRUE(Visible(L"btnScanStatictics"));
   EXPECT_EQ(main_.ActiveTitle(), Msg(L"sModJunkFiles"));
   main_.SetMode(mdNone);
-  main_.ShowPage(Page::ScanResults);
+  main_.ShowPage(cleanup_page::ScanResults);
   EXPECT_EQ(main_.ActiveTitle(), L"");
 }
 
@@ -196,12 +206,15 @@ TEST_F(MainWindow, ClosingStopsRunningWorkAndWaitsForItsEnd) {
 }
 
 TEST_F(MainWindow, BackupGroupButtonEndsABackupOfFoundFiles) {
-  main_.ShowPage(Page::BackupRestore);
+  main_.ShowPage(cleanup_page::ScanResults);
   const test::NoFiles found;
-  main_.SetBackupSelection(&found);  // the results' Backup went elsewhere meanwhile
+  ASSERT_TRUE(main_.HandOverFiles(found));
+  EXPECT_EQ(main_.CurrentPage(), backup_page::Backup);
   Click(L"btnIBackupData");
-  EXPECT_EQ(main_.CurrentPage(), Page::BackupRestore);
-  EXPECT_EQ(main_.BackupSelection(), nullptr);
+  EXPECT_EQ(main_.CurrentPage(), host_page::BackupRestore);
+  // The backup's own way in: its selection page, not the found files' options.
+  main_.FeatureButtonClick(L"btnBackupLocal");
+  EXPECT_EQ(main_.CurrentPage(), backup_page::BackupSelectFiles);
 }
 
 TEST_F(MainWindow, TopicButtonsTakeTheirHintFromTheLanguageFile) {
@@ -264,7 +277,7 @@ TEST(MainWindowStart, FeaturesBuildWhenIdleOrWhenFirstUsed) {
     // A hub built late has its texts as one built with the window.
     EXPECT_EQ(ui::GetText(test::Named(main, L"labJunkFiles")), L"Junk Files");
     EXPECT_EQ(ui::GetText(test::Named(main, L"btnJunkFilesDesc")), L"Find and remove temporary and leftover files");
-    EXPECT_EQ(main.CurrentPage(), Page::MainForm);
+    EXPECT_EQ(main.CurrentPage(), host_page::MainForm);
     ::SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
   }
   {  // a hub button clicked at once: its click goes through once the pages stand
@@ -274,9 +287,9 @@ TEST(MainWindowStart, FeaturesBuildWhenIdleOrWhenFirstUsed) {
     main.ShowCentred(SW_SHOWNOACTIVATE);
     ::SendMessageW(test::Named(main, L"btnCleanMyComputer"), BM_CLICK, 0, 0);
     EXPECT_NE(ui::FindControl(main.hwnd(), L"edSplitFilesFileToSplit"), nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return main.CurrentPage() == Page::CleanMyComputer; }));
+    EXPECT_TRUE(pumpUntil([&] { return main.CurrentPage() == host_page::CleanMyComputer; }));
     ::SendMessageW(test::Named(main, L"btnJunkFiles"), BM_CLICK, 0, 0);
-    EXPECT_EQ(main.CurrentPage(), Page::Drives);
+    EXPECT_EQ(main.CurrentPage(), cleanup_page::Drives);
     EXPECT_EQ(main.Mode(), mdJunkFiles);
     ::SendMessageW(main.hwnd(), WM_CLOSE, 0, 0);
   }

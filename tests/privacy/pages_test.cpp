@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/features.h"
+#include "cleanup/leftovers.h"
 #include "cleanup/ui/cleanup_feature.h"
 #include "frame/language.h"
 #include "frame/main/mainform.h"
@@ -19,6 +20,7 @@
 #include "frame/ui/background_job.h"
 #include "frame/ui/listview.h"
 #include "frame/win/handles.h"
+#include "privacy/ui/pages.h"
 #include "privacy/ui/privacy_feature.h"
 #include "frame/regutil.h"
 #include "frame/strings.h"
@@ -183,6 +185,60 @@ TEST_F(PrivacyPages, CookieListOffersFourLineFilesAndDeletesOnlyTheTicked) {
   EXPECT_EQ(user_.asked().size(), 3u);
 }
 
+// A cookie file that another program holds stays; after the done message the user reads
+// which and why.
+TEST_F(PrivacyPages, ACookieFileInUseStaysAndIsNamed) {
+  const std::wstring held = Made(GetSpecialFolder(CSIDL_COOKIES) + L"\\vtl@held.txt", "id\n1\nheld.example/\n0\n");
+  win::FileHandle open(::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(open);
+  TfrmCookieList& dialog = feature_->CookieList();
+  WhenIdle([&] {
+    dialog.btnSelectAllClick();
+    ::SendMessageW(test::Named(dialog, L"btnCookiesListRemove"), BM_CLICK, 0, 0);
+  });
+  user_.AnswerNext(ui::mrOk);
+  user_.AnswerNext(ui::mrOk);
+  Click(L"btnCleanInternetCookieFiles");
+  open.reset();
+  EXPECT_TRUE(Exists(held));
+  EXPECT_EQ(user_.asked(), (std::vector<std::wstring>{
+                               Language().GetMessage(L"InternetCookiesCleaned"),
+                               Language().GetMessage(L"sPrivacyFilesStayed") + L"\n" + held + L": " +
+                                   ErrorReason(ERROR_SHARING_VIOLATION)}));
+}
+
+// What a cleaner's folder kept comes back with why, except the store's index that the
+// system holds; a folder the door refuses comes back as itself, not reached; a folder that
+// is not there held nothing to clean.
+TEST(PrivacyCleanerFolders, TellWhatStayedAndWhy) {
+  TempDir dir;
+  const std::wstring held = dir / L"kept\\visited.dat", index = dir / L"kept\\index.dat";
+  WriteFile(held, "held by another program");
+  WriteFile(index, "held by the system");
+  WriteFile(dir / L"kept\\loose.dat", "goes");
+  win::FileHandle open(::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  win::FileHandle system(::CreateFileW(index.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(open && system);
+  const struct {
+    std::wstring folder;
+    std::uint64_t removed;
+    std::vector<std::wstring> left;
+    bool reached;
+  } cases[] = {
+      {dir / L"kept", 1, {held}, true},
+      {dir / L"absent", 0, {}, true},
+      {L"relative\\History", 0, {L"relative\\History"}, false},
+  };
+  for (const auto& c : cases) {
+    const FilesCleaned got = CleanHistory(c.folder).folder;
+    std::vector<std::wstring> left;
+    for (const door::LeftItem& item : got.left) left.push_back(item.path);
+    EXPECT_EQ(got.removed, c.removed) << WideToUtf8(c.folder);
+    EXPECT_EQ(left, c.left) << WideToUtf8(c.folder);
+    EXPECT_EQ(got.reached, c.reached) << WideToUtf8(c.folder);
+  }
+}
+
 // The registry backups this page recorded in the folder, oldest first.
 std::vector<door::RegBackupRecord> RecordsIn(TfrmMain& main, const std::wstring& folder) {
   std::vector<door::RegBackupRecord> out;
@@ -266,11 +322,11 @@ TEST_F(PrivacyPages, ACleanerThatFailsSaysWhyAndNotThatItIsDone) {
     PrivacyFeature::CleanerWork work;
     const wchar_t* words;
   } cases[] = {
-      {[](const ui::BackgroundJob::Context&) -> PrivacyFeature::RegistryNote {
+      {[](const ui::BackgroundJob::Context&) -> PrivacyFeature::CleanerNote {
          throw std::runtime_error("the cache folder went away");
        },
        L"the cache folder went away"},
-      {[](const ui::BackgroundJob::Context&) -> PrivacyFeature::RegistryNote { throw std::bad_alloc(); },
+      {[](const ui::BackgroundJob::Context&) -> PrivacyFeature::CleanerNote { throw std::bad_alloc(); },
        L"out of memory"},
   };
   const size_t lines = main_.Run().activityLog.size();
@@ -302,16 +358,16 @@ TEST_F(PrivacyPages, RegistryScanRemovalAndUndoThroughThePages) {
   pages.backupFolder = backups.path();
 
   main_.FeatureButtonClick(L"btnRegistryCleaner");
-  EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
+  EXPECT_EQ(main_.CurrentPage(), host_page::CleanOptions);
   EXPECT_TRUE(ui::IsChecked(test::Named(main_, L"rdRegistryCleanerSimple")));
   Press(L"btnNext");
-  EXPECT_EQ(main_.CurrentPage(), Page::RegistryCleaner);
+  EXPECT_EQ(main_.CurrentPage(), privacy_page::RegistryCleaner);
   ASSERT_EQ(ui::RowCount(pages.List()), 1);
   EXPECT_EQ(ui::CellText(pages.List(), 0, 1), L"missing");
 
   // Advanced mode: the undecided text and the class registration join.
   ::SendMessageW(test::Named(main_, L"btnRegistryCleanerReScan"), BM_CLICK, 0, 0);
-  EXPECT_EQ(main_.CurrentPage(), Page::CleanOptions);
+  EXPECT_EQ(main_.CurrentPage(), host_page::CleanOptions);
   ui::SetChecked(test::Named(main_, L"rdRegistryCleanerSimple"), false);
   ui::SetChecked(test::Named(main_, L"rdRegistryCleanerAdvanced"), true);
   Press(L"btnNext");
@@ -358,7 +414,7 @@ TEST(RegistryCleanerScanPage, ServesWhenThePrivacyFeatureIsBuiltBeforeTheCleanUp
     EXPECT_EQ(ui::GetText(test::Named(main, L"labScanTitle")), Language().GetMessage(L"sScanningRegistry"));
     ::SendMessageW(test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
     ui::BackgroundJob::WaitForAll();
-    EXPECT_EQ(main.CurrentPage(), Page::RegistryCleaner);
+    EXPECT_EQ(main.CurrentPage(), privacy_page::RegistryCleaner);
     EXPECT_EQ(ui::RowCount(pages.List()), 1);
     EXPECT_EQ(ui::GetText(test::Named(main, L"labScanningFileName")), L"");
 
@@ -371,7 +427,7 @@ TEST(RegistryCleanerScanPage, ServesWhenThePrivacyFeatureIsBuiltBeforeTheCleanUp
     ::SendMessageW(test::Named(main, L"btnRegistryCleanerReScan"), BM_CLICK, 0, 0);
     ::SendMessageW(test::Named(main, L"btnNext"), BM_CLICK, 0, 0);
     ui::BackgroundJob::WaitForAll();
-    EXPECT_EQ(main.CurrentPage(), Page::RegistryCleaner);
+    EXPECT_EQ(main.CurrentPage(), privacy_page::RegistryCleaner);
     EXPECT_EQ(ui::RowCount(pages.List()), 1);
   }
   Language().Unload();

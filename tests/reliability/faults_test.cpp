@@ -115,8 +115,8 @@ TEST_F(FullDisk, MoveArchiveSplitAndCombineFailCleanly) {
   ExpectClean("move");
 
   std::wstring archive = drive_ + L"\\backup.zip";
-  ArchiveOutcome out;
-  EXPECT_EQ(CreateArchive(dir_ / L"work", archive, true, {big_.path}, L"pw", 0, {}, &out), 1);
+  const ArchiveOutcome out = CreateArchive(dir_ / L"work", archive, true, {big_.path}, L"pw", 0);
+  EXPECT_EQ(out.result, ArchiveResult::NotMade);
   EXPECT_FALSE(out.failure.empty());
   ExpectClean("archive");
 
@@ -153,7 +153,7 @@ TEST_F(FullDisk, RestoreIntoAFullDriveSkipsAndKeepsTheArchive) {
   const GeneratedFile small = Generated(drive_ + L"\\docs\\a.txt", 300000, 2, FileKind::Text);
   ASSERT_TRUE(WriteGenerated(small));
   std::wstring archive = dir_ / L"backup.zip";
-  ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, {small.path}, L"", 6), 0);
+  ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, {small.path}, L"", 6).result, ArchiveResult::Made);
   const std::string before = ReadFile(archive);
   ASSERT_TRUE(::DeleteFileW(small.path.c_str()));
   Fill();
@@ -233,7 +233,7 @@ TEST(ChangingFiles, ReadOnlyTargetsAreNotReplaced) {
     ::SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_READONLY);
   }
   std::wstring archive = zip;
-  EXPECT_EQ(CreateArchive(dir / L"work", archive, true, {f.path}, L"", 1), 1);
+  EXPECT_EQ(CreateArchive(dir / L"work", archive, true, {f.path}, L"", 1).result, ArchiveResult::NotMade);
   TFileSplitter split;
   split.SetFileName(f.path);
   split.SetSplitFileName(spl);
@@ -346,7 +346,7 @@ TEST_F(Killed, WhileWritingAnArchiveTheEarlierArchiveAndTheFilesStay) {
   }
   std::wstring archive = dir_ / L"out\\backup.zip";
   MakeDirs(dir_ / L"out");
-  ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, {paths[0]}, L"pw", 1), 0);
+  ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, {paths[0]}, L"pw", 1).result, ArchiveResult::Made);
   const std::string earlier = ReadFile(archive);
 
   Start(L"WriteArchive");
@@ -365,7 +365,7 @@ TEST_F(Killed, WhileWritingAnArchiveTheEarlierArchiveAndTheFilesStay) {
   // written, so it stays; aged an hour, nobody holding it, it is the killed run's and goes.
   // A file of the same name pattern that holds no archive is not ours and stays.
   WriteFile(dir_ / L"out\\vtz1.tmp", "notes");
-  ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, paths, L"pw", 1), 0);
+  ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, paths, L"pw", 1).result, ArchiveResult::Made);
   std::vector<std::wstring> all{L"backup.zip", left[0], L"vtz1.tmp"};
   std::sort(all.begin(), all.end());
   EXPECT_EQ(Entries(dir_ / L"out"), all);
@@ -379,7 +379,7 @@ TEST_F(Killed, WhileWritingAnArchiveTheEarlierArchiveAndTheFilesStay) {
     twoHoursAgo = {t.LowPart, t.HighPart};
     ASSERT_TRUE(::SetFileTime(h.get(), nullptr, nullptr, &twoHoursAgo));
   }
-  ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, paths, L"pw", 1), 0);
+  ASSERT_EQ(CreateArchive(dir_ / L"work", archive, true, paths, L"pw", 1).result, ArchiveResult::Made);
   EXPECT_EQ(Entries(dir_ / L"out"), (std::vector<std::wstring>{L"backup.zip", L"vtz1.tmp"}));
   std::vector<std::wstring> lines;
   EXPECT_EQ(ReadBackupList(archive, L"pw", lines), MemberRead::Ok);

@@ -122,8 +122,8 @@ TEST_F(RoundTrip, BackupDeleteRestore) {
   const std::wstring password = rng() % 2 ? L"pässwort " + std::to_wstring(seed_) : L"";
   const int level = static_cast<int>(rng() % 10);
   std::wstring archive = root_ + L"\\backup.zip";
-  ArchiveOutcome made;
-  ASSERT_EQ(CreateArchive(root_ + L"\\work", archive, true, Paths(), password, level, {}, &made), 0) << Narrow(made.failure);
+  const ArchiveOutcome made = CreateArchive(root_ + L"\\work", archive, true, Paths(), password, level);
+  ASSERT_EQ(made.result, ArchiveResult::Made) << Narrow(made.failure);
   EXPECT_TRUE(made.skipped.empty());
   for (const auto& f : files_) ASSERT_TRUE(::DeleteFileW(LongPath(f.path).c_str())) << Narrow(f.path);
 
@@ -174,8 +174,8 @@ TEST_F(RoundTrip, EncryptedZipForInfoZip) {
   if (shared_.empty()) GTEST_SKIP() << "Info-ZIP runs in the wrapper script only (VTL_ROUNDTRIP_DIR)";
   const std::wstring password = L"zip " + std::to_wstring(seed_);
   std::wstring archive = root_ + L"\\infozip.zip";
-  ArchiveOutcome made;
-  ASSERT_EQ(CreateArchive(root_ + L"\\work", archive, true, Paths(), password, 6, {}, &made), 0);
+  const ArchiveOutcome made = CreateArchive(root_ + L"\\work", archive, true, Paths(), password, 6);
+  ASSERT_EQ(made.result, ArchiveResult::Made);
   EXPECT_TRUE(made.skipped.empty());
   WriteFile(root_ + L"\\infozip.password", std::string(password.begin(), password.end()));
   shared_.clear();  // the sources stay for the script

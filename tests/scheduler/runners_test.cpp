@@ -5,11 +5,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "cleanup/modes.h"
 #include "cleanup/scan.h"
 #include "frame/appfolder.h"
 #include "frame/fsutil.h"
 #include "frame/junkpatterns.h"
-#include "frame/navigation.h"
 #include "frame/shellutil.h"
 #include "frame/strings.h"
 #include "scheduler/runners.h"

@@ -14,6 +14,7 @@
 #include "backup/ui/ftp_connections.h"
 #include "backup/ui/view_report.h"
 #include "cleanup/disposal.h"
+#include "cleanup/modes.h"
 #include "cleanup/ui/cleanup_feature.h"
 #include "cleanup/ui/junk_edit.h"
 #include "frame/appfolder.h"
@@ -140,19 +141,17 @@ int wmain(int argc, wchar_t** argv) {
   vtl::AddFeatures(main);
   if (!main.Create()) return 1;
   main.CreateSharedDialogs();
-  vtl::CleanupPages& cleanup = main.FeatureOf<vtl::CleanupFeature>()->Pages();
+  vtl::CleanupPages& cleanup = main.FeatureOf<vtl::CleanupFeature>()->Scans();
   main.ShowCentred(SW_SHOW);
-  for (int i = 0; i < vtl::kPageCount; ++i) {
-    const auto page = static_cast<vtl::Page>(i);
-    main.SetMode(page == vtl::Page::MainForm ? vtl::mdNone : vtl::mdJunkFiles);
-    main.ShowPage(page);
-    SaveWindow(main.hwnd(), L"main_" + Two(i) + L"_" + std::wstring(vtl::PageName(page)));
+  for (const vtl::PageDecl& d : main.routes().Pages()) {
+    main.SetMode(d.page == vtl::host_page::MainForm ? vtl::mdNone : vtl::mdJunkFiles);
+    main.ShowPage(d.page);
+    SaveWindow(main.hwnd(), L"main_" + std::wstring(d.page.Name()));
   }
-  main.ShowPage(vtl::Page::CleanOptions);
-  for (int i = 0; i < vtl::kOptionsPageCount; ++i) {
-    const auto p = static_cast<vtl::OptionsPage>(i);
+  main.ShowPage(vtl::host_page::CleanOptions);
+  for (const vtl::OptionsPage p : main.optionsPages()) {
     main.ShowOptionsPage(p);
-    SaveWindow(main.hwnd(), L"options_" + Two(i) + L"_" + std::wstring(vtl::OptionsPageName(p)));
+    SaveWindow(main.hwnd(), L"options_" + std::wstring(p.Name()));
   }
   // A real junk scan and a large-file scan over a small tree made for the pictures.
   {
@@ -177,7 +176,7 @@ int wmain(int argc, wchar_t** argv) {
     cleanup.AddTarget(tree);
     main.FeatureButtonClick(L"btnJunkFiles");
     SaveWindow(main.hwnd(), L"scan_01_Drives");
-    main.ShowPage(vtl::Page::CleanOptions);
+    main.ShowPage(vtl::host_page::CleanOptions);
     SaveWindow(main.hwnd(), L"scan_02_CleanOptions_Junk");
     for (int i = 0; i < ListView_GetItemCount(vtl::test::Named(main, L"DrivesList")) - 1; ++i)
       ListView_SetCheckState(vtl::test::Named(main, L"DrivesList"), i, FALSE);
@@ -185,21 +184,21 @@ int wmain(int argc, wchar_t** argv) {
     vtl::ui::BackgroundJob::WaitForAll();
     cleanup.Results().CheckAllVisible(true);
     SaveWindow(main.hwnd(), L"scan_03_ScanResults_Junk");
-    main.ShowPage(vtl::Page::ScanStatistics);
+    main.ShowPage(vtl::cleanup_page::ScanStatistics);
     SaveWindow(main.hwnd(), L"scan_04_ScanStatistics_Junk");
     main.FeatureButtonClick(L"btnLargeFiles");
-    main.ShowPage(vtl::Page::CleanOptions);
+    main.ShowPage(vtl::host_page::CleanOptions);
     cleanup.LargeValue().SetValue(1);
     SaveWindow(main.hwnd(), L"scan_05_CleanOptions_Large");
     cleanup.StartScan();
     vtl::ui::BackgroundJob::WaitForAll();
     SaveWindow(main.hwnd(), L"scan_06_ScanResults_Large");
-    main.ShowPage(vtl::Page::ScanStatistics);
+    main.ShowPage(vtl::cleanup_page::ScanStatistics);
     SaveWindow(main.hwnd(), L"scan_07_ScanStatistics_Large");
     main.FeatureButtonClick(L"btnOldFiles");
-    main.ShowPage(vtl::Page::CleanOptions);
+    main.ShowPage(vtl::host_page::CleanOptions);
     SaveWindow(main.hwnd(), L"scan_08_CleanOptions_Old");
-    main.ShowPage(vtl::Page::Scan);
+    main.ShowPage(vtl::cleanup_page::Scan);
     vtl::ui::SetText(vtl::test::Named(main, L"labScanTitle"), vtl::Language().GetMessage(L"sScanningDrives"));
     vtl::ui::SetText(vtl::test::Named(main, L"labScanningFileName"), tree + L"\\Projects\\build\\");
     SaveWindow(main.hwnd(), L"scan_09_Scan");
@@ -252,7 +251,7 @@ int wmain(int argc, wchar_t** argv) {
     write(tree + L"\\Projects\\notes.txt", 1800);
     write(tree + L"\\Backup\\notes.txt", 1800);
     main.FeatureButtonClick(L"btnDuplicateFiles");
-    main.ShowPage(vtl::Page::CleanOptions);
+    main.ShowPage(vtl::host_page::CleanOptions);
     SaveWindow(main.hwnd(), L"dups_01_Options");
     ::SendMessageW(vtl::test::Named(main, L"chkDupSameContent"), BM_CLICK, 0, 0);
     cleanup.StartScan();
@@ -467,7 +466,7 @@ int wmain(int argc, wchar_t** argv) {
     main.FeatureButtonClick(L"btnAddRemovePrograms");
     SaveWindow(main.hwnd(), L"sysconfig_06_AddRemovePrograms");
   }
-  main.ShowPage(vtl::Page::MainForm);
+  main.ShowPage(vtl::host_page::MainForm);
 
   {
     vtl::ui::TfrmFlatMessageBox box;

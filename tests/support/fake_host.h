@@ -37,13 +37,13 @@ public:
   FakeHost& operator=(const FakeHost&) = delete;
 
   HWND Owner() const override { return owner_; }
-  HWND PageHandle(Page p) const override { return PanelOf(static_cast<int>(p)); }
-  HWND OptionsPageHandle(OptionsPage p) const override { return PanelOf(100 + static_cast<int>(p)); }
+  HWND PageHandle(Page p) const override { return PanelOf(L"page:" + std::wstring(p.Name())); }
+  HWND OptionsPageHandle(OptionsPage p) const override { return PanelOf(L"options:" + std::wstring(p.Name())); }
   Page CurrentPage() const override { return page_; }
   void ShowPage(Page p) override { page_ = p; }
   OptionsPage CurrentOptionsPage() const override { return options_; }
   void ShowOptionsPage(OptionsPage p) override { options_ = p; }
-  uint8_t Mode() const override { return mode_; }
+  ModeId Mode() const override { return mode_; }
   void SetOptionsDescription(const std::wstring&) override {}
   ui::ControlSet& Controls() override { return controls_; }
   ScanPage* SharedScanPage() const override { return scanPage_; }
@@ -60,14 +60,17 @@ public:
   void AddActivityLine(const std::wstring& text) override { activity.push_back(text); }
   const RunState& Run() const override { return run_; }
   void SetReportViewer(std::function<void()>) override {}
-  const FileSelection* BackupSelection() const override { return selection_; }
-  void SetBackupSelection(const FileSelection* files) override { selection_ = files; }
+  bool HandOverFiles(const FileSelection& files) override {
+    handedOver = &files;
+    return true;
+  }
 
   void SetMode(uint8_t mode) { mode_ = mode; }
   std::vector<std::wstring> activity;  // the lines the feature added to the activity log
+  const FileSelection* handedOver = nullptr;
 
 private:
-  HWND PanelOf(int key) const {
+  HWND PanelOf(const std::wstring& key) const {
     auto& panel = pages_[key];
     if (!panel) {
       panel = std::make_unique<ui::Panel>();
@@ -77,7 +80,7 @@ private:
   }
 
   HWND owner_ = nullptr;
-  mutable std::map<int, std::unique_ptr<ui::Panel>> pages_;
+  mutable std::map<std::wstring, std::unique_ptr<ui::Panel>> pages_;
   ui::ControlSet controls_;
   ui::Background background_;
   ui::TfrmProgress progress_;
@@ -87,10 +90,9 @@ private:
   RunState run_;
   std::vector<std::wstring> protected_;
   ScanPage* scanPage_ = nullptr;
-  const FileSelection* selection_ = nullptr;
-  Page page_ = Page::MainForm;
-  OptionsPage options_ = OptionsPage::JunkFiles;
-  uint8_t mode_ = mdNone;
+  Page page_ = host_page::MainForm;
+  OptionsPage options_;
+  ModeId mode_ = mdNone;
 };
 
 }  // namespace vtl::test

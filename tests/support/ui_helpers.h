@@ -6,22 +6,31 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/modes.h"
+#include "cleanup/ui/pages.h"
 #include "frame/ui/feature.h"
 
 namespace vtl::test {
 
-// A feature that only notes the wizard's Next requests, for tests of the main window's rules.
+// A feature placed first in line that notes the wizard's Next presses, for tests of the
+// main window's rules. It keeps them from the features, so no scan starts, except the
+// press on the targets page that only leads on to the options page.
 class NextRecorder final : public Feature {
 public:
-  explicit NextRecorder(std::vector<NextAction>& asked) : asked_(asked) {}
+  struct Press {
+    Page page;
+    ModeId mode;
+    bool operator==(const Press&) const = default;
+  };
+  explicit NextRecorder(std::vector<Press>& asked) : asked_(asked) {}
   void Build(FeatureHost&) override {}
-  bool Next(NextAction action) override {
-    asked_.push_back(action);
-    return true;
+  bool Next(Page current, ModeId mode) override {
+    asked_.push_back({current, mode});
+    return !(current == cleanup_page::Drives && mode != mdBrokenLinks && mode != mdEmptyFolders);
   }
 
 private:
-  std::vector<NextAction>& asked_;
+  std::vector<Press>& asked_;
 };
 
 // A hand-over of ticked files that holds none, for tests of where a hand-over leads.

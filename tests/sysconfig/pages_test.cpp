@@ -449,7 +449,7 @@ TEST_F(ConfigPages, TweakPageWritesWhatTheUserChanged) {
   page.btnSystemTweakOKClick();
   EXPECT_EQ(page.LastReport().written, 0);
   EXPECT_EQ(QueryString(desktop.get(), L"MenuShowDelay"), L"999");
-  EXPECT_EQ(main_.CurrentPage(), Page::SystemConfiguration);
+  EXPECT_EQ(main_.CurrentPage(), host_page::SystemConfiguration);
 
   page.btnSystemTweakClick();
   ui::SetChecked(C(L"chkTweakShutdownHungApps"), true);

@@ -28,22 +28,44 @@ void KeepRowImages(HWND list) {
   ui::KeepRowImagesAtDpi(list, LVSIL_SMALL, [](int dpi) { return ui::MakeStripImageList(L"Recovery", RGB(255, 0, 255), dpi); });
 }
 
+using namespace backup_page;
+using host_page::BackupRestore;
+
+constexpr PageDecl kPages[] = {
+    {Backup, L"sModBackup", {}},
+    {BackupSelectFiles, L"", {true, true}},
+    {BackupOptions, L"", {}},
+    {Restore, L"sModBackupRestore", {}},
+};
+
+constexpr ModeDecl kModes[] = {
+    {mdBackupLocal, L"sModBackupLocal"},
+    {mdBackupRemote, L"sModBackupRemote"},
+};
+
+constexpr BackRoute kBack[] = {
+    {BackupSelectFiles, Backup, {}},
+    {Backup, BackupRestore, {}},
+    {BackupOptions, BackupRestore, {}},
+    {Restore, BackupRestore, {}},
+};
+
 constexpr HubButton kButtons[] = {
-    {L"btnBackupRestoreBackupFiles", L"labBackupRestoreBackupFiles", L"backup files.bmp", Page::BackupRestore, 23,
+    {L"btnBackupRestoreBackupFiles", L"labBackupRestoreBackupFiles", L"backup files.bmp", BackupRestore, 23,
      L"RoundedFlatSpeedButton22", L"::/Backup_Your_Data.htm"},
-    {L"btnBackupRestoreRestoreFiles", L"labBackupRestoreRestoreFiles", L"restore backuped.bmp", Page::BackupRestore, 24,
+    {L"btnBackupRestoreRestoreFiles", L"labBackupRestoreRestoreFiles", L"restore backuped.bmp", BackupRestore, 24,
      L"RoundedFlatSpeedButton23", L"::/Functions/Restore_Files.htm"},
-    {L"btnBackupLocal", L"labBackupLocal", L"backup local.bmp", Page::Backup, 25,
+    {L"btnBackupLocal", L"labBackupLocal", L"backup local.bmp", Backup, 25,
      L"RoundedFlatSpeedButton24", L"::/Functions/Backup_Local.htm"},
-    {L"btnBackupRemote", L"labBackupRemote", L"backup remote.bmp", Page::Backup, 26,
+    {L"btnBackupRemote", L"labBackupRemote", L"backup remote.bmp", Backup, 26,
      L"RoundedFlatSpeedButton25", L"::/Functions/Backup_Remote.htm"},
 };
 
 constexpr FeatureTarget kTargets[] = {
-    {L"btnBackupRestoreBackupFiles", std::nullopt, Page::Backup, std::nullopt},
-    {L"btnBackupRestoreRestoreFiles", std::nullopt, Page::Restore, std::nullopt},
-    {L"btnBackupLocal", mdBackupLocal, Page::BackupSelectFiles, std::nullopt},
-    {L"btnBackupRemote", mdBackupRemote, Page::BackupSelectFiles, std::nullopt},
+    {L"btnBackupRestoreBackupFiles", std::nullopt, Backup, std::nullopt},
+    {L"btnBackupRestoreRestoreFiles", std::nullopt, Restore, std::nullopt},
+    {L"btnBackupLocal", mdBackupLocal, BackupSelectFiles, std::nullopt},
+    {L"btnBackupRemote", mdBackupRemote, BackupSelectFiles, std::nullopt},
 };
 
 const TLanguage& Lang() { return Language(); }
@@ -129,6 +151,9 @@ void PostLabel(const ui::BackgroundJob::Context& job, ui::TfrmProgress& p, const
 
 }  // namespace
 
+std::span<const PageDecl> BackupFeature::Pages() const { return kPages; }
+std::span<const ModeDecl> BackupFeature::Modes() const { return kModes; }
+std::span<const BackRoute> BackupFeature::BackRoutes() const { return kBack; }
 std::span<const HubButton> BackupFeature::HubButtons() const { return kButtons; }
 std::span<const FeatureTarget> BackupFeature::Targets() const { return kTargets; }
 
@@ -140,7 +165,7 @@ void BackupFeature::Build(FeatureHost& host) {
 }
 
 void BackupFeature::BuildSelectPage() {
-  HWND page = host_->PageHandle(Page::BackupSelectFiles);
+  HWND page = host_->PageHandle(BackupSelectFiles);
   ui::ControlSet& c = host_->Controls();
   lvSelect_ = c.Add({.kind = ControlKind::ListView, .name = L"lvBackupSelectFiles", .parent = page,
                      .x = 16, .y = 8, .w = 541, .h = 316,
@@ -153,7 +178,7 @@ void BackupFeature::BuildSelectPage() {
 }
 
 void BackupFeature::BuildOptionsPage() {
-  HWND page = host_->PageHandle(Page::BackupOptions);
+  HWND page = host_->PageHandle(BackupOptions);
   ui::ControlSet& c = host_->Controls();
   auto panel = [&](const wchar_t* name, int h) {
     auto p = std::make_unique<ui::Panel>();
@@ -231,7 +256,7 @@ void BackupFeature::BuildOptionsPage() {
 }
 
 void BackupFeature::BuildRestorePage() {
-  HWND page = host_->PageHandle(Page::Restore);
+  HWND page = host_->PageHandle(Restore);
   ui::ControlSet& c = host_->Controls();
   auto list = [&](const wchar_t* name, int y) {
     HWND lv = c.Add({.kind = ControlKind::ListView, .name = name, .parent = page, .x = 16, .y = y,
@@ -256,30 +281,34 @@ void BackupFeature::FeatureChosen(std::wstring_view button) {
 }
 
 void BackupFeature::PageShown(Page page) {
-  switch (page) {
-    case Page::BackupRestore:
-      // Only the feature's own way in leads here: a backup from the results never does.
-      host_->SetBackupSelection(nullptr);
-      break;
-    case Page::BackupSelectFiles:
-      // From the results, the files are already chosen.
-      if (host_->BackupSelection()) {
-        btnBackupSelectFilesBackupClick();
-      } else {
-        ui::SetColumns(lvSelect_, {{Caption(L"lvBackupSelectFilesColumnName1"), 300},
-                                   {Caption(L"lvBackupSelectFilesColumnName2"), 150}});
-        // A new header takes the rows' texts with its old columns: the entries are shown again.
-        FillSelection();
-      }
-      break;
-    case Page::Restore: FillRestoreLists(); break;
-    default: break;
+  if (page == BackupRestore) {
+    // Only the feature's own way in leads here: a backup of handed-over files never does.
+    handedOver_ = nullptr;
+  } else if (page == BackupSelectFiles) {
+    // Handed-over files are already chosen.
+    if (handedOver_) {
+      btnBackupSelectFilesBackupClick();
+    } else {
+      ui::SetColumns(lvSelect_, {{Caption(L"lvBackupSelectFilesColumnName1"), 300},
+                                 {Caption(L"lvBackupSelectFilesColumnName2"), 150}});
+      // A new header takes the rows' texts with its old columns: the entries are shown again.
+      FillSelection();
+    }
+  } else if (page == Restore) {
+    FillRestoreLists();
   }
 }
 
-bool BackupFeature::Next(NextAction action) {
-  if (action != NextAction::ShowBackupOptions) return false;
+bool BackupFeature::Next(Page current, ModeId) {
+  if (!(current == BackupSelectFiles)) return false;
   btnBackupSelectFilesBackupClick();
+  return true;
+}
+
+bool BackupFeature::TakeFiles(const FileSelection& files) {
+  handedOver_ = &files;
+  handedFrom_ = host_->CurrentPage();
+  host_->ShowPage(Backup);
   return true;
 }
 
@@ -329,7 +358,7 @@ void BackupFeature::btnBackupSelectFilesRemoveClick() {
 
 void BackupFeature::btnBackupSelectFilesBackupClick() {
   std::wstring source;
-  if (const FileSelection* chosen = host_->BackupSelection()) {
+  if (const FileSelection* chosen = handedOver_) {
     std::vector<std::wstring> checked = chosen->Files();
     if (!checked.empty()) source = checked.front();
   } else if (!entries_.empty()) {
@@ -345,7 +374,7 @@ void BackupFeature::btnBackupSelectFilesBackupClick() {
   } else {
     ui::SetText(edLocalZip_, name);
   }
-  host_->ShowPage(Page::BackupOptions);
+  host_->ShowPage(BackupOptions);
 }
 
 // --- options page --------------------------------------------------------------------
@@ -405,7 +434,7 @@ BackupFeature::ArchiveRequest BackupFeature::ArchiveRequestFor(std::wstring arch
   r.password = ui::IsChecked(chkPassword_) ? ui::GetText(edPassword_) : L"";
   r.level = static_cast<int>(::SendMessageW(cmbLevel_, CB_GETCURSEL, 0, 0));
   if (r.level < 0 || r.level > 9) r.level = 7;
-  if (const FileSelection* chosen = host_->BackupSelection()) r.chosen = chosen->Files();
+  if (const FileSelection* chosen = handedOver_) r.chosen = chosen->Files();
   else r.entries = entries_;
   return r;
 }
@@ -546,14 +575,14 @@ void BackupFeature::SayFtpFailure(const FtpOutcome& out, bool upload) const {
 }
 
 void BackupFeature::ReturnFromBackup() {
-  host_->ShowPage(host_->BackupSelection() ? Page::ScanResults : Page::BackupRestore);
+  host_->ShowPage(handedOver_ ? handedFrom_ : BackupRestore);
 }
 
 // --- restore page --------------------------------------------------------------------
 
 void BackupFeature::btnBackupRestoreRestoreFilesClick() {
   FillRestoreLists();
-  host_->ShowPage(Page::Restore);
+  host_->ShowPage(Restore);
 }
 
 void BackupFeature::FillRestoreLists() {

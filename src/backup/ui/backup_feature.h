@@ -18,14 +18,30 @@
 
 namespace vtl {
 
+inline constexpr ModeId mdBackupLocal = 12;
+inline constexpr ModeId mdBackupRemote = 13;
+
+namespace backup_page {
+inline constexpr Page Backup{L"Backup"};
+inline constexpr Page BackupSelectFiles{L"BackupSelectFiles"};
+inline constexpr Page BackupOptions{L"BackupOptions"};
+inline constexpr Page Restore{L"Restore"};
+}  // namespace backup_page
+
 class BackupFeature final : public Feature {
 public:
+  std::span<const PageDecl> Pages() const override;
+  std::span<const ModeDecl> Modes() const override;
+  std::span<const BackRoute> BackRoutes() const override;
   std::span<const HubButton> HubButtons() const override;
   std::span<const FeatureTarget> Targets() const override;
   void Build(FeatureHost& host) override;
   void FeatureChosen(std::wstring_view button) override;
-  bool Next(NextAction action) override;
+  bool Next(Page current, ModeId mode) override;
   void PageShown(Page page) override;
+  // Ticked files of another feature's list: they are backed up instead of the selection
+  // list, and the backup returns to the page they came from.
+  bool TakeFiles(const FileSelection& files) override;
 
   // Handlers, by the names of their controls.
   void btnBackupSelectFilesAddFolderClick();
@@ -96,6 +112,9 @@ private:
   void SayFtpFailure(const FtpOutcome& out, bool upload) const;
 
   FeatureHost* host_ = nullptr;
+  // Files another feature handed over for this backup, and the page they came from.
+  const FileSelection* handedOver_ = nullptr;
+  Page handedFrom_;
   std::vector<BackupEntry> entries_;
   HWND lvSelect_ = nullptr, lvLocal_ = nullptr, lvRemote_ = nullptr;
   HWND localPanel_ = nullptr, remotePanel_ = nullptr;

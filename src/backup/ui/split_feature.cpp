@@ -26,19 +26,39 @@ using ui::ControlKind;
 
 namespace {
 
+using namespace split_page;
+using host_page::AdvancedFeatures;
+
+constexpr PageDecl kPages[] = {
+    {SplitCombine, L"sModSplitCombine", {}},
+    {SplitFiles, L"sModSplitFiles", {}},
+    {UnsplitFiles, L"sModCombineFiles", {}},
+};
+
+constexpr ModeDecl kModes[] = {
+    {mdSplitFiles, L"sModSplitFiles"},
+    {mdCombineFiles, L"sModCombineFiles"},
+};
+
+constexpr BackRoute kBack[] = {
+    {SplitCombine, AdvancedFeatures, {}},
+    {SplitFiles, SplitCombine, {}},
+    {UnsplitFiles, SplitCombine, {}},
+};
+
 constexpr HubButton kButtons[] = {
-    {L"btnSplitCombineFiles", L"labSplitCombineFiles", L"split and combine.bmp", Page::AdvancedFeatures, 15,
+    {L"btnSplitCombineFiles", L"labSplitCombineFiles", L"split and combine.bmp", AdvancedFeatures, 15,
      nullptr, nullptr},
-    {L"btnSplitFiles", L"labSplitFiles", L"split.bmp", Page::SplitCombine, 21,
+    {L"btnSplitFiles", L"labSplitFiles", L"split.bmp", SplitCombine, 21,
      L"RoundedFlatSpeedButton20", L"::/Functions/Split_and_Combine_Files.htm"},
-    {L"btnCombineFiles", L"labCombineFiles", L"combine.bmp", Page::SplitCombine, 22,
+    {L"btnCombineFiles", L"labCombineFiles", L"combine.bmp", SplitCombine, 22,
      L"RoundedFlatSpeedButton21", L"::/Functions/Split_and_Combine_Files.htm"},
 };
 
 constexpr FeatureTarget kTargets[] = {
-    {L"btnSplitCombineFiles", std::nullopt, Page::SplitCombine, std::nullopt},
-    {L"btnSplitFiles", mdSplitFiles, Page::SplitFiles, std::nullopt},
-    {L"btnCombineFiles", mdCombineFiles, Page::UnsplitFiles, std::nullopt},
+    {L"btnSplitCombineFiles", std::nullopt, SplitCombine, std::nullopt},
+    {L"btnSplitFiles", mdSplitFiles, SplitFiles, std::nullopt},
+    {L"btnCombineFiles", mdCombineFiles, UnsplitFiles, std::nullopt},
 };
 
 // Columns of the combine list.
@@ -77,6 +97,9 @@ const wchar_t* ErrorKey(SplitError e) {
 
 }  // namespace
 
+std::span<const PageDecl> SplitFeature::Pages() const { return kPages; }
+std::span<const ModeDecl> SplitFeature::Modes() const { return kModes; }
+std::span<const BackRoute> SplitFeature::BackRoutes() const { return kBack; }
 std::span<const HubButton> SplitFeature::HubButtons() const { return kButtons; }
 std::span<const FeatureTarget> SplitFeature::Targets() const { return kTargets; }
 
@@ -88,7 +111,7 @@ void SplitFeature::Build(FeatureHost& host) {
 }
 
 void SplitFeature::BuildSplitPage() {
-  HWND page = host_->PageHandle(Page::SplitFiles);
+  HWND page = host_->PageHandle(SplitFiles);
   ui::ControlSet& controls = host_->Controls();
   auto label = [&](const wchar_t* name, int y) {
     UseFont(controls.Add({.kind = ControlKind::Label, .name = name, .parent = page, .x = 16, .y = y,
@@ -139,7 +162,7 @@ void SplitFeature::BuildSplitPage() {
 }
 
 void SplitFeature::BuildCombinePage() {
-  HWND page = host_->PageHandle(Page::UnsplitFiles);
+  HWND page = host_->PageHandle(UnsplitFiles);
   ui::ControlSet& controls = host_->Controls();
   auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvUnSplitFiles",
                              .parent = page, .x = 16, .y = 8, .w = 541, .h = 250,

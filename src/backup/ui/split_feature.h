@@ -15,8 +15,20 @@
 
 namespace vtl {
 
+inline constexpr ModeId mdSplitFiles = 10;
+inline constexpr ModeId mdCombineFiles = 11;
+
+namespace split_page {
+inline constexpr Page SplitCombine{L"SplitCombine"};
+inline constexpr Page SplitFiles{L"SplitFiles"};
+inline constexpr Page UnsplitFiles{L"UnsplitFiles"};
+}  // namespace split_page
+
 class SplitFeature final : public Feature {
 public:
+  std::span<const PageDecl> Pages() const override;
+  std::span<const ModeDecl> Modes() const override;
+  std::span<const BackRoute> BackRoutes() const override;
   std::span<const HubButton> HubButtons() const override;
   std::span<const FeatureTarget> Targets() const override;
   void Build(FeatureHost& host) override;

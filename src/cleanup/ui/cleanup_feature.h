@@ -14,14 +14,18 @@ namespace vtl {
 
 class CleanupFeature final : public Feature {
 public:
+  std::span<const PageDecl> Pages() const override;
+  std::span<const ModeDecl> Modes() const override;
+  std::span<const BackRoute> BackRoutes() const override;
+  std::span<const OptionsPage> OptionsPages() const override;
   std::span<const HubButton> HubButtons() const override;
   std::span<const FeatureTarget> Targets() const override;
   void Build(FeatureHost& host) override;
   void FeatureChosen(std::wstring_view button) override;
-  bool Next(NextAction action) override { return pages_->Next(action); }
+  bool Next(Page current, ModeId mode) override { return pages_->Next(current, mode); }
   void PageShown(Page page) override { pages_->PageShown(page); }
 
-  CleanupPages& Pages() { return *pages_; }
+  CleanupPages& Scans() { return *pages_; }
   RecoveryPage& Recovery() { return *recovery_; }
   FolderCleanerPage& FolderCleaner() { return *folderCleaner_; }
 

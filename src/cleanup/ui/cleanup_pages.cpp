@@ -59,18 +59,20 @@ CleanupPages::CleanupPages(FeatureHost& host) : host_(host), controls_(host.Cont
   btnAllDrivesClick();  // every fixed drive, ticked, at start
 }
 
-bool CleanupPages::Next(NextAction action) {
-  switch (action) {
-    case NextAction::StartScan:
-    case NextAction::StartBrokenLinksScan:
-      StartScan();
-      return true;
-    case NextAction::RunEmptyFolderScan:
-      RunEmptyFolderScan();
-      return true;
-    default:
-      return false;
+bool CleanupPages::Next(Page current, ModeId mode) {
+  if (current == cleanup_page::Drives) {
+    if (mode == mdEmptyFolders) RunEmptyFolderScan();
+    else if (mode == mdBrokenLinks) StartScan();
+    else host_.ShowPage(host_page::CleanOptions);
+    return true;
   }
+  // The options page serves the registry cleaner's scan too.
+  if (current == host_page::CleanOptions &&
+      (mode == mdJunkFiles || mode == mdLargeFiles || mode == mdOldFiles || mode == mdDuplicateFiles)) {
+    StartScan();
+    return true;
+  }
+  return false;
 }
 
 void CleanupPages::FeatureChosen(std::wstring_view button) {
@@ -89,9 +91,9 @@ void CleanupPages::FeatureChosen(std::wstring_view button) {
 }
 
 void CleanupPages::PageShown(Page page) {
-  if (page == Page::ScanResults) ui::Show(statsButton_, StatisticsButtonVisible(host_.Mode()));
+  if (page == cleanup_page::ScanResults) ui::Show(statsButton_, host_.Mode() != mdEmptyFolders);
   // The target list always has a row in focus, so the keyboard has somewhere to start.
-  if (page == Page::Drives) {
+  if (page == cleanup_page::Drives) {
     if (ui::SelectedRow(drives_) < 0 && ui::RowCount(drives_) > 0) ui::SelectRow(drives_, 0);
     if (focusTargets_) ::SetFocus(drives_);
   }
@@ -114,7 +116,7 @@ HWND CleanupPages::Label(const wchar_t* name, HWND parent, int x, int y, int w, 
 // --- Scan targets --------------------------------------------------------------------
 
 void CleanupPages::BuildDrivesPage() {
-  HWND page = host_.PageHandle(Page::Drives);
+  HWND page = host_.PageHandle(cleanup_page::Drives);
   auto& list = controls_.Add({.kind = ControlKind::ListView, .name = L"DrivesList", .parent = page,
                               .x = 16, .y = 8, .w = 541, .h = 296,
                               .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS});
@@ -205,7 +207,7 @@ std::vector<ScanTarget> CleanupPages::Targets() const {
 
 void CleanupPages::BuildOptionsPages() {
   const TLanguage& lang = Language();
-  HWND junk = host_.OptionsPageHandle(OptionsPage::JunkFiles);
+  HWND junk = host_.OptionsPageHandle(cleanup_page::JunkFiles);
   auto& list = controls_.Add({.kind = ControlKind::ListView, .name = L"lvJunkFilesOptions",
                               .parent = junk, .x = 16, .y = 0, .w = 541, .h = 262,
                               .style = LVS_SINGLESEL});
@@ -216,7 +218,7 @@ void CleanupPages::BuildOptionsPages() {
   Button(L"btnAddJunkFilesOption", junk, 16, 272, 96, [this] { btnAddJunkFilesOptionClick(); });
   Button(L"btnDeleteJunkFilesOptions", junk, 118, 272, 96, [this] { btnDeleteJunkFilesOptionsClick(); });
 
-  HWND largePage = host_.OptionsPageHandle(OptionsPage::LargeFiles);
+  HWND largePage = host_.OptionsPageHandle(cleanup_page::LargeFiles);
   Label(L"labLargeOldLargeCaption", largePage, 16, 12, 300, 18, true);
   large_ = ui::MakeDecimalSpin(controls_, L"edLargeOldLarge", largePage, 16, 36, 120, 0, 100000.0, 20.0);
   auto& units = controls_.Add({.kind = ControlKind::ComboBox, .name = L"cmbSizeUM",
@@ -227,7 +229,7 @@ void CleanupPages::BuildOptionsPages() {
     ::SendMessageW(units.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u));
   ::SendMessageW(units.hwnd, CB_SETCURSEL, suMB, 0);
 
-  HWND oldPage = host_.OptionsPageHandle(OptionsPage::OldFiles);
+  HWND oldPage = host_.OptionsPageHandle(cleanup_page::OldFiles);
   Label(L"labLargeOldOldCaption", oldPage, 16, 12, 300, 18, true);
   old_ = ui::MakeDecimalSpin(controls_, L"edLargeOldOld", oldPage, 16, 36, 120, 0, 50.0, 5.0);
   auto& periods = controls_.Add({.kind = ControlKind::ComboBox, .name = L"cmbPeriods",
@@ -240,7 +242,7 @@ void CleanupPages::BuildOptionsPages() {
   }
   ::SendMessageW(periods.hwnd, CB_SETCURSEL, apYears, 0);
 
-  HWND dups = host_.OptionsPageHandle(OptionsPage::DuplicatesFiles);
+  HWND dups = host_.OptionsPageHandle(cleanup_page::DuplicatesFiles);
   auto& allowed = controls_.Add({.kind = ControlKind::ListView, .name = L"lvDuplicatesOptions",
                                  .parent = dups, .x = 16, .y = 0, .w = 420, .h = 262,
                                  .style = LVS_SINGLESEL});
@@ -333,7 +335,7 @@ int CleanupPages::OldAgeDays() const {
 // --- The scan -----------------------------------------------------------------------
 
 void CleanupPages::BuildScanPage() {
-  HWND page = host_.PageHandle(Page::Scan);
+  HWND page = host_.PageHandle(cleanup_page::Scan);
   auto indicator = std::make_unique<ui::ActivityIndicator>();
   indicator->Create(page, 40, 40, 48);
   scanPage_.indicator = indicator.get();
@@ -349,6 +351,7 @@ void CleanupPages::BuildScanPage() {
     if (scanPage_.onStop) scanPage_.onStop();
     btnStopScanClick();
   });
+  scanPage_.host = &host_;
   host_.SetSharedScanPage(&scanPage_);
 }
 
@@ -359,6 +362,7 @@ void CleanupPages::ScanPageControls::Begin(const std::wstring& text, std::functi
   SetCurrent(L"");
   indicator->Start();
   onStop = std::move(stop);
+  host->ShowPage(cleanup_page::Scan);
 }
 
 void CleanupPages::ScanPageControls::SetCurrent(const std::wstring& text) { ui::SetText(current, text); }
@@ -414,7 +418,7 @@ void CleanupPages::StartScan() {
   scanPage_.indicator->Start();
   scanPage_.SetTitle(Language().GetMessage(L"sScanningDrives"));
   scanPage_.SetCurrent(L"");
-  host_.ShowPage(Page::Scan);
+  host_.ShowPage(cleanup_page::Scan);
 
   results_.Clear();
   groups_.clear();
@@ -471,7 +475,7 @@ void CleanupPages::RunEmptyFolderScan() {
   scanning_ = true;
   scanPage_.indicator->Start();
   scanPage_.SetTitle(Language().GetMessage(L"sScanningDrives"));
-  host_.ShowPage(Page::Scan);
+  host_.ShowPage(cleanup_page::Scan);
   ui::Show(scanPage_.fileLabel, false);
   ui::Show(scanPage_.current, false);
   auto junk = std::make_shared<TMatch>();
@@ -499,7 +503,7 @@ void CleanupPages::RunEmptyFolderScan() {
         for (TFile& f : run->found) results_.Add(std::move(f));
         results_.Refresh();
         RefreshStatistics();
-        host_.ShowPage(Page::ScanResults);
+        host_.ShowPage(cleanup_page::ScanResults);
         ::SetFocus(results_.hwnd());
         // A scan that broke off is no proof that there is nothing: the user hears why instead.
         if (!run->failure.empty())
@@ -516,7 +520,7 @@ void CleanupPages::RunEmptyFolderScan() {
 void CleanupPages::EndScan(const std::wstring& failure) {
   results_.Refresh();
   RefreshStatistics();
-  host_.ShowPage(Page::ScanResults);
+  host_.ShowPage(cleanup_page::ScanResults);
   // A scan that broke off is no proof that there is nothing: the user hears why instead.
   if (!failure.empty())
     ui::ShowStoppedAfterError(host_.Owner(), failure);
@@ -528,7 +532,7 @@ void CleanupPages::EndScan(const std::wstring& failure) {
 // --- Results and statistics ------------------------------------------------------------
 
 void CleanupPages::BuildResultsPage() {
-  HWND page = host_.PageHandle(Page::ScanResults);
+  HWND page = host_.PageHandle(cleanup_page::ScanResults);
   Label(L"labScanResultsFilesFound", page, 16, 8, 90, 18, true);
   foundValue_ = Label(L"labScanResultsFilesFoundValue", page, 108, 8, 90, 18);
   wastingLabel_ = Label(L"labScanResultsWasting", page, 210, 8, 70, 18, true);
@@ -548,7 +552,7 @@ void CleanupPages::BuildResultsPage() {
   stats->Create(page, 16, 350, 200, 20, style, Caption(L"btnScanStatictics"));
   auto& statsControl = controls_.Adopt(ControlKind::ImageButton, L"btnScanStatictics", std::move(stats));
   statsButton_ = statsControl.hwnd;
-  statsControl.onClick = [this] { host_.ShowPage(Page::ScanStatistics); };
+  statsControl.onClick = [this] { host_.ShowPage(cleanup_page::ScanStatistics); };
   if (Language().HasSection(L"btnScanStatictics"))
     host_.SetHint(statsButton_, Language().GetText(L"btnScanStatictics", L"Hint"));
   results_.onCheck = [] {};
@@ -593,7 +597,7 @@ void CleanupPages::btnScaResultsClearFilterClick() {
 }
 
 void CleanupPages::BuildStatisticsPage() {
-  HWND page = host_.PageHandle(Page::ScanStatistics);
+  HWND page = host_.PageHandle(cleanup_page::ScanStatistics);
   Label(L"labScanStatisticsTitle", page, 16, 10, 400, 20, true);
   const std::wstring folder = AppFolder() + L"Data\\Buttons\\Main\\";
   for (int i = 0; i < 4; ++i) {

@@ -13,7 +13,9 @@
 #include "cleanup/disposal.h"
 #include "cleanup/duplicates.h"
 #include "cleanup/leftovers.h"
+#include "cleanup/modes.h"
 #include "cleanup/scan.h"
+#include "cleanup/ui/pages.h"
 #include "cleanup/ui/filter_form.h"
 #include "cleanup/ui/organize_form.h"
 #include "cleanup/ui/results_list.h"
@@ -30,7 +32,7 @@ namespace vtl {
 class CleanupPages {
 public:
   explicit CleanupPages(FeatureHost& host);
-  bool Next(NextAction action);
+  bool Next(Page current, ModeId mode);
   void FeatureChosen(std::wstring_view button);
   void PageShown(Page page);
   CleanupPages(const CleanupPages&) = delete;
@@ -188,6 +190,7 @@ private:
     void Begin(const std::wstring& text, std::function<void()> stop) override;
     void SetCurrent(const std::wstring& text) override;
     void End() override;
+    FeatureHost* host = nullptr;
     ui::ActivityIndicator* indicator = nullptr;
     HWND title = nullptr, fileLabel = nullptr, current = nullptr;
     std::function<void()> onStop;  // the borrowing scan's, between Begin and End

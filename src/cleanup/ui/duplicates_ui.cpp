@@ -23,7 +23,7 @@ constexpr int kGroupListWidth = 205;
 }
 
 void CleanupPages::BuildDuplicateList() {
-  HWND page = host_.PageHandle(Page::ScanResults);
+  HWND page = host_.PageHandle(cleanup_page::ScanResults);
   auto& list = controls_.Add({.kind = ControlKind::ListView, .name = L"lvDuplicatesScanResults",
                               .parent = page, .x = 8, .y = 30, .w = kGroupListWidth, .h = 262,
                               .style = LVS_SINGLESEL | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS});

@@ -4,7 +4,8 @@
 
 #include "cleanup/foldercleaner.h"
 #include "cleanup/leftovers.h"
-#include "frame/appfolder.h"
+#include "cleanup/ui/pages.h"
+#include "frame//appfolder.h"
 #include "frame/format.h"
 #include "frame/fsutil.h"
 #include "frame/language.h"
@@ -20,7 +21,7 @@ namespace vtl {
 using ui::ControlKind;
 
 FolderCleanerPage::FolderCleanerPage(FeatureHost& host) : host_(host) {
-  HWND page = host_.PageHandle(Page::FolderCleaner);
+  HWND page = host_.PageHandle(cleanup_page::FolderCleaner);
   ui::ControlSet& controls = host_.Controls();
   auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvFolderCleaner",
                              .parent = page, .x = 16, .y = 8, .w = 541, .h = 316,

@@ -3,7 +3,8 @@
 #include <windowsx.h>
 
 #include "cleanup/leftovers.h"
-#include "frame/fsutil.h"
+#include "cleanup/ui/pages.h"
+#include "frame//fsutil.h"
 #include "frame/language.h"
 #include "frame/strings.h"
 #include "frame/ui/background_job.h"
@@ -66,7 +67,7 @@ std::wstring RestoreReason(RestoreResult r, DWORD error) {
 }  // namespace
 
 RecoveryPage::RecoveryPage(FeatureHost& host) : host_(host) {
-  HWND page = host_.PageHandle(Page::RecoveryFiles);
+  HWND page = host_.PageHandle(cleanup_page::RecoveryFiles);
   ui::ControlSet& controls = host_.Controls();
   auto& tree = controls.Add(
       {.kind = ControlKind::TreeView,

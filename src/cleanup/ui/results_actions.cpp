@@ -342,7 +342,6 @@ void CleanupPages::MakeArchive(const ArchiveChoice& archive, const std::vector<s
   ui::TfrmProgress& progress = StartProgress(progressKey, false);
   struct Run {
     std::wstring path;  // the archive's, as the routine settled it
-    int result = 1;
     ArchiveOutcome outcome;
   };
   auto run = std::make_shared<Run>();
@@ -362,22 +361,22 @@ void CleanupPages::MakeArchive(const ArchiveChoice& archive, const std::vector<s
         };
         hooks.replace = archive.replace;
         try {
-          run->result = CreateArchive(WithTrailingBackslash(AppFolder() + L"Temp"), run->path, withList, files,
-                                      L"", 9, hooks, &run->outcome);
+          run->outcome = CreateArchive(WithTrailingBackslash(AppFolder() + L"Temp"), run->path, withList, files,
+                                       L"", 9, hooks);
         } catch (...) {
           // The archive actions end quietly on any error, as they always have: the user sees
           // no archive and the files stay in the list. Only the trace hears of it.
           TraceCaught(L"archive action", archive.path);
-          run->result = 1;
+          run->outcome.result = ArchiveResult::NotMade;
         }
-        if (job.Stopped()) run->result = 1;
+        if (job.Stopped()) run->outcome.result = ArchiveResult::Cancelled;
       },
       [this, run, busy, then = std::move(then), &progress]() mutable {
         progress.onCancel = nullptr;
         progress.CloseProgress();
         busy.reset();
-        ArchiveEnd end = run->result == 0 ? ArchiveEnd::Made : ArchiveEnd::NotMade;
-        if (end == ArchiveEnd::Made && !run->outcome.skipped.empty()) {
+        ArchiveEnd end = run->outcome.InPlace() ? ArchiveEnd::Made : ArchiveEnd::NotMade;
+        if (run->outcome.result == ArchiveResult::Incomplete) {
           // An archive that lacks some of the files must not read as a good backup of
           // them: the user may delete the originals next.
           std::wstring text = Language().GetMessage(L"sZipFilesMissing");
@@ -443,8 +442,7 @@ std::vector<std::wstring> CleanupPages::CheckedFiles::Files() const {
 
 void CleanupPages::mnBackupFilesClick() {
   if (!CheckedOrSaySo()) return;
-  host_.SetBackupSelection(&checkedFiles_);
-  host_.ShowPage(Page::Backup);
+  host_.HandOverFiles(checkedFiles_);
 }
 
 void CleanupPages::mnMoveFileClick() {

@@ -20,6 +20,7 @@
 #include "frame/ui/prompts.h"
 #include "frame/language.h"
 #include "frame/strings.h"
+#include "frame/trace.h"
 #include "frame/ui/apply_language.h"
 #include "frame/ui/background_job.h"
 #include "frame/ui/dpi.h"
@@ -46,17 +47,17 @@ constexpr RECT kPageArea{148, 106, 721, 490};
 // The host's own hub buttons: the five groups and the system's defragmenter. Every other
 // hub button comes with its feature.
 constexpr HubButton kHostButtons[] = {
-    {L"btnCleanMyComputer", L"labCleanMyComputer", L"clean my computer.bmp", Page::MainForm, 0,
+    {L"btnCleanMyComputer", L"labCleanMyComputer", L"clean my computer.bmp", host_page::MainForm, 0,
      L"RoundedFlatSpeedButton1", L"::/Clean_My_Computer.htm"},
     {L"btnSystemConfiguration", L"labSystemConfiguration", L"system configuration.bmp",
-     Page::MainForm, 1, L"RoundedFlatSpeedButton2", L"::/System_Configuration.htm"},
-    {L"btnBackupData", L"labBackupData", L"backup your data.bmp", Page::MainForm, 2,
+     host_page::MainForm, 1, L"RoundedFlatSpeedButton2", L"::/System_Configuration.htm"},
+    {L"btnBackupData", L"labBackupData", L"backup your data.bmp", host_page::MainForm, 2,
      L"RoundedFlatSpeedButton3", L"::/Backup_Your_Data.htm"},
-    {L"btnAdvancedFeatures", L"labAdvancedFeatures", L"advanced features.bmp", Page::MainForm, 3,
+    {L"btnAdvancedFeatures", L"labAdvancedFeatures", L"advanced features.bmp", host_page::MainForm, 3,
      L"RoundedFlatSpeedButton4", nullptr},
-    {L"btnRestoreDeletedFiles", L"labRestoreDeletedFiles", L"restore deleted.bmp", Page::MainForm, 4,
+    {L"btnRestoreDeletedFiles", L"labRestoreDeletedFiles", L"restore deleted.bmp", host_page::MainForm, 4,
      L"RoundedFlatSpeedButton5", nullptr},
-    {L"btnDefragment", L"labDefragment", L"defragment.bmp", Page::AdvancedFeatures, 14, nullptr, nullptr},
+    {L"btnDefragment", L"labDefragment", L"defragment.bmp", host_page::AdvancedFeatures, 14, nullptr, nullptr},
 };
 
 struct GroupInfo {
@@ -65,20 +66,20 @@ struct GroupInfo {
   const wchar_t* sideLabel;
   const wchar_t* frame;
   const wchar_t* picture;
-  Page page;
+  Page page;  // none: where a feature's target for the big button leads
 };
 
 constexpr GroupInfo kGroups[] = {
     {L"btnCleanMyComputer", L"btnICleanMyComputer", L"labMainCleanMyComputer",
-     L"bvMainCleanMyComputer", L"clean my computer.bmp", Page::CleanMyComputer},
+     L"bvMainCleanMyComputer", L"clean my computer.bmp", host_page::CleanMyComputer},
     {L"btnSystemConfiguration", L"btnISystemConfiguration", L"labMainSystemConfiguration",
-     L"bvMainSystemConfiguration", L"system configuration.bmp", Page::SystemConfiguration},
+     L"bvMainSystemConfiguration", L"system configuration.bmp", host_page::SystemConfiguration},
     {L"btnBackupData", L"btnIBackupData", L"labMainBackupYourData", L"bvMainBackupYourData",
-     L"backup your data.bmp", Page::BackupRestore},
+     L"backup your data.bmp", host_page::BackupRestore},
     {L"btnAdvancedFeatures", L"btnIAdvancedFeatures", L"labMainAdvancedFeatures",
-     L"bvMainAdvancedFeatures", L"advanced features.bmp", Page::AdvancedFeatures},
+     L"bvMainAdvancedFeatures", L"advanced features.bmp", host_page::AdvancedFeatures},
     {L"btnRestoreDeletedFiles", L"btnIRestoreDeletedFiles", L"labMainRestoreDeletedFiles",
-     L"bvMainRestoreDeleted", L"restore deleted.bmp", Page::RecoveryFiles},
+     L"bvMainRestoreDeleted", L"restore deleted.bmp", Page{}},
 };
 static_assert(std::size(kGroups) == TfrmMain::kGroupCount);
 
@@ -130,9 +131,9 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bo
   BuildPages(!featuresWhenIdle);
   TraceStartup(L"pages, hub pages");
   say(L"sLoading2");
-  BuildSideBar();
+  // The side bar waits for the first page that shows it: the main menu does not.
   BuildBottom();
-  TraceStartup(L"side bar, bottom");
+  TraceStartup(L"bottom");
 
   say(L"sLoading3");
   ApplyTexts();
@@ -146,7 +147,7 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bo
   tables_.Open(DefaultStoreFolders());
   TraceStartup(L"tables open");
 
-  optionsNotebook_->SetActivePage(static_cast<int>(OptionsPage::JunkFiles));
+  optionsNotebook_->SetActivePage(0);
   protectedFolders_ = vtl::ProtectedFolders();
   SetOptionsDescription(Language().GetMessage(L"sModJunkFiles"));
   if (!featuresWhenIdle) {
@@ -154,14 +155,18 @@ bool TfrmMain::Create(const std::function<void(const std::wstring&)>& status, bo
     TraceStartup(L"shared dialogs");
     BuildPendingFeatures();
   }
-  ShowPage(Page::MainForm);
+  ShowPage(host_page::MainForm);
   ui::SetText(title_, L"");
   ::SetFocus(mainNotebook_->hwnd());
   created_ = true;
   return true;
 }
 
-void TfrmMain::AddFeature(std::unique_ptr<Feature> feature) { features_.push_back(std::move(feature)); }
+void TfrmMain::AddFeature(std::unique_ptr<Feature> feature) {
+  routes_.Add(feature->Pages(), feature->BackRoutes(), feature->Modes());
+  optionsPages_.insert(optionsPages_.end(), feature->OptionsPages().begin(), feature->OptionsPages().end());
+  features_.push_back(std::move(feature));
+}
 
 bool TfrmMain::BuildNextFeature() {
   // The hubs first: the user reaches the features' pages through them.
@@ -256,14 +261,13 @@ void TfrmMain::ShowCentred(int show) {
 
 void TfrmMain::LoadTitles() {
   const TLanguage& lang = Language();
-  for (int i = 0; i < kPageCount; ++i) {
-    const Page p = static_cast<Page>(i);
-    if (p == Page::MainForm) pageTitles_[static_cast<size_t>(i)] = L" ";
-    else if (!FixedTitleKey(p).empty()) pageTitles_[static_cast<size_t>(i)] = lang.GetMessage(FixedTitleKey(p));
-  }
-  for (int m = 0; m < kModeCount; ++m)
-    if (!ModeTitleKey(static_cast<uint8_t>(m)).empty())
-      modeTitles_[static_cast<size_t>(m)] = lang.GetMessage(ModeTitleKey(static_cast<uint8_t>(m)));
+  pageTitles_.clear();
+  for (const PageDecl& p : routes_.Pages())
+    // The main menu's title line holds a single blank.
+    pageTitles_.push_back(p.page == host_page::MainForm ? L" "
+                          : p.titleKey.empty()           ? L""
+                                                         : lang.GetMessage(p.titleKey));
+  for (const ModeDecl& m : routes_.Modes()) modeTitles_[m.mode] = lang.GetMessage(m.titleKey);
 }
 
 ui::Control& TfrmMain::AddPictureButton(std::wstring name, HWND parent, int x, int y, int w, int h,
@@ -340,6 +344,7 @@ void TfrmMain::BuildHeader() {
 }
 
 void TfrmMain::BuildSideBar() {
+  if (groups_[0].button) return;
   int y = 84;
   for (size_t g = 0; g < std::size(kGroups); ++g) {
     const GroupInfo& info = kGroups[g];
@@ -358,11 +363,13 @@ void TfrmMain::BuildSideBar() {
     groups_[g].button = pic.hwnd;
     groups_[g].link = link;
     groups_[g].frame = frame.hwnd;
+    if (created_) ui::SetText(link, ui::GetText(groups_[g].hubLink));
     // The frame surrounds the picture and the link: it must lie under them, or (clipped
     // as siblings are) they never paint inside it once it shows.
     ::SetWindowPos(frame.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     y += 86;
   }
+  if (created_) ApplyHints(hwnd());
 }
 
 void TfrmMain::BuildPages(bool allHubs) {
@@ -371,15 +378,14 @@ void TfrmMain::BuildPages(bool allHubs) {
              kPageArea.bottom - kPageArea.top, pageBg_);
   mainNotebook_ = nb.get();
   controls_.Adopt(ControlKind::Panel, L"MainNotebook", std::move(nb));
-  for (int i = 0; i < kPageCount; ++i)
-    mainNotebook_->AddPage(controls_, std::wstring(PageName(static_cast<Page>(i))));
+  for (const PageDecl& p : routes_.Pages()) mainNotebook_->AddPage(controls_, std::wstring(p.page.Name()));
   mainNotebook_->onPageChanged = [this](int index) { PageChanged(index); };
 
   // Hub pages: the host's buttons and every feature's, each hub in its own order.
   std::vector<HubButton> buttons(std::begin(kHostButtons), std::end(kHostButtons));
   for (const auto& f : features_) buttons.insert(buttons.end(), f->HubButtons().begin(), f->HubButtons().end());
-  std::stable_sort(buttons.begin(), buttons.end(), [](const HubButton& a, const HubButton& b) {
-    return a.hub != b.hub ? static_cast<int>(a.hub) < static_cast<int>(b.hub) : a.order < b.order;
+  std::stable_sort(buttons.begin(), buttons.end(), [this](const HubButton& a, const HubButton& b) {
+    return a.hub != b.hub ? routes_.IndexOf(a.hub) < routes_.IndexOf(b.hub) : a.order < b.order;
   });
   hubButtons_ = std::move(buttons);
   // The hub the window opens on is built now; the others, like the features' pages, may
@@ -387,12 +393,12 @@ void TfrmMain::BuildPages(bool allHubs) {
   for (size_t k = 0; k < hubButtons_.size(); ++k) {
     const Page hub = hubButtons_[k].hub;
     if (k > 0 && hubButtons_[k - 1].hub == hub) continue;
-    if (allHubs || hub == Page::MainForm) BuildHubPage(hub);
+    if (allHubs || hub == host_page::MainForm) BuildHubPage(hub);
     else pendingHubs_.push_back(hub);
   }
 
   // The options notebook inside CleanOptions, under its description.
-  HWND options = PageHandle(Page::CleanOptions);
+  HWND options = PageHandle(host_page::CleanOptions);
   auto& desc = controls_.Add({.kind = ControlKind::Label,
                               .name = L"labCleanOptionsTitleDescription", .parent = options,
                               .x = 16, .y = 6, .w = 540, .h = 34, .style = SS_NOPREFIX});
@@ -403,9 +409,7 @@ void TfrmMain::BuildPages(bool allHubs) {
               pageBg_);
   optionsNotebook_ = onb.get();
   controls_.Adopt(ControlKind::Panel, L"CleanOptionsNoteBook", std::move(onb));
-  for (int i = 0; i < kOptionsPageCount; ++i)
-    optionsNotebook_->AddPage(controls_, std::wstring(OptionsPageName(static_cast<OptionsPage>(i))));
-
+  for (OptionsPage p : optionsPages_) optionsNotebook_->AddPage(controls_, std::wstring(p.Name()));
 }
 
 std::vector<HubButton> TfrmMain::HubButtonsOf(Page page) const {
@@ -488,7 +492,8 @@ void TfrmMain::ApplyTexts() {
   // The minimise and close pictures show no caption; theirs names them for accessibility tools.
   for (const ui::Control* c : captionedButtons_)
     if (lang.HasSection(c->name)) ui::SetText(c->hwnd, lang.GetText(c->name, L"Caption"));
-  for (const GroupControls& g : groups_) ui::SetText(g.link, ui::GetText(g.hubLink));
+  for (const GroupControls& g : groups_)
+    if (g.link) ui::SetText(g.link, ui::GetText(g.hubLink));
   ApplyHints(nullptr);
   for (const HubDescription& d : hubDescriptions_) ApplyHubDescription(d);
 }
@@ -521,32 +526,51 @@ void TfrmMain::ApplyHubTexts(Page hub) {
 }
 
 HWND TfrmMain::PageHandle(Page p) const {
-  return mainNotebook_ ? mainNotebook_->PageHandle(static_cast<int>(p)) : nullptr;
+  const auto i = routes_.IndexOf(p);
+  return mainNotebook_ && i ? mainNotebook_->PageHandle(static_cast<int>(*i)) : nullptr;
+}
+
+std::optional<size_t> TfrmMain::OptionsIndexOf(OptionsPage p) const {
+  const auto at = std::find(optionsPages_.begin(), optionsPages_.end(), p);
+  if (at == optionsPages_.end()) return std::nullopt;
+  return static_cast<size_t>(at - optionsPages_.begin());
 }
 
 HWND TfrmMain::OptionsPageHandle(OptionsPage p) const {
-  return optionsNotebook_ ? optionsNotebook_->PageHandle(static_cast<int>(p)) : nullptr;
+  const auto i = OptionsIndexOf(p);
+  return optionsNotebook_ && i ? optionsNotebook_->PageHandle(static_cast<int>(*i)) : nullptr;
 }
 
-Page TfrmMain::CurrentPage() const { return static_cast<Page>(mainNotebook_->ActivePage()); }
-OptionsPage TfrmMain::CurrentOptionsPage() const {
-  return static_cast<OptionsPage>(optionsNotebook_->ActivePage());
+Page TfrmMain::CurrentPage() const {
+  const int i = mainNotebook_->ActivePage();
+  return i >= 0 && static_cast<size_t>(i) < routes_.Pages().size() ? routes_.Pages()[static_cast<size_t>(i)].page
+                                                                   : Page{};
 }
-void TfrmMain::ShowPage(Page p) { mainNotebook_->SetActivePage(static_cast<int>(p)); }
+OptionsPage TfrmMain::CurrentOptionsPage() const {
+  const int i = optionsNotebook_->ActivePage();
+  return i >= 0 && static_cast<size_t>(i) < optionsPages_.size() ? optionsPages_[static_cast<size_t>(i)]
+                                                                 : OptionsPage{};
+}
+void TfrmMain::ShowPage(Page p) {
+  if (const auto i = routes_.IndexOf(p)) mainNotebook_->SetActivePage(static_cast<int>(*i));
+  else Trace(L"ShowPage", p.Name(), L"no such page");
+}
 void TfrmMain::ShowOptionsPage(OptionsPage p) {
-  optionsNotebook_->SetActivePage(static_cast<int>(p));
+  if (const auto i = OptionsIndexOf(p)) optionsNotebook_->SetActivePage(static_cast<int>(*i));
+  else Trace(L"ShowOptionsPage", p.Name(), L"no such page");
 }
 
 std::wstring TfrmMain::ActiveTitle() const { return ui::GetText(title_); }
 
 void TfrmMain::PageChanged(int index) {
-  const Page p = static_cast<Page>(index);
-  ui::SetText(title_,
-              HasFixedTitle(p) ? pageTitles_[static_cast<size_t>(index)] : modeTitles_[mode_ < kModeCount ? mode_ : 0]);
-  const NavButtons nav = NavButtonsFor(p);
-  ui::Show(back_, nav.back);
-  ui::Show(next_, nav.next);
-  const bool side = SideBarVisible(p);
+  const PageDecl& decl = routes_.Pages()[static_cast<size_t>(index)];
+  const Page p = decl.page;
+  const std::wstring& fixed = pageTitles_[static_cast<size_t>(index)];
+  ui::SetText(title_, fixed.empty() ? modeTitles_[mode_] : fixed);
+  ui::Show(back_, decl.nav.back);
+  ui::Show(next_, decl.nav.next);
+  const bool side = !(p == host_page::MainForm);
+  if (side) BuildSideBar();
   for (const GroupControls& g : groups_) {
     ui::Show(g.button, side);
     ui::Show(g.link, side);
@@ -562,13 +586,13 @@ void TfrmMain::HideGroupFrames() {
 void TfrmMain::GroupButtonClick(Group g) {
   BuildPendingFeatures();
   mode_ = mdNone;
+  BuildSideBar();
   HideGroupFrames();
   const GroupInfo& info = kGroups[static_cast<size_t>(g)];
-  // Entering the backup by its own button: a backup of found files marked earlier is over.
-  if (info.page == Page::BackupRestore) backupSelection_ = nullptr;
   ui::Show(groups_[static_cast<size_t>(g)].frame, true);
   for (const auto& f : features_) f->FeatureChosen(info.bigButton);
-  ShowPage(info.page);
+  if (!info.page.Name().empty()) ShowPage(info.page);
+  else if (const FeatureTarget* t = TargetOf(info.bigButton)) ShowPage(t->page);
 }
 
 void TfrmMain::FeatureButtonClick(std::wstring_view buttonName) {
@@ -588,6 +612,13 @@ void TfrmMain::FeatureButtonClick(std::wstring_view buttonName) {
   if (t->optionsPage) ShowOptionsPage(*t->optionsPage);
   for (const auto& f : features_) f->FeatureChosen(buttonName);
   ShowPage(t->page);
+}
+
+bool TfrmMain::HandOverFiles(const FileSelection& files) {
+  BuildPendingFeatures();
+  for (const auto& f : features_)
+    if (f->TakeFiles(files)) return true;
+  return false;
 }
 
 void TfrmMain::EnterPressed() {
@@ -617,7 +648,7 @@ void TfrmMain::FitBackgroundToDpi() {
 
 void TfrmMain::btnBackClick() {
   BuildPendingFeatures();
-  const BackStep step = BackTarget(CurrentPage(), mode_);
+  const BackStep step = routes_.Back(CurrentPage(), mode_);
   if (!step.target) return;
   if (step.resetGroups) {
     mode_ = mdNone;
@@ -628,14 +659,9 @@ void TfrmMain::btnBackClick() {
 
 void TfrmMain::btnNextClick() {
   BuildPendingFeatures();
-  const NextAction action = NextActionFor(CurrentPage(), mode_);
-  if (action == NextAction::None) return;
-  if (action == NextAction::ShowCleanOptions) {
-    ShowPage(Page::CleanOptions);
-    return;
-  }
+  const Page current = CurrentPage();
   for (const auto& f : features_)
-    if (f->Next(action)) return;
+    if (f->Next(current, mode_)) return;
 }
 
 std::wstring TfrmMain::TellAFriendUri(const std::wstring& subject, const std::wstring& body) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/runstate.h"
 #include "frame/navigation.h"
 #include "frame/runstate.h"
 #include "frame/settings.h"
@@ -61,7 +60,7 @@ public:
   void ShowPage(Page p) override;
   OptionsPage CurrentOptionsPage() const override;
   void ShowOptionsPage(OptionsPage p) override;
-  uint8_t Mode() const override { return mode_; }
+  ModeId Mode() const override { return mode_; }
   void SetOptionsDescription(const std::wstring& text) override;
   ui::ControlSet& Controls() override { return controls_; }
   ScanPage* SharedScanPage() const override { return scanPage_; }
@@ -87,10 +86,13 @@ public:
   void AddActivityLine(const std::wstring& text) override { run_.AddActivityLine(text); }
   const RunState& Run() const override { return run_; }
   void SetReportViewer(std::function<void()> show) override { showReport_ = std::move(show); }
-  const FileSelection* BackupSelection() const override { return backupSelection_; }
-  void SetBackupSelection(const FileSelection* files) override { backupSelection_ = files; }
+  bool HandOverFiles(const FileSelection& files) override;
 
-  void SetMode(uint8_t mode) { mode_ = mode; }
+  void SetMode(ModeId mode) { mode_ = mode; }
+  // Every page, Mode and Back route of the host and the features added.
+  const Routes& routes() const { return routes_; }
+  std::span<const OptionsPage> optionsPages() const { return optionsPages_; }
+  std::span<const std::unique_ptr<Feature>> AddedFeatures() const { return features_; }
   std::wstring ActiveTitle() const;
   ui::ControlSet& controls() { return controls_; }
   RunState& run() { return run_; }
@@ -127,6 +129,7 @@ private:
   bool BuildNextFeature();
   std::span<const std::unique_ptr<Feature>> BuiltFeatures() const { return {features_.data(), built_}; }
   void BuildHeader();
+  // Made when a page first shows it (the main menu does not); again, nothing.
   void BuildSideBar();
   // Every hub, or only the one the window opens on (the others wait in pendingHubs_).
   void BuildPages(bool allHubs);
@@ -143,6 +146,7 @@ private:
   };
   void ApplyHubDescription(const HubDescription& d);
   const FeatureTarget* TargetOf(std::wstring_view button) const;
+  std::optional<size_t> OptionsIndexOf(OptionsPage p) const;
   void BuildBottom();
   void LoadTitles();
   void ApplyTexts();
@@ -176,23 +180,24 @@ private:
   ui::Brush bgPattern_;
   ui::Font titleFont_, linkFont_, smallFont_;
   ui::Hints hints_;
-  uint8_t mode_ = mdNone;
+  ModeId mode_ = mdNone;
   RunState run_;
   ui::TfrmPleaseWait pleaseWait_;
   ui::TfrmProgress progress_;
   TableStore tables_;
   Settings settings_{Settings::DefaultPath()};
   std::vector<std::wstring> protectedFolders_;
-  std::array<std::wstring, kPageCount> pageTitles_;
+  Routes routes_ = HostRoutes();
+  std::vector<OptionsPage> optionsPages_;
+  std::vector<std::wstring> pageTitles_;  // by page, empty where the Mode's title shows
   std::vector<std::unique_ptr<Feature>> features_;
   size_t built_ = 0;  // features_[0, built_) have built their pages
   std::vector<Page> pendingHubs_;  // hub pages still to build, built before any feature
   bool created_ = false;
   std::vector<HubButton> hubButtons_;
   std::function<void()> showReport_;
-  const FileSelection* backupSelection_ = nullptr;
   int busy_ = 0;
-  std::array<std::wstring, kModeCount> modeTitles_;
+  std::array<std::wstring, 256> modeTitles_;  // by Mode
 };
 
 }  // namespace vtl

@@ -39,7 +39,7 @@ struct HubButton {
 // Where a feature button leads.
 struct FeatureTarget {
   const wchar_t* button;
-  std::optional<uint8_t> mode;            // nothing: the Mode stays
+  std::optional<ModeId> mode;              // nothing: the Mode stays
   Page page;
   std::optional<OptionsPage> optionsPage;  // nothing: the options notebook stays
 };
@@ -60,7 +60,8 @@ protected:
 };
 
 // Files ticked in one feature's list and handed to another feature's job (the results list
-// hands its ticked rows to a backup). Asked when the job starts, so later ticks count.
+// hands its ticked rows to a backup). Asked when the job starts, so later ticks count; the
+// list that hands them over keeps the selection alive while the program runs.
 class FileSelection {
 public:
   virtual std::vector<std::wstring> Files() const = 0;
@@ -78,7 +79,7 @@ public:
   virtual void ShowPage(Page p) = 0;
   virtual OptionsPage CurrentOptionsPage() const = 0;
   virtual void ShowOptionsPage(OptionsPage p) = 0;
-  virtual uint8_t Mode() const = 0;
+  virtual ModeId Mode() const = 0;
   // The line under the title of CleanOptions.
   virtual void SetOptionsDescription(const std::wstring& text) = 0;
   // Where a feature makes its controls on the main window (they carry their component
@@ -109,10 +110,9 @@ public:
   // Who shows the report of this run when the user asks for it at close.
   virtual void SetReportViewer(std::function<void()> show) = 0;
 
-  // The files a backup takes instead of its own list; nullptr when the backup was reached
-  // its own way. The list that hands its ticked rows over sets it.
-  virtual const FileSelection* BackupSelection() const = 0;
-  virtual void SetBackupSelection(const FileSelection* files) = 0;
+  // Hands ticked files to the feature whose job takes them (the backup); it shows its
+  // page. False when no feature takes files.
+  virtual bool HandOverFiles(const FileSelection& files) = 0;
 
 protected:
   ~FeatureHost() = default;
@@ -121,6 +121,13 @@ protected:
 class Feature {
 public:
   virtual ~Feature() = default;
+  // What the feature adds to the wizard, read when it is added: its pages (the host makes
+  // them, empty, before any feature builds), its Modes, where Back leads from its pages,
+  // its pages inside the shared options page, its hub buttons and where they lead.
+  virtual std::span<const PageDecl> Pages() const { return {}; }
+  virtual std::span<const ModeDecl> Modes() const { return {}; }
+  virtual std::span<const BackRoute> BackRoutes() const { return {}; }
+  virtual std::span<const OptionsPage> OptionsPages() const { return {}; }
   virtual std::span<const HubButton> HubButtons() const { return {}; }
   virtual std::span<const FeatureTarget> Targets() const { return {}; }
   // Makes the feature's controls on the host's pages; called once, before the language
@@ -132,9 +139,12 @@ public:
   // A hub button of this feature that leads to no page was pressed (its picture or link);
   // true when the feature acted on it.
   virtual bool HubButtonPressed(std::wstring_view button) { return false; }
-  // A Next step; true when this feature took it.
-  virtual bool Next(NextAction action) { return false; }
+  // Next was pressed on `current` while `mode` is set; true when this feature took it.
+  virtual bool Next(Page current, ModeId mode) { return false; }
   virtual void PageShown(Page page) {}
+  // Another feature hands over ticked files for this one's job; true when it takes them
+  // (and shows its page for them).
+  virtual bool TakeFiles(const FileSelection& files) { return false; }
 };
 
 // RAII for FeatureHost::SetBusy.

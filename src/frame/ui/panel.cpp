@@ -135,23 +135,29 @@ bool Notebook::Create(HWND parent, int x, int y, int w, int h, const Background&
   return Panel::Create(parent, x, y, w, h, bg);
 }
 
-Control& Notebook::AddPage(ControlSet& owner, const std::wstring& name) {
-  RECT rc;
-  ::GetClientRect(hwnd(), &rc);
-  auto page = std::make_unique<Panel>();
-  page->CreatePage(hwnd(), rc.right, rc.bottom, background());
-  pages_.push_back(page->hwnd());
-  return owner.Adopt(ControlKind::Panel, name, std::move(page));
+void Notebook::AddPage(ControlSet& owner, const std::wstring& name) {
+  pages_.push_back({&owner, name});
 }
 
 HWND Notebook::PageHandle(int index) const {
-  return index >= 0 && index < PageCount() ? pages_[static_cast<size_t>(index)] : nullptr;
+  if (index < 0 || index >= PageCount()) return nullptr;
+  Slot& slot = pages_[static_cast<size_t>(index)];
+  if (!slot.hwnd) {
+    RECT rc;
+    ::GetClientRect(hwnd(), &rc);
+    auto page = std::make_unique<Panel>();
+    page->CreatePage(hwnd(), rc.right, rc.bottom, background());
+    slot.hwnd = page->hwnd();
+    slot.owner->Adopt(ControlKind::Panel, slot.name, std::move(page));
+  }
+  return slot.hwnd;
 }
 
 void Notebook::SetActivePage(int index) {
   if (index < 0 || index >= PageCount()) return;
   if (index != active_) {
-    if (HWND old = PageHandle(active_)) ::ShowWindow(old, SW_HIDE);
+    if (active_ >= 0 && pages_[static_cast<size_t>(active_)].hwnd)
+      ::ShowWindow(pages_[static_cast<size_t>(active_)].hwnd, SW_HIDE);
     active_ = index;
     ::ShowWindow(PageHandle(index), SW_SHOW);
   }

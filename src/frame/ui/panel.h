@@ -52,8 +52,10 @@ private:
 class Notebook : public Panel {
 public:
   bool Create(HWND parent, int x, int y, int w, int h, const Background& bg);
-  // Adds a page (a Panel filling the notebook) named after the page.
-  Control& AddPage(ControlSet& owner, const std::wstring& name);
+  // Adds a page (a Panel filling the notebook, adopted by `owner` under the page's name).
+  // Its window is made at its first use (PageHandle, SetActivePage): a page nobody has
+  // built on yet costs the start nothing.
+  void AddPage(ControlSet& owner, const std::wstring& name);
   void SetActivePage(int index);
   int ActivePage() const { return active_; }
   int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -61,7 +63,12 @@ public:
   std::function<void(int)> onPageChanged;
 
 private:
-  std::vector<HWND> pages_;
+  struct Slot {
+    ControlSet* owner;
+    std::wstring name;
+    HWND hwnd = nullptr;
+  };
+  mutable std::vector<Slot> pages_;
   int active_ = -1;
 };
 

@@ -19,30 +19,57 @@ namespace vtl {
 
 namespace {
 
+using namespace privacy_page;
+using host_page::AdvancedFeatures;
+using host_page::CleanMyComputer;
+using host_page::CleanOptions;
+
+constexpr PageDecl kPages[] = {
+    {InternetPrivacy, L"sModInternetPrivacy", {}},
+    {RegistryCleaner, L"", {}},
+};
+
+constexpr ModeDecl kModes[] = {
+    {mdRegistryCleaner, L"sModRegistryCleaner"},
+    {mdInternetPrivacy, L"sModInternetPrivacy"},
+};
+
+constexpr BackRoute kBack[] = {
+    {InternetPrivacy, CleanMyComputer, {}},
+    {RegistryCleaner, CleanOptions, {}},
+    {CleanOptions, AdvancedFeatures, mdRegistryCleaner},
+};
+
+constexpr OptionsPage kOptionsPages[] = {RegistryOptions};
+
 constexpr HubButton kButtons[] = {
-    {L"btnInternetPrivacy", L"labInternetPrivacy", L"internet privacy.bmp", Page::CleanMyComputer, 11,
+    {L"btnInternetPrivacy", L"labInternetPrivacy", L"internet privacy.bmp", CleanMyComputer, 11,
      L"RoundedFlatSpeedButton12", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnRegistryCleaner", L"labRegistryCleaner", L"registry cleaner.bmp", Page::AdvancedFeatures, 13,
+    {L"btnRegistryCleaner", L"labRegistryCleaner", L"registry cleaner.bmp", AdvancedFeatures, 13,
      L"RoundedFlatSpeedButton13", L"::/Functions/Registry_Cleaner.htm"},
-    {L"btnCleanInternetCache", L"labCleanInternetCache", L"cache.bmp", Page::InternetPrivacy, 16,
+    {L"btnCleanInternetCache", L"labCleanInternetCache", L"cache.bmp", InternetPrivacy, 16,
      L"RoundedFlatSpeedButton15", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanInternetCookieFiles", L"labCleanInternetCookieFiles", L"cookies.bmp", Page::InternetPrivacy, 17,
+    {L"btnCleanInternetCookieFiles", L"labCleanInternetCookieFiles", L"cookies.bmp", InternetPrivacy, 17,
      L"RoundedFlatSpeedButton16", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanInternetRecentURL", L"labCleanInternetRecentURL", L"url.bmp", Page::InternetPrivacy, 18,
+    {L"btnCleanInternetRecentURL", L"labCleanInternetRecentURL", L"url.bmp", InternetPrivacy, 18,
      L"RoundedFlatSpeedButton17", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanInternetHistory", L"labCleanInternetHistory", L"history.bmp", Page::InternetPrivacy, 19,
+    {L"btnCleanInternetHistory", L"labCleanInternetHistory", L"history.bmp", InternetPrivacy, 19,
      L"RoundedFlatSpeedButton18", L"::/Functions/Internet_Privacy.htm"},
-    {L"btnCleanRecentDocuments", L"labCleanRecentDocuments", L"document.bmp", Page::InternetPrivacy, 20,
+    {L"btnCleanRecentDocuments", L"labCleanRecentDocuments", L"document.bmp", InternetPrivacy, 20,
      L"RoundedFlatSpeedButton19", L"::/Functions/Internet_Privacy.htm"},
 };
 
 constexpr FeatureTarget kTargets[] = {
-    {L"btnInternetPrivacy", mdInternetPrivacy, Page::InternetPrivacy, std::nullopt},
-    {L"btnRegistryCleaner", mdRegistryCleaner, Page::CleanOptions, OptionsPage::RegistryCleaner},
+    {L"btnInternetPrivacy", mdInternetPrivacy, InternetPrivacy, std::nullopt},
+    {L"btnRegistryCleaner", mdRegistryCleaner, CleanOptions, RegistryOptions},
 };
 
 }  // namespace
 
+std::span<const PageDecl> PrivacyFeature::Pages() const { return kPages; }
+std::span<const ModeDecl> PrivacyFeature::Modes() const { return kModes; }
+std::span<const BackRoute> PrivacyFeature::BackRoutes() const { return kBack; }
+std::span<const OptionsPage> PrivacyFeature::OptionsPages() const { return kOptionsPages; }
 std::span<const HubButton> PrivacyFeature::HubButtons() const { return kButtons; }
 std::span<const FeatureTarget> PrivacyFeature::Targets() const { return kTargets; }
 
@@ -74,8 +101,8 @@ void PrivacyFeature::FeatureChosen(std::wstring_view button) {
   if (EqualsNoCase(button, L"btnRegistryCleaner")) registry_->btnRegistryCleanerClick();
 }
 
-bool PrivacyFeature::Next(NextAction action) {
-  if (action != NextAction::RunRegistryScan) return false;
+bool PrivacyFeature::Next(Page current, ModeId mode) {
+  if (!(current == CleanOptions) || mode != mdRegistryCleaner) return false;
   registry_->ScanRegistry();
   return true;
 }
@@ -87,7 +114,7 @@ void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, 
   ui::TfrmPleaseWait& wait = host_->PleaseWait();
   wait.ShowPleaseWait(Language().GetMessage(waitKey), false);
   struct Run {
-    RegistryNote note;
+    CleanerNote note;
     std::optional<std::wstring> failure;
   };
   auto run = std::make_shared<Run>();
@@ -108,7 +135,7 @@ void PrivacyFeature::RunCleaner(const wchar_t* waitKey, const wchar_t* doneKey, 
           ui::ShowStoppedAfterError(host_->Owner(), *run->failure);
           return;
         }
-        const RegistryNote& note = run->note;
+        const CleanerNote& note = run->note;
         if (note.cleaned) {
           ui::FlatShowMessage(host_->Owner(), lang.GetMessage(doneKey));
           std::wstring line = lang.GetMessage(L"S_Log_Privacy_DeleteItem");
@@ -125,9 +152,9 @@ door::RegOptions PrivacyFeature::RegistryOptions(door::RegBackupBook& book, cons
   return door::RegOptions{door::RegSource::PrivacyCleaner, &book, registry_->backupFolder, work};
 }
 
-PrivacyFeature::RegistryNote PrivacyFeature::NoteOf(const door::RegResult& r) const {
+PrivacyFeature::CleanerNote PrivacyFeature::NoteOf(const door::RegResult& r) const {
   const TLanguage& lang = Language();
-  RegistryNote note;
+  CleanerNote note;
   if (r.overall.refusal == door::Refusal::NotSaved) {
     // Nothing went: the values are all still there, and the user is told why.
     note.cleaned = false;
@@ -143,6 +170,22 @@ PrivacyFeature::RegistryNote PrivacyFeature::NoteOf(const door::RegResult& r) co
   return note;
 }
 
+PrivacyFeature::CleanerNote PrivacyFeature::NoteOf(const FilesCleaned& files) {
+  CleanerNote note;
+  note.cleaned = files.reached;
+  std::vector<Leftover> stayed;
+  for (const door::LeftItem& item : files.left) stayed.push_back({item.path, DoorReason(item.outcome)});
+  note.problem = LeftoversText(Language().GetMessage(L"sPrivacyFilesStayed"), stayed);
+  return note;
+}
+
+// A cleaner of two parts cleaned only when both did; the user reads what stayed of each.
+PrivacyFeature::CleanerNote PrivacyFeature::Joined(CleanerNote first, const CleanerNote& second) {
+  first.cleaned = first.cleaned && second.cleaned;
+  if (!second.problem.empty()) first.problem += (first.problem.empty() ? L"" : L"\n\n") + second.problem;
+  return first;
+}
+
 void PrivacyFeature::btnCleanInternetCacheClick() {
   RunCleaner(L"sCleaningInternetCache", L"InternetCacheCleaned", L"Internet Cache",
              [this, folder = GetSpecialFolder(CSIDL_INTERNET_CACHE)](const ui::BackgroundJob::Context& job) {
@@ -151,7 +194,7 @@ void PrivacyFeature::btnCleanInternetCacheClick() {
                job.Post([this, r] {
                  host_->AddCleaned(6, static_cast<long long>(r.files), static_cast<long long>(r.bytes));
                });
-               return RegistryNote{};
+               return NoteOf(r.folder);
              });
 }
 
@@ -163,8 +206,7 @@ void PrivacyFeature::btnCleanInternetCookieFilesClick() {
   if (!chosen) return;  // closed without deleting: no message, nothing logged
   RunCleaner(L"sCleaningInternetCookies", L"InternetCookiesCleaned", L"Internet Cookies",
              [chosen = std::move(*chosen)](const ui::BackgroundJob::Context&) {
-               DeleteCookieFiles(chosen);
-               return RegistryNote{};
+               return NoteOf(DeleteCookieFiles(chosen));
              });
 }
 
@@ -179,8 +221,14 @@ void PrivacyFeature::btnCleanInternetRecentURLClick() {
 void PrivacyFeature::btnCleanInternetHistoryClick() {
   RunCleaner(L"sCleaningInternetHistory", L"InternetHistoryCleaned", L"Internet History",
              [folder = GetSpecialFolder(CSIDL_HISTORY)](const ui::BackgroundJob::Context&) {
-               CleanHistory(folder);
-               return RegistryNote{};
+               const HistoryCleanResult r = CleanHistory(folder);
+               CleanerNote store;
+               if (r.store == HistoryStore::Failed) {
+                 store.cleaned = false;
+                 store.problem = FormatText(Language().GetMessage(L"sHistoryStoreNotCleared"),
+                                            {ErrorReason(static_cast<DWORD>(r.answer))});
+               }
+               return Joined(store, NoteOf(r.folder));
              });
 }
 
@@ -188,7 +236,8 @@ void PrivacyFeature::btnCleanRecentDocumentsClick() {
   RunCleaner(L"sCleaningRecentDocuments", L"RecentDocumentsCleaned", L"Recent Documents",
              [this, folder = GetSpecialFolder(CSIDL_RECENT)](const ui::BackgroundJob::Context& job) {
                door::RegBackupBook book(host_->Tables().RegistryBackups());
-               return NoteOf(CleanRecentDocuments(folder, RegistryOptions(book, job.Work())));
+               const RecentDocumentsResult r = CleanRecentDocuments(folder, RegistryOptions(book, job.Work()));
+               return Joined(NoteOf(r.values), NoteOf(r.folder));
              });
 }
 

@@ -38,7 +38,7 @@ RegistryCleanerPages::RegistryCleanerPages(FeatureHost& host) : host_(host) {
 
 void RegistryCleanerPages::BuildOptionsPage() {
   ui::ControlSet& controls = host_.Controls();
-  HWND page = host_.OptionsPageHandle(OptionsPage::RegistryCleaner);
+  HWND page = host_.OptionsPageHandle(privacy_page::RegistryOptions);
   auto label = [&](const wchar_t* name, int x, int y, int w, int h, HFONT font) {
     // A "|" in these texts starts a new line.
     std::wstring text = Caption(name);
@@ -65,7 +65,7 @@ void RegistryCleanerPages::BuildOptionsPage() {
 
 void RegistryCleanerPages::BuildFindingsPage() {
   ui::ControlSet& controls = host_.Controls();
-  HWND page = host_.PageHandle(Page::RegistryCleaner);
+  HWND page = host_.PageHandle(privacy_page::RegistryCleaner);
   auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvRegistryCleaner",
                              .parent = page, .x = 8, .y = 8, .w = 557, .h = 284,
                              .style = LVS_SINGLESEL | LVS_NOSORTHEADER});
@@ -92,13 +92,13 @@ void RegistryCleanerPages::SetColumns() {
 void RegistryCleanerPages::btnRegistryCleanerClick() {
   if (ScanPage* scan = host_.SharedScanPage()) scan->SetTitle(Message(L"sScanningRegistry"));
   SetColumns();
-  host_.ShowOptionsPage(OptionsPage::RegistryCleaner);
+  host_.ShowOptionsPage(privacy_page::RegistryOptions);
   host_.SetOptionsDescription(L"");
 }
 
 void RegistryCleanerPages::btnRegistryCleanerReScanClick() {
   btnRegistryCleanerClick();
-  host_.ShowPage(Page::CleanOptions);
+  host_.ShowPage(host_page::CleanOptions);
 }
 
 void RegistryCleanerPages::CheckAll(bool on) {
@@ -118,7 +118,6 @@ void RegistryCleanerPages::ScanRegistry() {
   if (scanPage) scanPage->Begin(Message(L"sScanningRegistry"), [this] {
     if (host_.Mode() == mdRegistryCleaner) btnStopScanClick();
   });
-  host_.ShowPage(Page::Scan);
 
   RegScanOptions options = scope_;
   options.mode = ui::IsChecked(advanced_) ? RegCleanMode::Advanced : RegCleanMode::Simple;
@@ -163,7 +162,7 @@ void RegistryCleanerPages::ScanRegistry() {
           }
         }
         if (scanPage) scanPage->End();
-        host_.ShowPage(Page::RegistryCleaner);
+        host_.ShowPage(privacy_page::RegistryCleaner);
       });
 }
 

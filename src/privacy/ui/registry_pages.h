@@ -15,6 +15,7 @@
 #include "frame/ui/background_job.h"
 #include "frame/ui/feature.h"
 #include "privacy/regclean.h"
+#include "privacy/ui/pages.h"
 
 namespace vtl {
 

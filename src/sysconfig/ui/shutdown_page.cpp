@@ -10,6 +10,7 @@
 #include "frame/ui/window.h"
 #include "sysconfig/sysreg.h"
 #include "sysconfig/ui/page_kit.h"
+#include "sysconfig/ui/pages.h"
 
 namespace vtl {
 
@@ -25,7 +26,7 @@ std::wstring RunTimeText(const SYSTEMTIME& t) {
 }  // namespace
 
 ShutdownPage::ShutdownPage(FeatureHost& host) : host_(host) {
-  HWND p = host_.PageHandle(Page::ShutdownManager);
+  HWND p = host_.PageHandle(sysconfig_page::ShutdownManager);
   sysui::PageKit kit(host_.Controls());
   const TLanguage& lang = Language();
   enable_ = kit.Check(L"chkShutdownManagerEnable", p, 16, 12, 420);

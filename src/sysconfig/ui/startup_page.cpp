@@ -14,6 +14,7 @@
 #include "sysconfig/sysreg.h"
 #include "frame/ui/popup_menu.h"
 #include "sysconfig/ui/page_kit.h"
+#include "sysconfig/ui/pages.h"
 
 namespace vtl {
 
@@ -98,7 +99,7 @@ bool EditStartupEntry(HWND owner, TfrmStartUpEdit::Data& data) {
 // --- The page --------------------------------------------------------------------------
 
 StartupPage::StartupPage(FeatureHost& host) : host_(host) {
-  HWND page = host_.PageHandle(Page::StartUpManager);
+  HWND page = host_.PageHandle(sysconfig_page::StartUpManager);
   ui::ControlSet& controls = host_.Controls();
   auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvStartupManager",
                              .parent = page, .x = 16, .y = 8, .w = 541, .h = 316,

@@ -16,6 +16,8 @@ class SysConfigFeature final : public Feature {
 public:
   SysConfigFeature();
   ~SysConfigFeature() override;
+  std::span<const PageDecl> Pages() const override;
+  std::span<const BackRoute> BackRoutes() const override;
   std::span<const HubButton> HubButtons() const override;
   std::span<const FeatureTarget> Targets() const override;
   void Build(FeatureHost& host) override;

@@ -10,6 +10,7 @@
 #include "frame/ui/msgbox_layout.h"
 #include "frame/ui/prompts.h"
 #include "sysconfig/ui/page_kit.h"
+#include "sysconfig/ui/pages.h"
 
 namespace vtl {
 
@@ -33,7 +34,7 @@ constexpr const wchar_t* kBootRadios[] = {L"radBootSafe", L"radBootNormal", L"ra
 }  // namespace
 
 TweakPage::TweakPage(FeatureHost& host) : host_(host) {
-  HWND page = host_.PageHandle(Page::SystemTweak);
+  HWND page = host_.PageHandle(sysconfig_page::SystemTweak);
   ui::ControlSet& controls = host_.Controls();
   auto& sel = controls.Add({.kind = ControlKind::ListView, .name = L"lvSystemTweakSelector",
                             .parent = page, .x = 8, .y = 8, .w = 150, .h = 316,
@@ -266,7 +267,7 @@ void TweakPage::btnSystemTweakOKClick() {
                        Language().GetMessage(report_.secret == LogonSecret::Unavailable ? L"sLogonSecretUnavailable"
                                                                                         : L"sLogonSecretFailed"),
                        ui::bsOk, ui::iconExclamation);
-  host_.ShowPage(Page::SystemConfiguration);
+  host_.ShowPage(host_page::SystemConfiguration);
 }
 
 }  // namespace vtl

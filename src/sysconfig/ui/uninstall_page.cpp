@@ -14,6 +14,7 @@
 #include "sysconfig/sysreg.h"
 #include "frame/ui/popup_menu.h"
 #include "sysconfig/ui/page_kit.h"
+#include "sysconfig/ui/pages.h"
 
 namespace vtl {
 
@@ -63,7 +64,7 @@ DWORD RunAndWaitPumped(const std::wstring& commandLine) {
 }
 
 UninstallPage::UninstallPage(FeatureHost& host) : host_(host), keys_(SystemUninstallKeys()) {
-  HWND page = host_.PageHandle(Page::AddRemovePrograms);
+  HWND page = host_.PageHandle(sysconfig_page::AddRemovePrograms);
   ui::ControlSet& controls = host_.Controls();
   auto& list = controls.Add({.kind = ControlKind::ListView, .name = L"lvAddRemovePrograms",
                              .parent = page, .x = 16, .y = 8, .w = 541, .h = 316,

@@ -74,7 +74,7 @@ TEST_F(SplitPages, SplitDeletesTheSourceOnlyAfterEveryVolumeWasWritten) {
   ::SendMessageW(test::Named(main_, L"chkSplitFilesDeleteFile"), BM_SETCHECK, BST_CHECKED, 0);
   SplitThroughThePage(dir_ / L"a.txt.old.txt", dir_ / L"out", L"2", 1);  // 2 KB
   EXPECT_EQ(main_.Mode(), mdSplitFiles);
-  EXPECT_EQ(main_.CurrentPage(), Page::SplitFiles);
+  EXPECT_EQ(main_.CurrentPage(), split_page::SplitFiles);
   EXPECT_FALSE(Exists(dir_ / L"a.txt.old.txt"));
   EXPECT_EQ(SizeOf(dir_ / L"out\\a.spl"), 2048u);
   EXPECT_EQ(SizeOf(dir_ / L"out\\a.001"), 2048u);
@@ -160,7 +160,7 @@ TEST_F(SplitPages, CombineThroughTheListAndForgetARow) {
   test::MakeDirs(dir_ / L"back");
 
   main_.FeatureButtonClick(L"btnCombineFiles");
-  EXPECT_EQ(main_.CurrentPage(), Page::UnsplitFiles);
+  EXPECT_EQ(main_.CurrentPage(), split_page::UnsplitFiles);
   HWND list = split_->CombineList();
   ASSERT_EQ(ui::RowCount(list), 2);
   EXPECT_EQ(ui::CellText(list, 0, 0), L"one.bin");
