@@ -17,6 +17,7 @@
 #include "cleanup/walker.h"
 #include "frame/fsutil.h"
 #include "frame/trace.h"
+#include "frame/win/handles.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -80,19 +81,6 @@ TFile PlainCopy(const TFile& f) {
   out.Safety = f.Safety;
   return out;
 }
-
-class Handle {
-public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() { if (ok()) ::CloseHandle(h_); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  HANDLE get() const { return h_; }
-
-private:
-  HANDLE h_;
-};
 
 HANDLE OpenForReading(const TFile& f) {
   // Others may go on using the file; it is only read.
@@ -200,7 +188,8 @@ private:
 // likely to end in a group and so to need the link test; asked on the handle the look has
 // open, that is one question more, against three (open, ask, close) for a test later.
 // Files that match nothing, the most on most disks, are not asked at all. A key may match
-// by chance: that file is merely asked early.
+// by chance: that file is merely asked early. (Within one run of a size the earlier file
+// is still open, see LookAtRun; this catches the matches across runs.)
 class LookKeys {
 public:
   bool SeenBefore(std::uint64_t size, const Hash128& edges) {
@@ -218,6 +207,7 @@ private:
 struct LookShared {
   FileIdentities ids;
   LookKeys keys;
+  LinkedPathTest links;
 };
 
 struct XxhState {
@@ -256,51 +246,108 @@ bool HashOpen(HANDLE h, std::uint64_t size, std::vector<char>& buf, XXH3_state_t
 struct LookWorker {
   std::vector<char> buf = std::vector<char>(kChunk);
   XxhState state;
-  LinkedPathTest linkTest;
 };
 
-FirstLook LookAt(const TFile& f, LookWorker& w, LookShared& shared, const StopCheck& stopNow) {
-  FirstLook out;
-  Handle h(OpenForReading(f));
-  if (!h.ok()) return out;
+// The first look at a file the caller has open: which file it is when it has several
+// names, and the hash of its edges (of all of it when small). False when it cannot be read
+// or no longer has the size the walk saw.
+bool LookAtOpen(const TFile& f, HANDLE h, LookWorker& w, LookShared& shared, FirstLook& out) {
   FILE_STANDARD_INFO standard{};
-  if (::GetFileInformationByHandleEx(h.get(), FileStandardInfo, &standard, sizeof standard)) {
+  if (::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard)) {
     // Changed since the walk: not what the scan saw.
-    if (static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) != f.Size) return out;
+    if (static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) != f.Size) return false;
     // Only a file with more than one name can be a hard link of another candidate.
     std::uint64_t volume = 0, index = 0;
-    if (standard.NumberOfLinks > 1 && shared.ids.Of(h.get(), f.Path, volume, index)) {
+    if (standard.NumberOfLinks > 1 && shared.ids.Of(h, f.Path, volume, index)) {
       out.volume = volume;
       out.index = index;
     }
   }
   std::vector<char>& buf = w.buf;
   if (f.Size <= kWholeAtFirstLook) {
-    if (!ReadExactly(h.get(), buf.data(), static_cast<std::size_t>(f.Size))) return out;
+    if (!ReadExactly(h, buf.data(), static_cast<std::size_t>(f.Size))) return false;
     out.edges = ToHash(XXH3_128bits(buf.data(), static_cast<std::size_t>(f.Size)));
     out.edgesAreAll = true;
   } else {
-    if (!ReadExactly(h.get(), buf.data(), kEdgeBlock)) return out;
-    if (!SeekTo(h.get(), f.Size - kEdgeBlock)) return out;
-    if (!ReadExactly(h.get(), buf.data() + kEdgeBlock, kEdgeBlock)) return out;
+    if (!ReadExactly(h, buf.data(), kEdgeBlock)) return false;
+    if (!SeekTo(h, f.Size - kEdgeBlock)) return false;
+    if (!ReadExactly(h, buf.data() + kEdgeBlock, kEdgeBlock)) return false;
     out.edges = ToHash(XXH3_128bits(buf.data(), 2 * kEdgeBlock));
   }
-  if (shared.keys.SeenBefore(f.Size, out.edges)) {
-    out.linkKnown = true;
-    out.linked = w.linkTest(f.Path + f.Name, h.get());
-    // A big file that matches an earlier one will be read whole anyway: reading it now,
-    // while it is open, spares opening it a second time.
-    if (!out.edgesAreAll && !out.linked && w.state.s)
-      out.wholeKnown = HashOpen(h.get(), f.Size, buf, w.state.s, stopNow, out.whole);
-  }
-  out.ok = true;
-  return out;
+  return true;
+}
+
+// A file whose edges match another's will likely be in a group: it is asked whether it is
+// a link while it is open, and a big one is read whole now, which spares opening it a
+// second time.
+void AskWhileOpen(const TFile& f, HANDLE h, LookWorker& w, LookShared& shared, const StopCheck& stopNow,
+                  FirstLook& look) {
+  look.linkKnown = true;
+  look.linked = shared.links(f.Path + f.Name, h);
+  if (!look.edgesAreAll && !look.linked && !look.wholeKnown && w.state.s)
+    look.wholeKnown = HashOpen(h, f.Size, w.buf, w.state.s, stopNow, look.whole);
 }
 
 // The hash of the whole file, read once from start to end (see HashOpen).
 bool HashWhole(const TFile& f, LookWorker& w, const StopCheck& stopNow, Hash128& out) {
-  Handle h(OpenForReading(f));
-  return h.ok() && w.state.s && HashOpen(h.get(), f.Size, w.buf, w.state.s, stopNow, out);
+  win::FileHandle h(OpenForReading(f));
+  return h && w.state.s && HashOpen(h.get(), f.Size, w.buf, w.state.s, stopNow, out);
+}
+
+struct EdgesKey {
+  std::size_t operator()(const Hash128& h) const { return static_cast<std::size_t>(h.lo); }
+};
+
+// What ShareOut gives a worker with each item: whether to stop (asked between the files of
+// an item and between the pieces of a big file), and a step per file done.
+struct Turn {
+  const StopCheck& stopNow;
+  const std::function<void()>& step;
+};
+
+// The first looks at the files of one size (positions into files, in the order found).
+// The first file of each set of edges stays open until the run is done: when a later file
+// matches it, both are asked (see AskWhileOpen) on their open handles, where asking the
+// first one after all the looks would cost another open and close. A run that would hold
+// more than kHeldAtOnce files open holds only the first ones; the others are asked later
+// if they end in a group. After a Stop no further file is opened.
+constexpr std::size_t kHeldAtOnce = 512;
+
+void LookAtRun(const std::vector<TFile>& files, const std::size_t* run, std::size_t count,
+               std::vector<FirstLook>& looks, LookWorker& w, LookShared& shared, const Turn& turn) {
+  struct Earlier {
+    std::size_t file;
+    win::FileHandle open;  // none once asked, or when not held
+  };
+  std::vector<Earlier> earlier;
+  std::unordered_map<Hash128, std::size_t, EdgesKey> byEdges;  // edges -> position in earlier
+  std::size_t held = 0;
+  for (std::size_t k = 0; k < count && !turn.stopNow(); ++k) {
+    const std::size_t i = run[k];
+    const TFile& f = files[i];
+    FirstLook& look = looks[i];
+    win::FileHandle h(OpenForReading(f));
+    if (h && LookAtOpen(f, h.get(), w, shared, look)) {
+      look.ok = true;
+      const bool seen = shared.keys.SeenBefore(f.Size, look.edges);
+      const auto [at, first] = byEdges.try_emplace(look.edges, earlier.size());
+      if (!first) {
+        Earlier& e = earlier[at->second];
+        if (e.open) {
+          AskWhileOpen(files[e.file], e.open.get(), w, shared, turn.stopNow, looks[e.file]);
+          e.open.reset();
+          --held;
+        }
+      }
+      if (seen || !first) AskWhileOpen(f, h.get(), w, shared, turn.stopNow, look);
+      if (first) {
+        const bool hold = !look.linkKnown && held < kHeldAtOnce;
+        earlier.push_back({i, hold ? std::move(h) : win::FileHandle()});
+        if (hold) ++held;
+      }
+    }
+    turn.step();
+  }
 }
 
 // Splits idx (positions into files) into runs that share a key, keeping the order found
@@ -331,10 +378,11 @@ std::unique_ptr<TFile> MakeGroup(const std::vector<TFile>& files, const std::vec
 // worker of its own that makeWorker() gives (with its own buffers). Under Wine every open,
 // first read and close is a round trip to its server; while one thread waits for it
 // another can read and hash. Only this thread pumps the window and shows progress (base
-// plus the items done); with OnStop::End a Stop ends every thread after the item it is at
-// (a worker in a big file asks its StopCheck between pieces), with GoOn every item is
-// still done. A worker writes the result of item k into a slot of its own, so results do
-// not depend on who did the work. True when work was stopped.
+// plus the files done, as the workers step them); with OnStop::End a Stop ends every
+// thread at the next question of its Turn (between files, between the pieces of a big
+// file), with GoOn every item is still done. A worker writes the result of a file into a
+// slot of its own, so results do not depend on who did the work. True when work was
+// stopped.
 enum class OnStop { End, GoOn };
 template <class MakeWorker>
 bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* progress,
@@ -344,18 +392,20 @@ bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* p
   std::atomic<long long> done{0};
   // halt: take no further item; abort: also leave the item at hand (only after a Stop).
   std::atomic<bool> halt{stopped}, abort{stopped};
-  const auto run = [&](auto& worker, const auto& goOn, const StopCheck& stopNow) {
-    for (std::size_t k; goOn() && (k = next.fetch_add(1)) < count;) {
-      worker(k, stopNow);
-      done.fetch_add(1);
-    }
+  const auto run = [&](auto& worker, const auto& goOn, const Turn& turn) {
+    for (std::size_t k; goOn() && (k = next.fetch_add(1)) < count;) worker(k, turn);
   };
   const StopCheck helperStop = [&] { return abort.load(); };
-  // This thread keeps the window answering inside a big file too.
+  const std::function<void()> helperStep = [&] { done.fetch_add(1); };
+  // This thread keeps the window answering inside a big file or a long item too.
   const StopCheck ownStop = [&] {
     if (stopped) return true;
     stopped = pacer.Tick() && onStop == OnStop::End;
     return stopped;
+  };
+  const std::function<void()> ownStep = [&] {
+    const long long now = done.fetch_add(1) + 1;
+    if (progress) progress->SetPosition(base + now);
   };
   std::vector<std::thread> helpers;
   try {
@@ -363,7 +413,7 @@ bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* p
       helpers.emplace_back([&] {
         try {
           auto worker = makeWorker();
-          run(worker, [&] { return !halt.load(); }, helperStop);
+          run(worker, [&] { return !halt.load(); }, Turn{helperStop, helperStep});
         } catch (...) {
           // This helper ends (no memory); the others take the remaining items.
           TraceCaught(L"duplicates: helper thread");
@@ -375,10 +425,7 @@ bool ShareOut(std::size_t count, unsigned threads, Pacer& pacer, ProgressSink* p
   }
   try {
     auto worker = makeWorker();
-    run(worker, [&] {
-      if (progress) progress->SetPosition(base + done.load());
-      return !ownStop();
-    }, ownStop);
+    run(worker, [&] { return !ownStop(); }, Turn{ownStop, ownStep});
   } catch (...) {
     abort = true;
     halt = true;
@@ -526,10 +573,22 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
   std::iota(all.begin(), all.end(), std::size_t{0});
   // Only a size shared by two files can hold a duplicate; nothing else is opened.
   auto bySize = SplitBy<std::uint64_t>(all, [&](std::size_t i) { return files[i].Size; });
+  // The files are looked at a size at a time (see LookAtRun), each size in the order found,
+  // in pieces of at most kHeldAtOnce files; the longest pieces first, so that no thread is
+  // left with a long one while the other has nothing to do.
   std::vector<std::size_t> toLook;
-  for (const auto& run : bySize) toLook.insert(toLook.end(), run.begin(), run.end());
-  // In the order found: neighbours on the disk are read one after the other.
-  std::sort(toLook.begin(), toLook.end());
+  struct Piece {
+    std::size_t begin, count;
+  };
+  std::vector<Piece> pieces;
+  for (const auto& run : bySize)
+    for (std::size_t at = 0; at < run.size(); at += kHeldAtOnce) {
+      const std::size_t n = std::min(kHeldAtOnce, run.size() - at);
+      pieces.push_back({toLook.size(), n});
+      toLook.insert(toLook.end(), run.begin() + static_cast<std::ptrdiff_t>(at),
+                    run.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.count > b.count; });
   if (progress) {
     progress->SetMax(static_cast<long long>(toLook.size()));
     progress->SetPosition(0);
@@ -538,11 +597,13 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
   // After Stop nothing more is opened; only what was examined completely can form groups.
   Pacer pacer(work);
   LookShared shared;
-  bool stopped = ShareOut(toLook.size(), lookThreads_, pacer, progress, 0, OnStop::End, [&] {
-    return [&, w = std::make_unique<LookWorker>()](std::size_t k, const StopCheck& stopNow) {
-      looks[toLook[k]] = LookAt(files[toLook[k]], *w, shared, stopNow);
+  bool stopped = ShareOut(pieces.size(), lookThreads_, pacer, progress, 0, OnStop::End, [&] {
+    return [&, w = std::make_unique<LookWorker>()](std::size_t k, const Turn& turn) {
+      LookAtRun(files, toLook.data() + pieces[k].begin, pieces[k].count, looks, *w, shared, turn);
     };
   });
+  // In the order found from here on.
+  std::sort(toLook.begin(), toLook.end());
 
   // Hard links of one file are one file: of each, the path found first stands for it.
   std::vector<std::size_t> distinct;
@@ -572,9 +633,10 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
   if (!stopped) {
     stopped = ShareOut(toRead.size(), lookThreads_, pacer, progress, static_cast<long long>(toLook.size()),
                        OnStop::End, [&] {
-      return [&, w = std::make_unique<LookWorker>()](std::size_t k, const StopCheck& stopNow) {
+      return [&, w = std::make_unique<LookWorker>()](std::size_t k, const Turn& turn) {
         FirstLook& look = looks[toRead[k]];
-        look.wholeKnown = HashWhole(files[toRead[k]], *w, stopNow, look.whole);
+        look.wholeKnown = HashWhole(files[toRead[k]], *w, turn.stopNow, look.whole);
+        turn.step();
       };
     });
   }
@@ -596,10 +658,11 @@ std::vector<std::unique_ptr<TFile>> DuplicateFinder::CompleteByContent(const Wor
       if (!looks[i].linkKnown) toCheck.push_back(i);
   std::sort(toCheck.begin(), toCheck.end());
   ShareOut(toCheck.size(), lookThreads_, pacer, nullptr, 0, OnStop::GoOn, [&] {
-    return [&, test = LinkedPathTest()](std::size_t k, const StopCheck&) mutable {
+    return [&](std::size_t k, const Turn& turn) {
       const TFile& f = files[toCheck[k]];
+      turn.step();
       try {
-        looks[toCheck[k]].linked = test(f.Path + f.Name);
+        looks[toCheck[k]].linked = shared.links(f.Path + f.Name);
       } catch (...) {
         looks[toCheck[k]].linked = true;  // not known to be a copy (no memory): left out
         TraceCaught(L"duplicates: link check", f.Name);

@@ -50,12 +50,23 @@ std::optional<std::wstring> FinalPathOf(HANDLE h) {
     USHORT length, maximum;
     wchar_t* buffer;
   };
-  std::vector<unsigned char> buf(sizeof(Name) + 65536);
-  ULONG got = 0;
+  // Most names fit the small buffer; only a longer one costs the largest a name can need
+  // (a duplicate search asks this for every file of its groups).
   constexpr int kObjectNameInformation = 1;
-  if (query(h, kObjectNameInformation, buf.data(), static_cast<ULONG>(buf.size()), &got) < 0)
-    return std::nullopt;
-  const auto* name = reinterpret_cast<const Name*>(buf.data());
+  alignas(Name) unsigned char small[sizeof(Name) + 2048];
+  std::vector<unsigned char> large;
+  unsigned char* buf = small;
+  ULONG got = 0;
+  const LONG status = query(h, kObjectNameInformation, small, sizeof small, &got);
+  if (status < 0) {
+    constexpr LONG kOverflow = static_cast<LONG>(0x80000005), kMismatch = static_cast<LONG>(0xC0000004),
+                   kTooSmall = static_cast<LONG>(0xC0000023);
+    if (status != kOverflow && status != kMismatch && status != kTooSmall) return std::nullopt;
+    large.resize(sizeof(Name) + 65536);
+    buf = large.data();
+    if (query(h, kObjectNameInformation, buf, static_cast<ULONG>(large.size()), &got) < 0) return std::nullopt;
+  }
+  const auto* name = reinterpret_cast<const Name*>(buf);
   if (!name->buffer || name->length == 0) return std::nullopt;
   const std::wstring text(name->buffer, name->length / sizeof(wchar_t));
   if (text.rfind(L"\\??\\", 0) == 0) return L"\\\\?\\" + text.substr(4);
@@ -209,9 +220,21 @@ bool IsLinkedPath(const std::wstring& path) {
 bool LinkedPathTest::operator()(const std::wstring& path, HANDLE open) {
   const auto [longPath, folder] = EntryAndFolder(path);
   if (folder.empty()) return false;
-  auto it = folders_.find(folder);
-  if (it == folders_.end()) it = folders_.emplace(folder, PlaceOfFolder(folder)).first;
-  return IsLinkedIn(it->second, longPath, open);
+  const Place* place = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto it = folders_.find(folder);
+    if (it != folders_.end()) place = &it->second;
+  }
+  if (!place) {
+    // Asked outside the lock: the other threads' tests go on meanwhile. Two threads new to
+    // one folder both ask; the first answer stays. Entries are never erased, so the
+    // address stays valid when the map grows.
+    Place asked = PlaceOfFolder(folder);
+    std::lock_guard<std::mutex> hold(lock_);
+    place = &folders_.emplace(folder, std::move(asked)).first->second;
+  }
+  return IsLinkedIn(*place, longPath, open);
 }
 
 bool IsHostRootDrivePath(const std::wstring& path) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -76,9 +77,10 @@ bool IsLinkedHandle(const std::wstring& folderFinal, const std::wstring& longPat
 
 // IsLinkedPath for many entries of few folders (the files of a duplicate search): where
 // each folder lives is asked once, which halves what the test costs per entry. For one
-// thread and one pass: a folder that is changed meanwhile keeps its first answer. open,
-// when given, is the entry as the caller opened it by this path (any access): it is asked
-// instead of opening the entry again.
+// pass, on any number of threads at once (a folder is asked once for all of them): a
+// folder that is changed meanwhile keeps its first answer. open, when given, is the entry
+// as the caller opened it by this path (any access): it is asked instead of opening the
+// entry again.
 class LinkedPathTest {
 public:
   bool operator()(const std::wstring& path, HANDLE open = nullptr);
@@ -89,6 +91,7 @@ public:
   };
 
 private:
+  std::mutex lock_;
   std::unordered_map<std::wstring, Place> folders_;
 };
 

@@ -517,11 +517,11 @@ TEST(DuplicatesByContent, ProgressCountsTheFilesExamined) {
     finder.MatchDuplicate(Rec(dir.path() + L"\\", n, test::ReadFile(dir / n).size()));
   CountingProgress progress;
   ASSERT_EQ(finder.Complete({}, &progress).size(), 2u);
-  // Four first looks (the small pair is read whole there, and so is the second file of the
-  // big pair, which matches the first one's edges) and one full read of the big pair's
-  // first file; the file of a size of its own is never opened.
-  EXPECT_EQ(progress.max, 5);
-  EXPECT_EQ(progress.pos, 5);
+  // Four first looks: the small pair is read whole there, and so is the big pair, the first
+  // file still open when the second matches its edges; the file of a size of its own is
+  // never opened.
+  EXPECT_EQ(progress.max, 4);
+  EXPECT_EQ(progress.pos, 4);
 }
 
 TEST(DuplicatesByContent, RemovingEveryCheckedCopyIsRecognised) {
@@ -583,4 +583,29 @@ TEST(DuplicatesByContent, ALinkNeverJoinsAGroup) {
                 (std::set<std::set<std::wstring>>{{dir / L"real.dat", dir / L"copy.dat"}}))
           << order[0].name << threads;
     }
+}
+
+// Files of one size are looked at together, the first of each content kept open until a
+// match comes; a size shared by more files than are kept open at once is looked at in
+// parts, and a link met in an earlier part than its target is still asked later. The
+// others of the size need not exist: each takes its place all the same.
+TEST(DuplicatesByContent, ALinkAmongManyFilesOfItsSize) {
+  TempDir dir;
+  const std::string data = "sixteen bytes!!!";
+  test::WriteFile(dir / L"real.dat", data);
+  test::WriteFile(dir / L"copy.dat", data);
+  test::MakeDirs(dir / L"links");
+  test::UnixLink link(dir / L"real.dat", dir / L"links\\link.dat");
+  if (!link.made()) GTEST_SKIP() << "no Unix host to make links";
+  for (unsigned threads : {1u, 2u}) {
+    DuplicateFinder finder(DuplicateMode::SameContent);
+    finder.SetLookThreads(threads);
+    finder.MatchDuplicate(Rec(dir.path() + L"\\links\\", L"link.dat", data.size()));
+    for (int i = 0; i < 2000; ++i) finder.MatchDuplicate(Rec(dir.path() + L"\\", L"none" + std::to_wstring(i), data.size()));
+    finder.MatchDuplicate(Rec(dir.path() + L"\\", L"real.dat", data.size()));
+    finder.MatchDuplicate(Rec(dir.path() + L"\\", L"copy.dat", data.size()));
+    EXPECT_EQ(PathSets(finder.Complete({})),
+              (std::set<std::set<std::wstring>>{{dir / L"real.dat", dir / L"copy.dat"}}))
+        << threads;
+  }
 }
