@@ -193,7 +193,15 @@ std::optional<ShutdownJobInfo> ReadShutdownJob(const std::wstring& jobName) {
 
 bool DeleteShutdownJob(const std::wstring& jobName) {
   win::ComPtr<ITaskScheduler> ts;
-  return SUCCEEDED(Scheduler(ts)) && SUCCEEDED(ts->Delete(jobName.c_str()));
+  if (FAILED(Scheduler(ts))) return false;
+  // The task scheduler service reads a job file whenever it changes: just after the job
+  // was written, the file may still be open there for a moment.
+  for (int attempt = 0;; ++attempt) {
+    const HRESULT hr = ts->Delete(jobName.c_str());
+    if (SUCCEEDED(hr)) return true;
+    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || attempt == 20) return false;
+    ::Sleep(50);
+  }
 }
 
 HRESULT RestoreShutdownJob(const std::wstring& jobName, const ShutdownJobInfo& info) {
